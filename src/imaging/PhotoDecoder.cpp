@@ -1,5 +1,6 @@
 #include "imaging/PhotoDecoder.h"
 
+#include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
 
 #include <QBuffer>
@@ -81,7 +82,7 @@ bool turnsQuarter(QImageIOHandler::Transformations transformation)
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-DecodedPhoto decodeRaster(QIODevice& device, QSize box)
+DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
 {
     allowPhotoSizedAllocations();
     QImageReader reader(&device);
@@ -89,6 +90,8 @@ DecodedPhoto decodeRaster(QIODevice& device, QSize box)
     reader.setAutoTransform(true);
     if (!reader.canRead() || !isPhotoFormat(reader.format()))
         return failure(QStringLiteral("Формат изображения не распознан"));
+    if (reader.format() == "jpeg" && !jpegReachesItsEnd(bytes))
+        return failure(QStringLiteral("Изображение повреждено или не читается: файл JPEG обрезан"));
     jumpToLargestImage(reader);
 
     const QSize stored = reader.size();
@@ -139,9 +142,6 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
     return photo;
 }
 
-// Metafiles are small and their renderers want the whole file at once.
-constexpr qint64 MaxMetafileBytes = 256 * 1024 * 1024;
-
 }  // namespace
 
 QSize fitWithin(QSize fullSize, QSize box)
@@ -173,26 +173,22 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
     buffer.setData(view);
     if (!buffer.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("Не удалось прочитать данные изображения"));
-    return decodeRaster(buffer, box);
+    return decodeRaster(bytes, buffer, box);
 }
 
 DecodedPhoto decodePhotoFile(const QString& path, QSize box)
 {
-    QFile file(path);
     if (!QFileInfo(path).isFile())
         return failure(QStringLiteral("Файл не найден: %1").arg(path));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
-    if (file.size() == 0)
-        return failure(QStringLiteral("Файл пуст"));
-    const QByteArray head = file.peek(MetafileSniffBytes);
-    if (looksLikeMetafile(head)) {
-        if (file.size() > MaxMetafileBytes)
-            return failure(QStringLiteral("Метафайл слишком велик"));
-        const QByteArray bytes = file.readAll();
-        return decodeMetafile(bytes, box);
-    }
-    return decodeRaster(file, box);
+    // Read whole and closed at once: the file is not held open while the photo is decoded.
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failure(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    file.close();
+    return decodePhotoBytes(bytes, box);
 }
 
 }  // namespace umbravue::imaging

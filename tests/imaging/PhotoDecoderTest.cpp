@@ -3,6 +3,7 @@
 #include "imaging/PhotoDecoder.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -200,6 +201,32 @@ TEST(PhotoDecoder, TinyPhotoDecodes)
         ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
         EXPECT_EQ(photo.image.size(), QSize(1, 1));
         EXPECT_TRUE(colourNear(photo.image, 0, 0, QColor(10, 200, 30), 8));
+    }
+}
+
+}  // namespace
+}  // namespace umbravue::imaging
+
+namespace umbravue::imaging {
+namespace {
+
+TEST(PhotoDecoder, WholeJpegVariantsAreNotMistakenForCutOnes)
+{
+    using namespace testing;
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(quarterPhoto(400, 300)));
+    }
+    const QByteArray plain = encodeWithQt(quarterPhoto(400, 300), "jpeg", 90);
+    for (const QByteArray& bytes :
+         {progressive, plain + QByteArray(100, '\0'), withExifOrientation(plain, 1)}) {
+        const DecodedPhoto photo = decodePhotoBytes(bytes);
+        ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
+        expectQuarters(photo.image);
     }
 }
 
