@@ -232,3 +232,26 @@ TEST(PhotoDecoder, WholeJpegVariantsAreNotMistakenForCutOnes)
 
 }  // namespace
 }  // namespace umbravue::imaging
+
+namespace umbravue::imaging {
+namespace {
+
+TEST(PhotoDecoder, AnimatedGifGivesItsFirstFrame)
+{
+    // 2 x 1 pixels, palette red and blue; frame one all red, frame two all blue. The LZW data
+    // are clear, index, index, end in 3-bit codes.
+    const QByteArray gif = QByteArray("GIF89a") +
+                           QByteArray::fromHex("0200" "0100" "80" "00" "00"  // screen, 2-colour table
+                                               "FF0000" "0000FF"
+                                               "2C" "00000000" "02000100" "00" "02" "02040A" "00"
+                                               "2C" "00000000" "02000100" "00" "02" "024C0A" "00"
+                                               "3B");
+    const DecodedPhoto photo = decodePhotoBytes(gif);
+    ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
+    ASSERT_EQ(photo.image.size(), QSize(2, 1));
+    EXPECT_EQ(photo.image.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(photo.image.pixel(1, 0), qRgb(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace umbravue::imaging
