@@ -77,6 +77,11 @@ TEST(BadPhoto, EveryBadInputFailsCleanlyFromMemoryAndFromFile)
     wmfBadSize[22 + 18] = char(0xFF);  // first record claims more than the file holds
     QByteArray emfBadSize = readFixture("rect.emf");
     emfBadSize[88 + 4] = char(0x7F);   // first record after the header: size far too large
+    QByteArray wmfHuge = readFixture("rect.wmf");
+    wmfHuge[10] = char(0xFF), wmfHuge[11] = char(0x7F);  // frame right edge 32767 ...
+    wmfHuge[14] = 1, wmfHuge[15] = 0;                     // ... at 1 unit per inch
+    QByteArray emfHuge = readFixture("rect.emf");
+    emfHuge[32] = char(0xFF), emfHuge[33] = char(0xFF), emfHuge[34] = char(0xFF), emfHuge[35] = 0x7F;
     const struct { const char* name; QByteArray bytes; } cases[] = {
         {"truncated.jpg", jpeg.left(jpeg.size() / 2)},
         {"header-only.jpg", jpeg.left(200)},
@@ -88,6 +93,8 @@ TEST(BadPhoto, EveryBadInputFailsCleanlyFromMemoryAndFromFile)
         {"no-frames.gif", noFrames},
         {"bad-size.wmf", wmfBadSize},
         {"bad-size.emf", emfBadSize},
+        {"huge-frame.wmf", wmfHuge},
+        {"huge-frame.emf", emfHuge},
         {"header-only.wmf", readFixture("rect.wmf").left(30)},
         {"header-only.emf", readFixture("rect.emf").left(60)},
     };
@@ -104,8 +111,15 @@ TEST(BadPhoto, EveryBadInputFailsCleanlyFromMemoryAndFromFile)
 
 TEST(BadPhoto, TooManyPixelsIsRefusedWithItsSize)
 {
-    const DecodedPhoto photo = decodePhotoBytes(pngAnnouncing(100000, 100000));
-    EXPECT_TRUE(photo.error.contains(QStringLiteral("100000")));
+    // Refused for their size, before anything is decoded, so the text names it.
+    const struct { QByteArray bytes; const char* size; } cases[] = {
+        {pngAnnouncing(100000, 100000), "100000 × 100000"},
+        {jpegAnnouncing(30000, 30000), "30000 × 30000"},
+    };
+    for (const auto& c : cases) {
+        const DecodedPhoto photo = decodePhotoBytes(c.bytes);
+        EXPECT_TRUE(photo.error.contains(QString::fromUtf8(c.size))) << photo.error.toStdString();
+    }
 }
 
 TEST(BadPhoto, MetafilesWithGarbageRecordsNeverCrash)
