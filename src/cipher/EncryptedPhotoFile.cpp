@@ -1,0 +1,171 @@
+#include "cipher/EncryptedPhotoFile.h"
+
+#include "base/FileError.h"
+#include "cipher/PhotoCipherTransform.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace umbravue::cipher {
+
+namespace {
+
+using Header = std::array<std::uint8_t, HeaderLength>;
+
+// A file descriptor that closes itself. Opened without blocking, so a named pipe put where
+// a photo was expected cannot stall the program.
+class InputFile {
+public:
+    explicit InputFile(const std::filesystem::path& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) base::throwLastError(path);
+    }
+    ~InputFile() { ::close(fd_); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool isRegular() const {
+        struct stat info {};
+        return ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    }
+    std::uint64_t size() const {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) base::throwLastError(path_);
+        if (!S_ISREG(info.st_mode)) throw base::FileError(path_, "not a regular file");
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+    // Reads up to size bytes; fewer only at the end of the file.
+    std::size_t read(std::uint8_t* data, std::size_t size) {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd_, data + got, size - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                base::throwLastError(path_);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    }
+    void readExactly(std::uint8_t* data, std::size_t size) {
+        if (read(data, size) != size) throw base::FileError(path_, "the file changed while it was read");
+    }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+std::optional<std::string> recordedExtension(const Header& header) {
+    const std::size_t n = header[7];
+    if (n > ExtensionFieldLength) return std::nullopt;
+    std::string extension(header.begin() + 8, header.begin() + 8 + static_cast<std::ptrdiff_t>(n));
+    if (!IsRecordableExtension(extension)) return std::nullopt;
+    return extension;
+}
+
+bool checkBlockMatches(const KeyTables& keys, const Header& header) {
+    std::array<std::uint8_t, CheckLength> block{};
+    std::copy_n(header.begin(), CheckLength, block.begin());
+    std::size_t p = CheckKeyStart;
+    for (int pass = 0; pass < 7; ++pass)
+        for (auto& byte : block) byte ^= static_cast<std::uint8_t>(1u << keys.key(p++));
+    return block == keys.CheckConstant;
+}
+
+Header makeHeader(const KeyTables& keys, std::string_view extension) {
+    Header header{};  // unused extension bytes stay zero
+    std::copy(keys.CheckBlock.begin(), keys.CheckBlock.end(), header.begin());
+    header[7] = static_cast<std::uint8_t>(extension.size());
+    std::copy(extension.begin(), extension.end(), header.begin() + 8);
+    return header;
+}
+
+// Photo bytes are read in runs of whole chunks, so large photos need few system calls.
+constexpr std::size_t ChunksPerRead = 16;
+
+}  // namespace
+
+bool IsRecordableExtension(std::string_view extension) {
+    if (extension.empty()) return true;
+    return extension.size() >= 2 && extension.size() <= ExtensionFieldLength &&
+           extension[0] == '.' && std::all_of(extension.begin() + 1, extension.end(), isLowerAlnum);
+}
+
+void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
+                      const std::filesystem::path& targetPath, std::string_view extension,
+                      const base::LoopHooks& hooks, base::ExistingTarget existing) {
+    if (!IsRecordableExtension(extension))
+        throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
+    hooks.pump();
+    InputFile source(sourcePath);
+    const std::uint64_t length = source.size();
+    base::SafeOutputFile target(targetPath, existing);
+    const Header header = makeHeader(keys, extension);
+    target.write(header.data(), header.size());
+
+    base::SecretBytes buffer(ChunkLength * ChunksPerRead);
+    PieceWalk walk(keys, length);
+    while (!walk.done()) {
+        // Gather as many whole pieces as fit into the buffer, transform them, write them.
+        std::size_t filled = 0;
+        while (!walk.done() && filled + walk.nextLength() <= buffer.size()) {
+            const std::size_t len = walk.nextLength();
+            source.readExactly(buffer.data() + filled, len);
+            walk.transformNext(std::span(buffer.data() + filled, len));
+            filled += len;
+        }
+        target.write(buffer.data(), filled);
+        base::wipe(buffer.data(), filled);
+    }
+    std::uint8_t extra = 0;
+    if (source.read(&extra, 1) != 0) throw base::FileError(sourcePath, "the file changed while it was read");
+    target.commit();
+}
+
+EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+    EncryptedPhoto photo;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return photo;  // Missing
+    InputFile file(path);
+    if (!file.isRegular()) return photo;
+    const std::uint64_t size = file.size();
+    Header header{};
+    if (size < HeaderLength || file.read(header.data(), header.size()) != header.size() ||
+        !recordedExtension(header)) {
+        photo.result = ReadResult::Damaged;
+        return photo;
+    }
+    if (!checkBlockMatches(keys, header)) {
+        photo.result = ReadResult::WrongCode;
+        return photo;
+    }
+    const std::uint64_t length = size - HeaderLength;
+    if (length > photo.bytes.max_size()) throw base::FileError(path, "the photo is too large for memory");
+    photo.bytes.resize(static_cast<std::size_t>(length));
+    if (file.read(photo.bytes.data(), photo.bytes.size()) != photo.bytes.size()) {
+        photo.bytes = {};
+        photo.result = ReadResult::Damaged;  // shorter than when it was measured
+        return photo;
+    }
+    PhotoCipherTransformInPlace(keys, photo.bytes);
+    photo.result = ReadResult::Ok;
+    return photo;
+}
+
+std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path) {
+    InputFile file(path);
+    Header header{};
+    if (file.read(header.data(), header.size()) != header.size()) return std::nullopt;
+    return recordedExtension(header);
+}
+
+}  // namespace umbravue::cipher

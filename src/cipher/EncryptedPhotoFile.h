@@ -1,0 +1,62 @@
+#pragma once
+// The encrypted photo file (".zelt"): a 14-byte header and the photo's bytes after the
+// transform.
+//
+//   offset 0, 7 bytes   check block of the code the file was written under
+//   offset 7, 1 byte    n, length of the recorded extension, 0 .. 6
+//   offset 8, 6 bytes   the plain photo's extension, lower case, with its dot; first n
+//                       bytes significant, the rest zero
+//   offset 14           the L photo bytes, transformed
+#include "base/LoopHooks.h"
+#include "base/SafeOutputFile.h"
+#include "base/Wipe.h"
+#include "cipher/KeyTables.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace umbravue::cipher {
+
+inline constexpr std::size_t HeaderLength = 14;
+inline constexpr std::size_t ExtensionFieldLength = 6;
+inline constexpr const char* EncryptedExtension = ".zelt";
+
+enum class ReadResult {
+    Missing,    // no file at the path
+    WrongCode,  // written under another code
+    Damaged,    // shorter than the header, or a header no writer makes
+    Ok,
+};
+
+struct EncryptedPhoto {
+    ReadResult result = ReadResult::Missing;
+    base::SecretBytes bytes;  // the plain photo bytes, only with Ok
+};
+
+// True for an extension the header may record: empty, or "." followed by 1 to 5 of a-z, 0-9.
+// Anything else would become part of a path when the photo is written out decrypted.
+bool IsRecordableExtension(std::string_view extension);
+
+// Writes the encrypted form of sourcePath to targetPath, whole or not at all. Lets pending
+// events run once first. The extension must be recordable (std::invalid_argument
+// otherwise). With ExistingTarget::Refuse a target that exists, or appears meanwhile, is
+// left alone and base::TargetExists is thrown. Open, read and write failures throw
+// base::FileError.
+void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
+                      const std::filesystem::path& targetPath, std::string_view extension,
+                      const base::LoopHooks& hooks = {},
+                      base::ExistingTarget existing = base::ExistingTarget::Refuse);
+
+// Checks the code and gives the plain photo bytes in memory; nothing is written to disk.
+// A path that is not a regular file is Missing. Read failures throw base::FileError.
+EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
+
+// The recorded extension, without checking the code; nullopt when the file is too short or
+// its header records a length above 6 or an extension that is not recordable.
+// Throws base::FileError when the file cannot be opened.
+std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path);
+
+}  // namespace umbravue::cipher

@@ -1,0 +1,128 @@
+#include "cipher/KeyTables.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace umbravue::cipher {
+
+namespace {
+
+using base::SecretBytes;
+using Units = std::vector<char16_t, base::WipingAllocator<char16_t>>;
+
+bool isCounted(char16_t unit) {
+    // Spaces and line breaks do not count. U+0000 cannot come from a text box; it is left
+    // out too, since a zero unit would give no key digit at all.
+    return unit != u' ' && unit != u'\r' && unit != u'\n' && unit != u'\0';
+}
+
+Units countedUnits(std::u16string_view codeText) {
+    const auto cut = codeText.substr(0, std::min(codeText.size(), CodeCutLength));
+    Units counted;
+    counted.reserve(cut.size());
+    for (const char16_t unit : cut)
+        if (isCounted(unit)) counted.push_back(unit);
+    return counted;
+}
+
+// Cycles the counted units to 7,910 and reorders each 113-unit block.
+Units reorderedUnits(const Units& counted) {
+    Units reordered(CycledLength);
+    for (std::size_t block = 0; block < BlockCount; ++block) {
+        const std::size_t base = block * BlockLength;
+        for (std::size_t i = 0; i < BlockLength; ++i) {
+            const std::size_t from = base + BlockReorderTable[i] - 1;
+            reordered[base + i] = counted[from % counted.size()];
+        }
+    }
+    return reordered;
+}
+
+SecretBytes digitsOf(const Units& reordered) {
+    SecretBytes digits;
+    digits.reserve(DigitStageBytes * 8);
+    for (std::size_t k = 0; k < DigitStageBytes; ++k) {
+        const char16_t unit = reordered[k / 2];
+        const auto byte = static_cast<std::uint8_t>(k % 2 == 0 ? unit & 0xFF : unit >> 8);
+        for (const BitDigit& pair : BitDigitTables[k % 4])
+            if (byte & (1u << pair.bit)) digits.push_back(pair.digit);
+    }
+    return digits;
+}
+
+// Periodic fill to 122,880 digits, then folded from both ends.
+SecretBytes foldedDigits(const SecretBytes& digits) {
+    SecretBytes filled(KeyCopyLength);
+    for (std::size_t i = 0; i < KeyCopyLength; ++i) filled[i] = digits[i % digits.size()];
+    SecretBytes folded(KeyCopyLength);
+    for (std::size_t m = 1; m <= KeyCopyLength / 2; ++m) {
+        folded[2 * m - 2] = filled[KeyCopyLength - m - 1];
+        folded[2 * m - 1] = filled[m - 1];
+    }
+    return folded;
+}
+
+unsigned shuffleCount(const SecretBytes& h) {
+    unsigned count = h[ShuffleCountPosition - 1];
+    // A code made only of units that give digit 0 would run past the end; the count then
+    // stays below the threshold.
+    for (std::size_t j = ShuffleCountPosition; count < ShuffleThreshold && j < h.size(); ++j)
+        count += h[j];
+    return count;
+}
+
+// Cuts the front of W into blocks whose lengths are the digits of H, in order, and appends
+// each block reversed; H becomes the last 122,880 entries. Reads always lie below the
+// write position (a block is at most 7 long), so the blocks never overlap.
+void shuffle(SecretBytes& h, SecretBytes& w, std::size_t digitSum) {
+    std::copy(h.begin(), h.end(), w.begin());
+    std::size_t read = 0;
+    std::size_t write = KeyCopyLength;
+    for (const std::uint8_t d : h) {
+        std::reverse_copy(w.begin() + read, w.begin() + read + d, w.begin() + write);
+        read += d;
+        write += d;
+    }
+    std::copy(w.begin() + digitSum, w.begin() + digitSum + KeyCopyLength, h.begin());
+}
+
+}  // namespace
+
+KeyTables::KeyTables()
+    : KeyDigits(KeyLength), CheckConstant(cipher::CheckConstant), KeyBits(KeyLength) {}
+
+KeyTables::~KeyTables() { base::wipe(CheckBlock.data(), CheckBlock.size()); }
+
+void KeyTables::installKeyCopy(std::span<const std::uint8_t> copy) {
+    for (std::size_t i = 0; i < KeyLength; ++i) {
+        KeyDigits[i] = copy[i % KeyCopyLength];
+        KeyBits[i] = KeyDigits[i] < 8 ? static_cast<std::uint8_t>(1u << KeyDigits[i]) : 0;
+    }
+    CheckConstant = cipher::CheckConstant;
+    CheckBlock = CheckConstant;
+    std::size_t p = CheckKeyStart;
+    for (int pass = 0; pass < 7; ++pass)
+        for (auto& byte : CheckBlock) byte ^= static_cast<std::uint8_t>(1u << key(p++));
+}
+
+bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables) {
+    const Units counted = countedUnits(codeText);
+    if (counted.empty()) return false;
+
+    SecretBytes h = foldedDigits(digitsOf(reorderedUnits(counted)));
+    const unsigned rounds = shuffleCount(h);
+    const std::size_t digitSum = std::accumulate(h.begin(), h.end(), std::size_t{0});
+    SecretBytes w(KeyCopyLength + digitSum);
+    for (unsigned round = 0; round < rounds; ++round) shuffle(h, w, digitSum);
+
+    tables.installKeyCopy(h);
+    tables.CodeEntered = true;
+    return true;
+}
+
+KeyTables& ProgramKeyTables() {
+    static KeyTables tables;
+    return tables;
+}
+
+}  // namespace umbravue::cipher

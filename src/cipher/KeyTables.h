@@ -1,0 +1,43 @@
+#pragma once
+// The one key state of the program: the key digits built from the user's code, the check
+// block written at the head of every encrypted photo, and whether a code was entered.
+#include "base/Wipe.h"
+#include "cipher/CipherConstants.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace umbravue::cipher {
+
+struct KeyTables {
+    KeyTables();
+    ~KeyTables();
+    KeyTables(const KeyTables&) = default;
+    KeyTables& operator=(const KeyTables&) = default;
+
+    // key(p) = KeyDigits[p - 1] for p = 1 .. 245,760; the second half repeats the first.
+    base::SecretBytes KeyDigits;
+    std::array<std::uint8_t, CheckLength> CheckConstant;
+    std::array<std::uint8_t, CheckLength> CheckBlock{};
+    bool CodeEntered = false;
+    // 1 << KeyDigits[i], kept in step with KeyDigits; the transform reads whole runs of it.
+    base::SecretBytes KeyBits;
+
+    std::uint8_t key(std::size_t p) const { return KeyDigits[p - 1]; }
+
+    // Installs one key copy of 122,880 digits (doubled into KeyDigits), the bit table and
+    // the check block enciphered with it. Used by BuildKeyTables, and by tests that need
+    // hand-made digits.
+    void installKeyCopy(std::span<const std::uint8_t> copy);
+};
+
+// Turns the code text (UTF-16 code units, line breaks included) into the key tables.
+// Returns false, and leaves the tables untouched, when the text holds no counted unit.
+bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables);
+
+// The program's one instance; wiped when the program exits.
+KeyTables& ProgramKeyTables();
+
+}  // namespace umbravue::cipher

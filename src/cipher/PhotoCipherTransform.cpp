@@ -1,0 +1,120 @@
+#include "cipher/PhotoCipherTransform.h"
+
+#include "base/Wipe.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace umbravue::cipher {
+
+std::uint32_t AdvanceWalk(const KeyTables& keys, std::uint32_t o,
+                          std::optional<std::size_t> lastPieceLength) {
+    std::uint32_t step = 10u * keys.key(o) + keys.key(o + 1);
+    if (step == 0) step = 39;
+    o += step;
+    if (lastPieceLength && *lastPieceLength < ShortPieceLength)
+        o += static_cast<std::uint32_t>(*lastPieceLength);
+    if (o > KeyCopyLength) o -= KeyCopyLength;
+    return o;
+}
+
+namespace {
+
+inline std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+}  // namespace
+
+// The five passes of a piece use five consecutive runs of the bit table, each as long as
+// the piece, so byte i is toggled by bits[i], bits[len + i], ..., bits[4 len + i]: one
+// XOR of six streams, eight bytes at a time.
+void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece) {
+    const std::size_t len = piece.size();
+    const std::uint8_t* b0 = keys.KeyBits.data() + (o - 1);
+    const std::uint8_t* b1 = b0 + len;
+    const std::uint8_t* b2 = b1 + len;
+    const std::uint8_t* b3 = b2 + len;
+    const std::uint8_t* b4 = b3 + len;
+    std::uint8_t* data = piece.data();
+    std::size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        const std::uint64_t v = load64(data + i) ^ load64(b0 + i) ^ load64(b1 + i) ^
+                                load64(b2 + i) ^ load64(b3 + i) ^ load64(b4 + i);
+        std::memcpy(data + i, &v, 8);
+    }
+    for (; i < len; ++i) data[i] ^= b0[i] ^ b1[i] ^ b2[i] ^ b3[i] ^ b4[i];
+}
+
+PieceWalk::PieceWalk(const KeyTables& keys, std::uint64_t totalLength)
+    : keys_(keys), remaining_(totalLength), o_(WalkStart) {}
+
+std::size_t PieceWalk::nextLength() const {
+    return remaining_ > ChunkLength ? ChunkLength : static_cast<std::size_t>(remaining_);
+}
+
+void PieceWalk::transformNext(std::span<std::uint8_t> piece) {
+    if (done_ || piece.size() != nextLength())
+        throw std::logic_error("piece does not match the walk of the photo");
+    const bool last = remaining_ <= ChunkLength;
+    o_ = AdvanceWalk(keys_, o_, last ? std::optional<std::size_t>(piece.size()) : std::nullopt);
+    TransformPiece(keys_, o_, piece);
+    remaining_ -= piece.size();
+    done_ = last;
+}
+
+void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,
+                          const PieceSink& sink) {
+    base::SecretBytes chunk(ChunkLength);
+    PieceWalk walk(keys, length);
+    while (!walk.done()) {
+        const std::span<std::uint8_t> piece(chunk.data(), walk.nextLength());
+        source(piece);
+        walk.transformNext(piece);
+        sink(piece);
+        base::wipe(piece.data(), piece.size());
+    }
+}
+
+void PhotoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data) {
+    PieceWalk walk(keys, data.size());
+    std::size_t offset = 0;
+    while (!walk.done()) {
+        const std::size_t len = walk.nextLength();
+        walk.transformNext(data.subspan(offset, len));
+        offset += len;
+    }
+}
+
+void ReferencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data) {
+    auto pieceAt = [&](std::size_t start, std::size_t len, std::size_t o) {
+        std::size_t p = o;
+        for (int pass = 0; pass < 5; ++pass)
+            for (std::size_t i = 0; i < len; ++i)
+                data[start + i] ^= static_cast<std::uint8_t>(1u << keys.key(p++));
+    };
+    auto advance = [&](std::size_t o, bool last, std::size_t len) {
+        std::size_t step = 10 * keys.key(o) + keys.key(o + 1);
+        if (step == 0) step = 39;
+        o += step;
+        if (last && len < 100) o += len;
+        if (o > 0x1E000) o -= 0x1E000;
+        return o;
+    };
+    std::size_t o = WalkStart;
+    std::size_t start = 0;
+    std::size_t remaining = data.size();
+    while (remaining > 0x3000) {
+        o = advance(o, false, 0x3000);
+        pieceAt(start, 0x3000, o);
+        start += 0x3000;
+        remaining -= 0x3000;
+    }
+    o = advance(o, true, remaining);
+    pieceAt(start, remaining, o);
+}
+
+}  // namespace umbravue::cipher
