@@ -1,0 +1,13 @@
+#pragma once
+// The windows name the fonts of their design (MS Sans Serif, Tahoma, Verdana). A family that
+// is installed is used as it is; otherwise Qt's nearest sans-serif font takes its place at
+// the same size.
+#include <QFont>
+#include <QString>
+
+namespace umbravue::ui {
+
+QFont fontInPixels(const QString& family, int pixelSize);
+QFont fontInPoints(const QString& family, qreal pointSize);
+
+}  // namespace umbravue::ui

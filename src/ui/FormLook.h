@@ -1,0 +1,19 @@
+#pragma once
+// What the program's small modal windows have in common: a fixed client size, a border
+// with only the close box, a background colour, and a place in the middle of the screen.
+#include <QColor>
+#include <QSize>
+
+class QWidget;
+
+namespace umbravue::ui {
+
+void makeFixedDialog(QWidget& window, QSize clientSize, const QColor& background);
+
+// Centres the window on the screen it is on (the primary screen before it is shown).
+void centreOnScreen(QWidget& window);
+
+// Paints a widget's background in one colour.
+void fillBackground(QWidget& widget, const QColor& color);
+
+}  // namespace umbravue::ui

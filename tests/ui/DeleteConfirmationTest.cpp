@@ -1,0 +1,134 @@
+#include "ui/Unit8.h"
+
+#include "ui/PanelButton.h"
+#include "ui/ScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace umbravue::ui;
+
+namespace {
+
+struct DeleteFixture : ::testing::Test {
+    QTemporaryDir folder;
+    QString photo = folder.filePath(QStringLiteral("IMG_7 отпуск.jpg"));
+    ScriptedPrompts script;
+    ScopedPrompts installed{script};
+
+    void SetUp() override
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+    }
+
+    // Opens the confirmation modally and lets act answer it from inside its loop.
+    std::optional<TForm8::Answer> askAndThen(const std::function<void(TForm8&)>& act)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+            if (!form) {
+                ADD_FAILURE() << "no confirmation window is shown";
+                return;
+            }
+            act(*form);
+        });
+        return TForm8::ask(nullptr, photo);
+    }
+};
+
+TEST_F(DeleteFixture, ShowsTheQuestionAndTheFileName)
+{
+    TForm8 form(nullptr, photo);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Подтверждение удаления файла"));
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              QStringLiteral("Вы действительно хотите удалить файл"));
+    auto* label2 = form.findChild<QLabel*>(QStringLiteral("Label2"));
+    EXPECT_EQ(label2->text(), QStringLiteral("\"IMG_7 отпуск.jpg\""));
+    EXPECT_EQ(label2->size(), QSize(361, 65));
+    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel1"))->caption(), QStringLiteral("Да"));
+    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel2"))->caption(), QStringLiteral("Нет"));
+}
+
+TEST_F(DeleteFixture, EachAnswerDoesWhatItSays)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TForm8&)> act;
+        TForm8::Answer answer;
+        bool fileLeft;
+    };
+    const Case cases[] = {
+        {"Да", [](TForm8& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }, TForm8::Answer::Yes, false},
+        {"Нет", [](TForm8& f) { QTest::mouseClick(f.Panel2, Qt::LeftButton); }, TForm8::Answer::No, true},
+        {"close box", [](TForm8& f) { f.close(); }, TForm8::Answer::Closed, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(askAndThen(c.act), c.answer) << c.name;
+        EXPECT_EQ(QFile::exists(photo), c.fileLeft) << c.name;
+        EXPECT_FALSE(TForm8::isOpen()) << c.name;
+    }
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+TEST_F(DeleteFixture, EscapeDoesNotAnswer)
+{
+    const auto answer = askAndThen([](TForm8& form) {
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        form.close();
+    });
+    EXPECT_EQ(answer, TForm8::Answer::Closed);
+    EXPECT_TRUE(QFile::exists(photo));
+}
+
+TEST_F(DeleteFixture, PhotoGoneMeanwhileShowsNoFile)
+{
+    const auto answer = askAndThen([&](TForm8& form) {
+        QFile::remove(photo);
+        QTest::mouseClick(form.Panel1, Qt::LeftButton);
+    });
+    EXPECT_EQ(answer, TForm8::Answer::Yes);
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Нет файла.")});
+}
+
+TEST_F(DeleteFixture, AFolderOfThatNameIsNotDeleted)
+{
+    QFile::remove(photo);
+    ASSERT_TRUE(QDir().mkdir(photo));
+    askAndThen([](TForm8& form) { QTest::mouseClick(form.Panel1, Qt::LeftButton); });
+    EXPECT_TRUE(QFileInfo(photo).isDir());
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Нет файла.")});
+}
+
+TEST_F(DeleteFixture, OnlyOneConfirmationAtATime)
+{
+    std::optional<TForm8::Answer> second = TForm8::Answer::Yes;
+    askAndThen([&](TForm8& form) {
+        EXPECT_TRUE(TForm8::isOpen());
+        second = TForm8::ask(nullptr, photo);
+        QTest::mouseClick(form.Panel2, Qt::LeftButton);
+    });
+    EXPECT_EQ(second, std::nullopt);
+    EXPECT_TRUE(QFile::exists(photo));
+}
+
+TEST_F(DeleteFixture, RefusedDeletionShowsTheSystemsReason)
+{
+    // A file that the system refuses to delete to everyone, the superuser included.
+    photo = QStringLiteral("/proc/self/status");
+    askAndThen([](TForm8& form) { QTest::mouseClick(form.Panel1, Qt::LeftButton); });
+    EXPECT_TRUE(QFile::exists(photo));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("not permitted")))
+        << script.messages()[0].toStdString();
+}
+
+}  // namespace

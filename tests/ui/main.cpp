@@ -1,0 +1,25 @@
+// The window tests run inside the program's own application object, offscreen, with the
+// user's configuration folder moved to a temporary one so no test can touch the real one.
+#include "ui/ScriptedPrompts.h"
+#include "ui/UmbravueApplication.h"
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 2;
+    setenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
+
+    umbravue::ui::UmbravueApplication application(argc, argv);
+    // A test that forgets to script its prompts must not hang on a real message box.
+    umbravue::ui::ScriptedPrompts fallback;
+    umbravue::ui::ScopedPrompts installed(fallback);
+    return RUN_ALL_TESTS();
+}
