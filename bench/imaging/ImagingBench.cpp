@@ -1,0 +1,130 @@
+// Scaled decoding against full decoding of one large camera-like JPEG, in one run:
+//   fit 1920 x 1080 must be at least 1.4 x faster than full size,
+//   a 206 x 206 thumbnail at least 1.9 x faster,
+//   and the thumbnail's peak heap use under a quarter of the full decode's.
+#include "AllocationPeak.h"
+
+#include "imaging/PhotoDecoder.h"
+#include "imaging/PhotoEncoder.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace umbravue::imaging;
+
+namespace {
+
+// 6000 x 4000 with smooth gradients, soft shapes and sensor-like noise, so the JPEG has the
+// size and entropy of a real photo (several megabytes at quality 90).
+const QByteArray& cameraJpeg()
+{
+    static const QByteArray bytes = [] {
+        QImage photo(6000, 4000, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, 4000);
+        sky.setColorAt(0, QColor(90, 140, 210));
+        sky.setColorAt(0.6, QColor(230, 220, 190));
+        sky.setColorAt(1, QColor(60, 90, 40));
+        painter.fillRect(photo.rect(), sky);
+        QRandomGenerator shapes(11);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < 300; ++i) {
+            painter.setBrush(QColor::fromHsv(int(shapes.bounded(360)), 120, 200, 140));
+            painter.setPen(Qt::NoPen);
+            const int r = 40 + int(shapes.bounded(400));
+            painter.drawEllipse(QPoint(int(shapes.bounded(6000)), int(shapes.bounded(4000))), r, r / 2);
+        }
+        painter.end();
+        QRandomGenerator noise(5);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                const int n = int(noise.bounded(13)) - 6;
+                const QRgb p = row[x];
+                row[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255),
+                              qBound(0, qBlue(p) + n, 255));
+            }
+        }
+        QByteArray jpeg;
+        encodePhoto(photo, EncoderId::Jpeg, 90, &jpeg);
+        return jpeg;
+    }();
+    return bytes;
+}
+
+void decodeInto(benchmark::State& state, QSize box)
+{
+    const QByteArray& jpeg = cameraJpeg();
+    for (auto _ : state) {
+        DecodedPhoto photo = decodePhotoBytes(jpeg, box);
+        if (!photo.ok())
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(photo.image.constBits());
+    }
+}
+
+void DecodeFullSize(benchmark::State& state) { decodeInto(state, QSize()); }
+void DecodeFitScreen(benchmark::State& state) { decodeInto(state, QSize(1920, 1080)); }
+void DecodeThumbnail(benchmark::State& state) { decodeInto(state, QSize(206, 206)); }
+
+BENCHMARK(DecodeFullSize)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(DecodeFitScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(DecodeThumbnail)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Keeps the median of every benchmark while the console reporter prints as usual.
+class MedianCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+std::int64_t peakOfDecode(QSize box)
+{
+    const QByteArray& jpeg = cameraJpeg();
+    umbravue::bench::startPeakTracking();
+    {
+        DecodedPhoto photo = decodePhotoBytes(jpeg, box);
+        benchmark::DoNotOptimize(photo.image.constBits());
+    }
+    return umbravue::bench::peakBytesSinceStart();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    std::printf("test photo: 6000 x 4000 JPEG, quality 90, %.1f MB\n", cameraJpeg().size() / 1e6);
+    MedianCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double full = reporter.medians["DecodeFullSize"];
+    const double screen = reporter.medians["DecodeFitScreen"];
+    const double thumb = reporter.medians["DecodeThumbnail"];
+    if (full > 0 && screen > 0 && thumb > 0) {
+        std::printf("\nfull / fit 1920x1080: %.2f x (need >= 1.4)\n", full / screen);
+        std::printf("full / thumbnail 206x206: %.2f x (need >= 1.9)\n", full / thumb);
+        std::printf("thumbnail median: %.1f ms\n", thumb);
+    }
+    peakOfDecode(QSize(206, 206));  // warm-up: plug-in loading allocates once
+    const std::int64_t fullPeak = peakOfDecode(QSize());
+    const std::int64_t thumbPeak = peakOfDecode(QSize(206, 206));
+    std::printf("peak heap, full decode: %.1f MB; thumbnail: %.1f MB; ratio %.3f (need < 0.25)\n",
+                fullPeak / 1e6, thumbPeak / 1e6, double(thumbPeak) / double(fullPeak));
+    benchmark::Shutdown();
+    return 0;
+}

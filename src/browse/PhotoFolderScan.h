@@ -1,0 +1,27 @@
+#pragma once
+// Filling a viewer's photo list from the folder of the photo the user opened, and finding
+// that photo in it.
+#include "browse/PhotoList.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace umbravue::browse {
+
+enum class ViewerKind {
+    Main,   // lists every entry named *.zelt, folders so named included
+    Plain,  // lists the regular files whose extension is one of EncryptableExtensions
+};
+
+// Whether an entry of the given name and kind belongs in the viewer's list.
+bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile);
+
+// Replaces the list with the folder's photos in natural name order, position 0. A folder that
+// cannot be listed gives an empty list. No photo file is opened.
+void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer);
+
+// The index of the path that equals `chosen` byte for byte (letter case counts), or the
+// list's count when there is none.
+int FindPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen);
+
+}  // namespace umbravue::browse

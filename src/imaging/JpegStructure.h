@@ -1,0 +1,12 @@
+#pragma once
+// libjpeg decodes a cut-off JPEG "successfully", filling the missing part with grey. A photo
+// that lost its end is a damaged photo, so the marker structure is walked first.
+#include <QByteArrayView>
+
+namespace umbravue::imaging {
+
+// True when the bytes run from the start-of-image marker through every segment and scan to
+// an end-of-image marker. Bytes after the end marker are allowed.
+bool jpegReachesItsEnd(QByteArrayView bytes);
+
+}  // namespace umbravue::imaging

@@ -1,0 +1,48 @@
+#include "imaging/MetafileDecoder.h"
+
+#include "imaging/LittleEndian.h"
+#include "imaging/MetafileRenderers.h"
+
+namespace umbravue::imaging {
+
+MetafileKind sniffMetafile(QByteArrayView head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+    const qsizetype n = head.size();
+    if (n >= 4 && readU32(b) == 0x9AC6CDD7u)  // placeable WMF
+        return MetafileKind::Wmf;
+    if (n >= 6) {
+        const unsigned type = readU16(b), headerWords = readU16(b + 2), version = readU16(b + 4);
+        if ((type == 1 || type == 2) && headerWords == 9 && (version == 0x0300 || version == 0x0100))
+            return MetafileKind::Wmf;
+    }
+    if (n >= 44 && readU32(b) == 1 && readU32(b + 40) == 0x464D4520u)  // " EMF"
+        return MetafileKind::Emf;
+    return MetafileKind::None;
+}
+
+QImage renderMetafile(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
+{
+    switch (sniffMetafile(bytes)) {
+    case MetafileKind::Wmf:
+        return renderWmf(bytes, maxPixels, error);
+    case MetafileKind::Emf:
+        return renderEmf(bytes, maxPixels, error);
+    case MetafileKind::None:
+        break;
+    }
+    *error = QStringLiteral("Формат изображения не распознан");
+    return {};
+}
+
+QString damagedMetafileText()
+{
+    return QStringLiteral("Метафайл повреждён или не читается");
+}
+
+QString metafileTooLargeText(std::int64_t width, std::int64_t height)
+{
+    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей").arg(width).arg(height);
+}
+
+}  // namespace umbravue::imaging

@@ -1,0 +1,194 @@
+#include "imaging/PhotoDecoder.h"
+
+#include "imaging/JpegStructure.h"
+#include "imaging/MetafileDecoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+
+namespace umbravue::imaging {
+namespace {
+
+// The raster formats a photo may have, whatever its name says. Qt could read more (SVG among
+// them, which may pull in other files); a photo is none of those.
+bool isPhotoFormat(const QByteArray& format)
+{
+    static constexpr std::array<const char*, 7> formats = {"jpeg", "png", "bmp", "gif",
+                                                           "tiff", "ico", "webp"};
+    return std::any_of(formats.begin(), formats.end(),
+                       [&](const char* f) { return format == f; });
+}
+
+// Qt refuses allocations above its own limit (256 MB by default), which would cut the largest
+// allowed photos; raise it to what MaxPhotoPixels needs at 32 bits a pixel.
+void allowPhotoSizedAllocations()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr std::int64_t mebibyte = 1024 * 1024;
+        QImageReader::setAllocationLimit(int((MaxPhotoPixels * 4 + mebibyte - 1) / mebibyte));
+    });
+}
+
+DecodedPhoto failure(const QString& why)
+{
+    DecodedPhoto photo;
+    photo.fullSize = QSize(0, 0);
+    photo.error = why;
+    return photo;
+}
+
+bool exceedsPixelLimit(QSize size)
+{
+    return std::int64_t(size.width()) * size.height() > MaxPhotoPixels;
+}
+
+QString tooLargeText(QSize size)
+{
+    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+// Icons hold several pictures; the largest one is the photo.
+void jumpToLargestImage(QImageReader& reader)
+{
+    if (reader.format() != "ico" || reader.imageCount() < 2)
+        return;
+    int best = 0;
+    std::int64_t bestArea = -1;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        if (!reader.jumpToImage(i))
+            continue;
+        const QSize size = reader.size();
+        const std::int64_t area = std::int64_t(size.width()) * size.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = i;
+        }
+    }
+    reader.jumpToImage(best);
+}
+
+bool turnsQuarter(QImageIOHandler::Transformations transformation)
+{
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
+{
+    allowPhotoSizedAllocations();
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!reader.canRead() || !isPhotoFormat(reader.format()))
+        return failure(QStringLiteral("Формат изображения не распознан"));
+    if (reader.format() == "jpeg" && !jpegReachesItsEnd(bytes))
+        return failure(QStringLiteral("Изображение повреждено или не читается: файл JPEG обрезан"));
+    jumpToLargestImage(reader);
+
+    const QSize stored = reader.size();
+    if (stored.isValid() && exceedsPixelLimit(stored))
+        return failure(tooLargeText(stored));
+    const bool quarter = turnsQuarter(reader.transformation());
+    const QSize upright = quarter ? stored.transposed() : stored;
+
+    // JPEG is shrunk while it is decoded; the reader scales the photo as stored, before
+    // it is turned upright.
+    const bool shrinkOnLoad = reader.format() == "jpeg" && stored.isValid() && !box.isEmpty();
+    if (shrinkOnLoad) {
+        const QSize target = fitWithin(upright, box);
+        if (target != upright)
+            reader.setScaledSize(quarter ? target.transposed() : target);
+    }
+
+    QImage image = reader.read();
+    if (image.isNull())
+        return failure(QStringLiteral("Изображение повреждено или не читается: %1")
+                           .arg(reader.errorString()));
+    if (exceedsPixelLimit(image.size()))
+        return failure(tooLargeText(image.size()));
+
+    DecodedPhoto photo;
+    photo.fullSize = shrinkOnLoad ? upright : image.size();
+    if (!shrinkOnLoad && !box.isEmpty()) {
+        const QSize target = fitWithin(image.size(), box);
+        if (target != image.size())
+            image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    photo.image = std::move(image);
+    return photo;
+}
+
+DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
+{
+    QString error;
+    QImage image = renderMetafile(bytes, MaxPhotoPixels, &error);
+    if (image.isNull())
+        return failure(error);
+    DecodedPhoto photo;
+    photo.fullSize = image.size();
+    const QSize target = fitWithin(image.size(), box);
+    if (target != image.size())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    photo.image = std::move(image);
+    return photo;
+}
+
+}  // namespace
+
+QSize fitWithin(QSize fullSize, QSize box)
+{
+    if (box.isEmpty() || fullSize.isEmpty())
+        return fullSize;
+    if (fullSize.width() <= box.width() && fullSize.height() <= box.height())
+        return fullSize;
+    // The side that meets the box is exact; the other is rounded to the nearest pixel, halves
+    // to the even neighbour like every computed size in the program.
+    const std::int64_t w = fullSize.width(), h = fullSize.height();
+    if (std::int64_t(box.width()) * h <= std::int64_t(box.height()) * w) {
+        const double height = std::nearbyint(double(h) * box.width() / double(w));
+        return QSize(box.width(), std::clamp(int(height), 1, box.height()));
+    }
+    const double width = std::nearbyint(double(w) * box.height() / double(h));
+    return QSize(std::clamp(int(width), 1, box.width()), box.height());
+}
+
+DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
+{
+    if (bytes.isEmpty())
+        return failure(QStringLiteral("Файл пуст"));
+    if (looksLikeMetafile(bytes))
+        return decodeMetafile(bytes, box);
+    // fromRawData reads the caller's buffer in place: the decrypted bytes are not copied.
+    const QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer;
+    buffer.setData(view);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+    return decodeRaster(bytes, buffer, box);
+}
+
+DecodedPhoto decodePhotoFile(const QString& path, QSize box)
+{
+    if (!QFileInfo(path).isFile())
+        return failure(QStringLiteral("Файл не найден: %1").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+    // Read whole and closed at once: the file is not held open while the photo is decoded.
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failure(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    file.close();
+    return decodePhotoBytes(bytes, box);
+}
+
+}  // namespace umbravue::imaging

@@ -1,0 +1,88 @@
+#include "imaging/PhotoEncoder.h"
+
+#include "base/FileError.h"
+#include "imaging/GifEncoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+
+#include <filesystem>
+
+namespace umbravue::imaging {
+namespace {
+
+SaveStatus failed(SaveStatus::Code code, const QString& why) { return {code, why}; }
+
+const char* qtFormat(EncoderId encoder)
+{
+    switch (encoder) {
+    case EncoderId::Bmp: return "bmp";
+    case EncoderId::Jpeg: return "jpeg";
+    case EncoderId::Tiff: return "tiff";
+    case EncoderId::Png: return "png";
+    case EncoderId::Gif:
+    case EncoderId::None: break;
+    }
+    return nullptr;
+}
+
+SaveStatus encodeWithQt(const QImage& image, EncoderId encoder, std::optional<int> quality,
+                        QByteArray* out)
+{
+    QBuffer buffer(out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtFormat(encoder));
+    if (encoder == EncoderId::Jpeg && quality)
+        writer.setQuality(*quality);
+    if (encoder == EncoderId::Tiff)
+        writer.setCompression(1);  // LZW: lossless and much smaller than raw strips
+    if (!writer.write(image)) {
+        out->clear();
+        return failed(SaveStatus::Code::EncodeFailed,
+                      QStringLiteral("Не удалось закодировать изображение: %1").arg(writer.errorString()));
+    }
+    return {};
+}
+
+}  // namespace
+
+SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,
+                       QByteArray* out)
+{
+    out->clear();
+    if (encoder == EncoderId::None)
+        return failed(SaveStatus::Code::NoEncoder, QStringLiteral("Нет кодировщика для этого формата"));
+    if (quality && (*quality < 0 || *quality > 100))
+        return failed(SaveStatus::Code::InvalidParameter,
+                      QStringLiteral("Качество должно быть от 0 до 100"));
+    if (image.isNull())
+        return failed(SaveStatus::Code::EmptyImage, QStringLiteral("Нет изображения для записи"));
+    if (encoder == EncoderId::Gif) {
+        QString error;
+        if (!encodeGifToMemory(image, out, &error))
+            return failed(SaveStatus::Code::EncodeFailed, error);
+        return {};
+    }
+    return encodeWithQt(image, encoder, quality, out);
+}
+
+SaveStatus savePhoto(const QImage& image, const QString& path, EncoderId encoder,
+                     std::optional<int> quality, base::ExistingTarget existing)
+{
+    QByteArray bytes;
+    SaveStatus status = encodePhoto(image, encoder, quality, &bytes);
+    if (!status.ok())
+        return status;
+    const std::filesystem::path target(QFile::encodeName(path).toStdString());
+    try {
+        base::writeWholeFile(target, bytes.constData(), std::size_t(bytes.size()), existing);
+    } catch (const base::TargetExists& e) {
+        return failed(SaveStatus::Code::TargetExists, QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception& e) {
+        return failed(SaveStatus::Code::WriteFailed, QString::fromLocal8Bit(e.what()));
+    }
+    return {};
+}
+
+}  // namespace umbravue::imaging

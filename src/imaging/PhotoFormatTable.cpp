@@ -1,0 +1,75 @@
+#include "imaging/PhotoFormatTable.h"
+
+#include <array>
+
+namespace umbravue::imaging {
+namespace {
+
+struct EncoderEntry {
+    EncoderId id;
+    const char* mimeType;
+};
+
+// In the order the encoders are listed; FindImageEncoder reports positions in this list.
+constexpr std::array<EncoderEntry, 5> Encoders = {{
+    {EncoderId::Bmp, "image/bmp"},
+    {EncoderId::Jpeg, "image/jpeg"},
+    {EncoderId::Gif, "image/gif"},
+    {EncoderId::Tiff, "image/tiff"},
+    {EncoderId::Png, "image/png"},
+}};
+
+QString asciiLower(QStringView text)
+{
+    QString lowered = text.toString();
+    for (QChar& c : lowered)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return lowered;
+}
+
+}  // namespace
+
+const QList<PhotoFormat>& PhotoFormatTable()
+{
+    static const QList<PhotoFormat> table = {
+        {".bmp", "bmp", "image/bmp"},   {".dib", "bmp", "image/bmp"},
+        {".rle", "bmp", "image/bmp"},   {".jpg", "jpg", "image/jpeg"},
+        {".jpeg", "jpg", "image/jpeg"}, {".jpe", "jpg", "image/jpeg"},
+        {".jfif", "jpg", "image/jpeg"}, {".gif", "gif", "image/gif"},
+        {".tif", "tif", "image/tiff"},  {".tiff", "tif", "image/tiff"},
+        {".png", "png", "image/png"},   {".emf", "emf", {}},
+        {".wmf", "wmf", {}},            {".ico", "ico", {}},
+    };
+    return table;
+}
+
+std::optional<PhotoFormat> findPhotoFormat(QStringView extension)
+{
+    const QString key = asciiLower(extension);
+    for (const PhotoFormat& format : PhotoFormatTable())
+        if (format.extension == key)
+            return format;
+    return std::nullopt;
+}
+
+int FindImageEncoder(QStringView mimeType, EncoderId& encoder)
+{
+    for (std::size_t i = 0; i < Encoders.size(); ++i) {
+        if (mimeType == QLatin1StringView(Encoders[i].mimeType)) {
+            encoder = Encoders[i].id;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+QString encoderMimeType(EncoderId encoder)
+{
+    for (const EncoderEntry& entry : Encoders)
+        if (entry.id == encoder)
+            return QString::fromLatin1(entry.mimeType);
+    return {};
+}
+
+}  // namespace umbravue::imaging

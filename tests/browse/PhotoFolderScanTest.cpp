@@ -1,0 +1,124 @@
+#include "browse/Extensions.h"
+#include "browse/FolderListing.h"
+#include "browse/PhotoFolderScan.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace umbravue::browse {
+namespace {
+
+using testing::TempFolder;
+
+std::vector<std::string> namesOf(const PhotoList& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.count(); ++i) names.push_back(list.pathAt(i).filename().string());
+    return names;
+}
+
+TEST(Extensions, FifteenPhotoExtensionsComparedAfterAsciiLowering) {
+    const struct { const char* extension; bool encryptable; } cases[] = {
+        {".jpg", true}, {".JPG", true}, {".Jpeg", true}, {".jfif", true}, {".TIFF", true},
+        {".rle", true}, {".dib", true}, {".jpa", true}, {".jpe", true}, {".ico", true},
+        {".zelt", false}, {".webp", false}, {"jpg", false}, {".jpg ", false}, {"", false},
+        {".jpgx", false}, {".ЈPG", false},  // a Cyrillic Ј is no J
+    };
+    for (const auto& c : cases) EXPECT_EQ(isEncryptableExtension(c.extension), c.encryptable) << c.extension;
+    EXPECT_EQ(EncryptableExtensions.size(), 15u);
+}
+
+TEST(Extensions, ExtensionRunsFromTheLastDot) {
+    const struct { const char* name; const char* extension; } cases[] = {
+        {"IMG_7.jpg", ".jpg"}, {"a.b.zelt", ".zelt"}, {"noext", ""}, {".zelt", ".zelt"},
+        {"trailing.", "."}, {"holiday.png.jpg", ".jpg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(extensionOf(c.name), c.extension) << c.name;
+}
+
+TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries) {
+    TempFolder folder;
+    for (const char* name : {"b.zelt", "A.ZELT", ".hidden.zelt", ".zelt", "c.jpg", "D.PNG", ".h.gif",
+                             "e.txt", "f.zelt.bak", "IMG_10.jpeg", "IMG_2.jpeg"})
+        folder.touch(name);
+    std::filesystem::create_directory(folder.path() / "album.zelt");
+    std::filesystem::create_directory(folder.path() / "folder.jpg");
+    std::filesystem::create_symlink(folder.path() / "c.jpg", folder.path() / "link.jpg");
+    std::filesystem::create_symlink(folder.path() / "gone.jpg", folder.path() / "dangling.jpg");
+    std::filesystem::create_symlink(folder.path() / "gone.zelt", folder.path() / "dangling.zelt");
+
+    PhotoList main;
+    ScanPhotoFolder(main, folder.path(), ViewerKind::Main);
+    EXPECT_EQ(namesOf(main), (std::vector<std::string>{".hidden.zelt", ".zelt", "A.ZELT", "album.zelt", "b.zelt",
+                                                       "dangling.zelt"}));
+
+    PhotoList plain;
+    ScanPhotoFolder(plain, folder.path(), ViewerKind::Plain);
+    EXPECT_EQ(namesOf(plain),
+              (std::vector<std::string>{".h.gif", "c.jpg", "D.PNG", "IMG_2.jpeg", "IMG_10.jpeg", "link.jpg"}));
+    EXPECT_EQ(plain.pathAt(0), folder.path() / ".h.gif");
+}
+
+TEST(ScanPhotoFolder, ListsOneThousandAndOnePhotosAndFindsTheLast) {
+    TempFolder folder;
+    for (int count : {1000, 1001}) {
+        for (int i = 0; i < count; ++i) folder.touch("IMG_" + std::to_string(i) + ".jpg");
+        PhotoList list;
+        ScanPhotoFolder(list, folder.path(), ViewerKind::Plain);
+        ASSERT_EQ(list.count(), count);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(list.pathAt(i).filename(), "IMG_" + std::to_string(i) + ".jpg");
+        const auto lastPhoto = folder.path() / ("IMG_" + std::to_string(count - 1) + ".jpg");
+        EXPECT_EQ(FindPhotoPosition(list, lastPhoto), count - 1);
+    }
+}
+
+TEST(FindPhotoPosition, MatchesByteForByteOrGivesCount) {
+    TempFolder folder;
+    folder.touch("Photo.zelt");
+    folder.touch("other.zelt");
+    PhotoList list;
+    ScanPhotoFolder(list, folder.path(), ViewerKind::Main);
+    ASSERT_EQ(list.count(), 2);
+    const struct { std::filesystem::path chosen; int expected; } cases[] = {
+        {folder.path() / "Photo.zelt", 1},  // natural order ignores case: other, Photo
+        {folder.path() / "other.zelt", 0},
+        {folder.path() / "photo.zelt", 2},                       // letter case differs from the disk
+        {folder.path().string() + "//Photo.zelt", 2},            // not the same text
+        {folder.path() / "missing.zelt", 2},
+        {"", 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindPhotoPosition(list, c.chosen), c.expected) << c.chosen;
+}
+
+TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList) {
+    TempFolder folder;
+    PhotoList list;
+    list.append("/old/entry.zelt");
+    list.setPosition(1);
+    ScanPhotoFolder(list, folder.path() / "missing", ViewerKind::Main);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.last(), -1);
+    EXPECT_EQ(list.position(), 0);
+
+    std::error_code error;
+    EXPECT_TRUE(listFolderEntries(folder.path() / "missing", EntryFilter::AllEntries, &error).empty());
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
+TEST(JoinFolderAndName, UsesExactlyOneSeparator) {
+    EXPECT_EQ(joinFolderAndName("/", "a.jpg").native(), "/a.jpg");
+    EXPECT_EQ(joinFolderAndName("/photos", "a.jpg").native(), "/photos/a.jpg");
+    EXPECT_EQ(joinFolderAndName("/photos/", "a.jpg").native(), "/photos/a.jpg");
+}
+
+TEST(JoinFolderAndName, RootFolderEntriesHaveOneSeparator) {
+    // Writing into the real root is not for a test; its own entries show the joining.
+    const auto entries = listFolderEntries("/", EntryFilter::AllEntries);
+    ASSERT_FALSE(entries.empty());
+    for (const auto& entry : entries) EXPECT_EQ(entry.path.native(), "/" + entry.name);
+}
+
+}  // namespace
+}  // namespace umbravue::browse

@@ -1,0 +1,41 @@
+#pragma once
+// Shared helpers of the imaging tests: a photo of known pixels, temporary folders and
+// byte-level fixtures.
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace umbravue::imaging::testing {
+
+// 40 x 30 with four flat quarters: red top-left, green top-right, blue bottom-left, white
+// bottom-right. Flat areas survive lossy formats; unequal sides show any transposition.
+QImage quarterPhoto(int width = 40, int height = 30);
+
+// Qt's encoder for a format ("jpeg", "png", "bmp", "tiff", "ico"), in memory.
+QByteArray encodeWithQt(const QImage& image, const char* format, int quality = -1);
+
+// A GIF of the same picture, written through our own encoder.
+QByteArray encodeGif(const QImage& image);
+
+// Hand-written 4 x 2 RLE8 and RLE4 bitmaps: top row red red blue blue, bottom row all blue.
+QByteArray rle8Bitmap();
+QByteArray rle4Bitmap();
+
+// The JPEG with an EXIF block announcing the given orientation (1..8).
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
+
+QByteArray readFixture(const QString& name);
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
+
+// The colour at (x, y) is near the expected one (lossy formats move colours a little).
+::testing::AssertionResult colourNear(const QImage& image, int x, int y, QColor expected,
+                                      int tolerance = 24);
+
+// The four quarters of quarterPhoto(), checked at their centres after any scaling.
+void expectQuarters(const QImage& image, int tolerance = 24);
+
+}  // namespace umbravue::imaging::testing
