@@ -30,49 +30,108 @@ EntryKind kindOf(int folderFd, const dirent& entry) {
     return EntryKind::Other;
 }
 
+// Eight key bytes from `at` as one number that orders like the bytes; missing bytes are zero,
+// which sorts a shorter key first as the byte order does.
+std::uint64_t bigEndianHead(std::string_view key, std::size_t at) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = (head << 8) | (at + i < key.size() ? static_cast<unsigned char>(key[at + i]) : 0u);
+    return head;
+}
+
+// A folder's size in bytes bounds how many entries it can hold on the common file systems,
+// so room is made once instead of the buffers being copied as they grow. Untouched room
+// costs no memory.
+std::size_t expectedEntries(int folderFd) {
+    struct stat info{};
+    if (::fstat(folderFd, &info) != 0 || info.st_size <= 0) return 0;
+    return std::min<std::size_t>(static_cast<std::size_t>(info.st_size) / 16, 1u << 20);
+}
+
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 }  // namespace
 
-std::filesystem::path joinFolderAndName(const std::filesystem::path& folder, std::string_view name) {
-    std::string joined = folder.native();
-    if (joined.empty() || joined.back() != '/') joined += '/';
-    joined += name;
-    return std::filesystem::path(std::move(joined));
+std::string_view SortedFolderNames::name(std::size_t i) const {
+    return std::string_view(names_).substr(order_[i].nameAt, order_[i].nameLength);
 }
 
-std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder, EntryFilter filter,
-                                           std::error_code* error) {
-    std::vector<FolderEntry> entries;
+SortedFolderNames readFolderNames(const std::filesystem::path& folder,
+                                  const std::function<bool(std::string_view, EntryKind)>& take,
+                                  std::error_code* error) {
+    SortedFolderNames result;
     if (error) error->clear();
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
         if (error) *error = std::error_code(errno, std::generic_category());
-        return entries;
+        return result;
     }
     const int folderFd = ::dirfd(dir.get());
+    const std::size_t expected = expectedEntries(folderFd);
+    result.order_.reserve(expected);
+    result.names_.reserve(expected * 16);
+    std::string key;
     while (true) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             if (errno != 0) {  // a listing cut short counts as no listing
                 if (error) *error = std::error_code(errno, std::generic_category());
-                entries.clear();
-                return entries;
+                return SortedFolderNames{};
             }
             break;
         }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         const EntryKind kind = kindOf(folderFd, *entry);
-        if (filter == EntryFilter::RegularFiles && kind != EntryKind::RegularFile) continue;
-        entries.push_back(FolderEntry{std::string(name), joinFolderAndName(folder, name), kind});
+        if (!take(name, kind)) continue;
+        key.clear();
+        appendNaturalSortKey(key, name);
+        result.order_.push_back({bigEndianHead(key, 0), bigEndianHead(key, 8),
+                                 static_cast<std::uint32_t>(result.names_.size()),
+                                 static_cast<std::uint16_t>(name.size()), kind});
+        result.names_.append(name);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return naturalLess(a.name, b.name); });
+    // Most comparisons end on the key heads; equal heads fall back to the full comparison.
+    const std::string_view names = result.names_;
+    std::sort(result.order_.begin(), result.order_.end(),
+              [names](const SortedFolderNames::Entry& a, const SortedFolderNames::Entry& b) {
+                  if (a.head0 != b.head0) return a.head0 < b.head0;
+                  if (a.head1 != b.head1) return a.head1 < b.head1;
+                  return naturalLess(names.substr(a.nameAt, a.nameLength), names.substr(b.nameAt, b.nameLength));
+              });
+    return result;
+}
+
+std::string joinFolderAndName(const std::filesystem::path& folder, std::string_view name) {
+    std::string joined = folder.native();
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += name;
+    return joined;
+}
+
+std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder,
+                                           const std::function<bool(std::string_view, EntryKind)>& take,
+                                           std::error_code* error) {
+    const SortedFolderNames names = readFolderNames(folder, take, error);
+    std::vector<FolderEntry> entries;
+    entries.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        entries.push_back(FolderEntry{std::string(names.name(i)), joinFolderAndName(folder, names.name(i)),
+                                      names.kind(i)});
     return entries;
+}
+
+std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder, EntryFilter filter,
+                                           std::error_code* error) {
+    return listFolderEntries(
+        folder,
+        [filter](std::string_view, EntryKind kind) {
+            return filter == EntryFilter::AllEntries || kind == EntryKind::RegularFile;
+        },
+        error);
 }
 
 }  // namespace umbravue::browse

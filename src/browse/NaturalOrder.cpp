@@ -77,6 +77,62 @@ int naturalCompare(std::string_view a, std::string_view b) {
     return 0;
 }
 
+namespace {
+
+// Code points in the order-preserving UTF-8 form, extended to the 0x110000 range used for
+// stray bytes above.
+void appendCode(std::string& key, std::uint32_t code) {
+    if (code < 0x80) {
+        key += static_cast<char>(code);
+    } else if (code < 0x800) {
+        key += static_cast<char>(0xC0 | (code >> 6));
+        key += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        key += static_cast<char>(0xE0 | (code >> 12));
+        key += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        key += static_cast<char>(0xF0 | (code >> 18));
+        key += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        key += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string naturalSortKey(std::string_view name) {
+    std::string key;
+    appendNaturalSortKey(key, name);
+    return key;
+}
+
+void appendNaturalSortKey(std::string& key, std::string_view name) {
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (!isDigit(static_cast<unsigned char>(name[i]))) {
+            appendCode(key, nextFolded(name, i));
+            continue;
+        }
+        // A digit run: every run sorts where its first digit would among other characters
+        // (no other character lies in '0'..'9'), then by the length of its value, then by
+        // its digits. Lengths below 255 take one byte, longer ones 0xFF and four bytes.
+        while (name[i] == '0' && i + 1 < name.size() && isDigit(static_cast<unsigned char>(name[i + 1]))) ++i;
+        std::size_t end = i;
+        while (end < name.size() && isDigit(static_cast<unsigned char>(name[end]))) ++end;
+        const std::size_t length = end - i;
+        key += '0';
+        if (length < 0xFF) {
+            key += static_cast<char>(length);
+        } else {
+            key += static_cast<char>(0xFF);
+            for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((length >> shift) & 0xFF);
+        }
+        key.append(name.substr(i, length));
+        i = end;
+    }
+}
+
 bool naturalLess(std::string_view a, std::string_view b) {
     const int natural = naturalCompare(a, b);
     if (natural != 0) return natural < 0;

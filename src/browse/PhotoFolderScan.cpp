@@ -12,17 +12,18 @@ bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile) {
 }
 
 void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer) {
-    list.clear();
-    const EntryFilter filter = viewer == ViewerKind::Plain ? EntryFilter::RegularFiles : EntryFilter::AllEntries;
-    for (FolderEntry& entry : listFolderEntries(folder, filter)) {
-        if (takesEntry(viewer, entry.name, entry.kind == EntryKind::RegularFile))
-            list.append(std::move(entry.path));
-    }
+    list.clear(folder.native());
+    const auto take = [viewer](std::string_view name, EntryKind kind) {
+        return takesEntry(viewer, name, kind == EntryKind::RegularFile);
+    };
+    const SortedFolderNames names = readFolderNames(folder, take);
+    list.reserveNames(names.nameBytes());
+    for (std::size_t i = 0; i < names.size(); ++i) list.appendName(names.name(i));
 }
 
 int FindPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen) {
     for (int i = 0; i < list.count(); ++i)
-        if (list.pathAt(i).native() == chosen.native()) return i;
+        if (list.pathEquals(i, chosen.native())) return i;
     return list.count();
 }
 

@@ -2,11 +2,13 @@
 // The photos a viewer browses: the full paths of one folder's photos in listing order and
 // the current position. Each viewer owns one; a folder scan replaces it as a whole.
 //
-// Paths are std::filesystem::path, which on Linux holds the file system's own bytes
-// (UTF-8 in practice). Windows turn them into text with QFile::decodeName(path.c_str())
-// and back with QFile::encodeName, so a name that is not valid UTF-8 still round-trips.
+// Paths are std::string holding the file system's own bytes (UTF-8 in practice); they
+// convert to std::filesystem::path implicitly. Windows turn them into text with
+// QFile::decodeName(path.c_str()) and back with QFile::encodeName, so a name that is not
+// valid UTF-8 still round-trips.
 #include <cstddef>
-#include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace umbravue::browse {
@@ -18,9 +20,15 @@ public:
 
     PhotoList();
 
-    // Empties the list (position 0) and gives it room for one growth step.
-    void clear();
-    void append(std::filesystem::path path);
+    // Empties the list (position 0) and gives it room for one growth step. With a folder, the
+    // paths appended next lie in it: the folder is kept once, not once per photo.
+    void clear(std::string_view folder = {});
+    // A full path; with a folder set it must lie in that folder (std::invalid_argument if not).
+    void append(std::string_view path);
+    // The folder of the last clear(), one separator unless it ends in one, and `name`.
+    void appendName(std::string_view name);
+    // Makes room for names of this many bytes in all, so a scan copies no name twice.
+    void reserveNames(std::size_t bytes) { text_.reserve(bytes); }
 
     int count() const { return count_; }
     // count − 1, so −1 for an empty list.
@@ -30,14 +38,25 @@ public:
     void setPosition(int position) { position_ = position; }
 
     // The path at `index`, or the empty path outside 0 .. count − 1 (shown as a missing file).
-    const std::filesystem::path& pathAt(int index) const;
-    const std::filesystem::path& currentPath() const { return pathAt(position_); }
+    std::string pathAt(int index) const;
+    std::string currentPath() const { return pathAt(position_); }
+    // Whether the path at `index` is exactly `path`, byte for byte.
+    bool pathEquals(int index, std::string_view path) const;
 
     // Room for paths already made; grows by GrowthStep.
-    std::size_t capacity() const { return paths_.capacity(); }
+    std::size_t capacity() const { return ends_.capacity(); }
 
 private:
-    std::vector<std::filesystem::path> paths_;
+    void grow();
+    void finishEntry();
+    std::string_view remainderAt(int index) const;
+
+    // The folder with its trailing separator, then every path's remainder one after another in
+    // one buffer: a folder of thousands of photos costs a handful of allocations instead of
+    // one per path. ends_[i] is where remainder i ends.
+    std::string folder_;
+    std::string text_;
+    std::vector<std::size_t> ends_;
     int count_ = 0;
     int last_ = -1;
     int position_ = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,33 +132,57 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
     target.commit();
 }
 
-EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
-    EncryptedPhoto photo;
+namespace {
+
+// Opens the photo and reads its header; the file stays open for the bytes that follow.
+struct OpenedPhoto {
+    std::unique_ptr<InputFile> file;
+    ReadResult result = ReadResult::Missing;
+    std::uint64_t length = 0;
+    std::string extension;
+};
+
+OpenedPhoto openPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+    OpenedPhoto photo;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return photo;  // Missing
-    InputFile file(path);
-    if (!file.isRegular()) return photo;
-    const std::uint64_t size = file.size();
+    photo.file = std::make_unique<InputFile>(path);
+    if (!photo.file->isRegular()) return photo;
+    const std::uint64_t size = photo.file->size();
     Header header{};
-    if (size < HeaderLength || file.read(header.data(), header.size()) != header.size() ||
-        !recordedExtension(header)) {
+    std::optional<std::string> extension;
+    if (size < HeaderLength || photo.file->read(header.data(), header.size()) != header.size() ||
+        !(extension = recordedExtension(header))) {
         photo.result = ReadResult::Damaged;
         return photo;
     }
-    if (!checkBlockMatches(keys, header)) {
-        photo.result = ReadResult::WrongCode;
-        return photo;
-    }
-    const std::uint64_t length = size - HeaderLength;
-    if (length > photo.bytes.max_size()) throw base::FileError(path, "the photo is too large for memory");
-    photo.bytes.resize(static_cast<std::size_t>(length));
-    if (file.read(photo.bytes.data(), photo.bytes.size()) != photo.bytes.size()) {
+    photo.extension = *extension;
+    photo.length = size - HeaderLength;
+    photo.result = checkBlockMatches(keys, header) ? ReadResult::Ok : ReadResult::WrongCode;
+    return photo;
+}
+
+}  // namespace
+
+ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+    return openPhoto(keys, path).result;
+}
+
+EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+    OpenedPhoto opened = openPhoto(keys, path);
+    EncryptedPhoto photo;
+    photo.result = opened.result;
+    if (opened.result == ReadResult::Ok || opened.result == ReadResult::WrongCode)
+        photo.extension = opened.extension;
+    if (opened.result != ReadResult::Ok) return photo;
+    if (opened.length > photo.bytes.max_size()) throw base::FileError(path, "the photo is too large for memory");
+    photo.bytes.resize(static_cast<std::size_t>(opened.length));
+    if (opened.file->read(photo.bytes.data(), photo.bytes.size()) != photo.bytes.size()) {
         photo.bytes = {};
         photo.result = ReadResult::Damaged;  // shorter than when it was measured
         return photo;
     }
     PhotoCipherTransformInPlace(keys, photo.bytes);
-    photo.result = ReadResult::Ok;
     return photo;
 }
 

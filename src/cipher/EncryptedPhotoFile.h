@@ -34,6 +34,7 @@ enum class ReadResult {
 struct EncryptedPhoto {
     ReadResult result = ReadResult::Missing;
     base::SecretBytes bytes;  // the plain photo bytes, only with Ok
+    std::string extension;    // the recorded extension, with Ok and WrongCode
 };
 
 // True for an extension the header may record: empty, or "." followed by 1 to 5 of a-z, 0-9.
@@ -53,6 +54,9 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
 // Checks the code and gives the plain photo bytes in memory; nothing is written to disk.
 // A path that is not a regular file is Missing. Read failures throw base::FileError.
 EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
+
+// The result ReadEncryptedPhoto would give, from the header alone (bytes are not read).
+ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
 
 // The recorded extension, without checking the code; nullopt when the file is too short or
 // its header records a length above 6 or an extension that is not recordable.

@@ -29,13 +29,26 @@ TEST(NaturalOrder, SortsNamesAsAPersonWould) {
     }
 }
 
+// Names that mix digits, case, non-UTF-8 bytes, multi-byte letters and long digit runs.
+const std::vector<std::string> awkwardNames = {
+    "", "0", "00", "000", "1", "01", "a", "A", "a0", "a00", "a1", "a01", "a1b", "a01b",
+    "\xff", "\xc3", "\xd0\x90", "\xd0\xb0", "\xe2\x82\xac", "a\xff", "_", "~", "9a", "9A", "10", "/", ":",
+    "img_2024-05-17 holiday 0001.jpg", "IMG_2024-05-17 holiday 001.jpg", "img_2024-05-17 holiday 0002.jpg",
+    std::string(300, '7'), std::string(299, '9'), "x" + std::string(300, '1'), "x" + std::string(254, '1') + "a",
+};
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(NaturalOrder, SortKeysOrderLikeTheComparison) {
+    for (const auto& a : awkwardNames)
+        for (const auto& b : awkwardNames)
+            EXPECT_EQ(sign(naturalSortKey(a).compare(naturalSortKey(b))), sign(naturalCompare(a, b)))
+                << a << " / " << b;
+}
+
 TEST(NaturalOrder, IsATotalOrderOverAwkwardNames) {
-    // Irreflexive, asymmetric and transitive over names that mix digits, case, non-UTF-8
-    // bytes and multi-byte letters; a broken comparator makes std::sort misbehave.
-    const std::vector<std::string> names = {
-        "", "0", "00", "000", "1", "01", "a", "A", "a0", "a00", "a1", "a01", "a1b", "a01b",
-        "\xff", "\xc3", "\xd0\x90", "\xd0\xb0", "\xe2\x82\xac", "a\xff", "_", "~", "9a", "9A", "10",
-    };
+    // Irreflexive, asymmetric and transitive; a broken comparator makes std::sort misbehave.
+    const auto& names = awkwardNames;
     for (const auto& a : names) {
         EXPECT_FALSE(naturalLess(a, a)) << a;
         for (const auto& b : names) {

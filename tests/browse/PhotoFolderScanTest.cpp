@@ -1,10 +1,12 @@
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
+#include "browse/NaturalOrder.h"
 #include "browse/PhotoFolderScan.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ using testing::TempFolder;
 
 std::vector<std::string> namesOf(const PhotoList& list) {
     std::vector<std::string> names;
-    for (int i = 0; i < list.count(); ++i) names.push_back(list.pathAt(i).filename().string());
+    for (int i = 0; i < list.count(); ++i) names.push_back(std::filesystem::path(list.pathAt(i)).filename().string());
     return names;
 }
 
@@ -58,7 +60,19 @@ TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries) {
     ScanPhotoFolder(plain, folder.path(), ViewerKind::Plain);
     EXPECT_EQ(namesOf(plain),
               (std::vector<std::string>{".h.gif", "c.jpg", "D.PNG", "IMG_2.jpeg", "IMG_10.jpeg", "link.jpg"}));
-    EXPECT_EQ(plain.pathAt(0), folder.path() / ".h.gif");
+    EXPECT_EQ(plain.pathAt(0), (folder.path() / ".h.gif").native());
+}
+
+TEST(ListFolderEntries, ListsInNaturalOrder) {
+    TempFolder folder;
+    std::vector<std::string> names = {"IMG_10.jpg", "img_9.jpg", "IMG_09.jpg", "b c.jpg", "Фото 2.jpg",
+                                      "фото 10.jpg", "a\"quote'.jpg", "new\nline.jpg", "\xff\xfe.jpg",
+                                      "photo 2024-05-17 0001.jpg", "photo 2024-05-17 001.jpg", "x.jpg"};
+    for (const auto& name : names) folder.touch(name);
+    std::sort(names.begin(), names.end(), naturalLess);
+    std::vector<std::string> listed;
+    for (const auto& entry : listFolderEntries(folder.path())) listed.push_back(entry.name);
+    EXPECT_EQ(listed, names);
 }
 
 TEST(ScanPhotoFolder, ListsOneThousandAndOnePhotosAndFindsTheLast) {
@@ -68,7 +82,7 @@ TEST(ScanPhotoFolder, ListsOneThousandAndOnePhotosAndFindsTheLast) {
         PhotoList list;
         ScanPhotoFolder(list, folder.path(), ViewerKind::Plain);
         ASSERT_EQ(list.count(), count);
-        for (int i = 0; i < count; ++i) ASSERT_EQ(list.pathAt(i).filename(), "IMG_" + std::to_string(i) + ".jpg");
+        for (int i = 0; i < count; ++i) ASSERT_EQ(std::filesystem::path(list.pathAt(i)).filename(), "IMG_" + std::to_string(i) + ".jpg");
         const auto lastPhoto = folder.path() / ("IMG_" + std::to_string(count - 1) + ".jpg");
         EXPECT_EQ(FindPhotoPosition(list, lastPhoto), count - 1);
     }
@@ -108,9 +122,9 @@ TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList) {
 }
 
 TEST(JoinFolderAndName, UsesExactlyOneSeparator) {
-    EXPECT_EQ(joinFolderAndName("/", "a.jpg").native(), "/a.jpg");
-    EXPECT_EQ(joinFolderAndName("/photos", "a.jpg").native(), "/photos/a.jpg");
-    EXPECT_EQ(joinFolderAndName("/photos/", "a.jpg").native(), "/photos/a.jpg");
+    EXPECT_EQ(joinFolderAndName("/", "a.jpg"), "/a.jpg");
+    EXPECT_EQ(joinFolderAndName("/photos", "a.jpg"), "/photos/a.jpg");
+    EXPECT_EQ(joinFolderAndName("/photos/", "a.jpg"), "/photos/a.jpg");
 }
 
 TEST(JoinFolderAndName, RootFolderEntriesHaveOneSeparator) {

@@ -52,7 +52,9 @@ TEST_F(EncryptedPhotoFileTest, RoundTripsEveryPieceBoundaryWithTheHeaderLaidOut)
         ASSERT_EQ(read.result, ReadResult::Ok);
         const auto plain = photoBytes(length);
         EXPECT_TRUE(std::equal(read.bytes.begin(), read.bytes.end(), plain.begin(), plain.end()));
+        EXPECT_EQ(read.extension, ".jpg");
         EXPECT_EQ(ReadPhotoHeader(target), ".jpg");
+        EXPECT_EQ(CheckEncryptedPhoto(keys, target), ReadResult::Ok);
     }
 }
 
@@ -61,7 +63,9 @@ TEST_F(EncryptedPhotoFileTest, OtherCodeMissingFileAndFoldersAreReported) {
     EncryptPhotoFile(keys, photo("a.png", 5000), target, ".png");
     EXPECT_EQ(ReadEncryptedPhoto(keysFor(u"чужой код"), target).result, ReadResult::WrongCode);
     EXPECT_TRUE(ReadEncryptedPhoto(keysFor(u"чужой код"), target).bytes.empty());
+    EXPECT_EQ(CheckEncryptedPhoto(keysFor(u"чужой код"), target), ReadResult::WrongCode);
     EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "none.zelt").result, ReadResult::Missing);
+    EXPECT_EQ(CheckEncryptedPhoto(keys, dir / "none.zelt"), ReadResult::Missing);
     std::filesystem::create_directory(dir / "folder.zelt");
     EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "folder.zelt").result, ReadResult::Missing);
     ::mkfifo((dir / "pipe.zelt").c_str(), 0600);
@@ -99,6 +103,7 @@ TEST_F(EncryptedPhotoFileTest, DamagedHeadersAreReportedAsDamaged) {
         writeFile(dir / "d.zelt", c.bytes);
         const EncryptedPhoto read = ReadEncryptedPhoto(keys, dir / "d.zelt");
         EXPECT_EQ(read.result, ReadResult::Damaged);
+        EXPECT_EQ(CheckEncryptedPhoto(keys, dir / "d.zelt"), ReadResult::Damaged);
         EXPECT_TRUE(read.bytes.empty());
         EXPECT_EQ(ReadPhotoHeader(dir / "d.zelt"), std::nullopt);
     }

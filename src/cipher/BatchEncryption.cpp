@@ -1,0 +1,153 @@
+#include "cipher/BatchEncryption.h"
+
+#include "base/FileError.h"
+#include "cipher/EncryptedPhotoFile.h"
+
+#include <stdexcept>
+
+namespace umbravue::cipher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isExistingFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool isTaken(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+fs::path ensureOutFolder(const fs::path& parent) {
+    const fs::path outFolder = parent / EncryptedFolderName;
+    std::error_code error;
+    if (fs::is_directory(outFolder, error)) return outFolder;
+    if (!fs::create_directory(outFolder, error) && error) throw base::FileError(outFolder, error);
+    if (!fs::is_directory(outFolder, error)) throw base::FileError(outFolder, "not a folder");
+    return outFolder;
+}
+
+// Encrypts unless the target is taken, also when it appears between the test and the write.
+bool encryptUnlessTaken(const KeyTables& keys, const fs::path& source, const fs::path& target,
+                        const base::LoopHooks& hooks) {
+    if (isTaken(target)) return false;
+    try {
+        EncryptPhotoFile(keys, source, target, ExtensionToRecord(source), hooks,
+                         base::ExistingTarget::Refuse);
+    } catch (const base::TargetExists&) {
+        return false;
+    }
+    return true;
+}
+
+void encryptOne(const KeyTables& keys, const BatchRequest& request, const fs::path& singleTarget,
+                const base::LoopHooks& hooks, BatchReport& report) {
+    if (encryptUnlessTaken(keys, request.chosen.front(), singleTarget, hooks))
+        report.written.push_back(singleTarget);
+    else
+        report.outcome = BatchOutcome::TargetExists;
+}
+
+void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
+                    const base::LoopHooks& hooks, BatchReport& report) {
+    const auto count = static_cast<std::int64_t>(request.chosen.size());
+    hooks.maximum(count - 1);
+    for (std::int64_t r = 0; r < count; ++r) {
+        hooks.pump();
+        if (hooks.stop()) {
+            report.outcome = BatchOutcome::Stopped;
+            break;
+        }
+        hooks.position(r);
+        const fs::path& source = request.chosen[static_cast<std::size_t>(r)];
+        if (!isExistingFile(source)) {
+            report.passedOver.push_back({source, PassOverReason::SourceMissing});
+            continue;
+        }
+        const fs::path target = report.outFolder / EncryptedName(source.filename());
+        if (encryptUnlessTaken(keys, source, target, hooks))
+            report.written.push_back(target);
+        else
+            report.passedOver.push_back({source, PassOverReason::TargetExists});
+    }
+    hooks.position(0);
+}
+
+void encryptFolder(const KeyTables& keys, const BatchRequest& request, const base::LoopHooks& hooks,
+                   const FolderSource& folder, BatchReport& report) {
+    if (!folder.list || !folder.isEncryptable)
+        throw std::invalid_argument("whole-folder encryption needs a folder listing");
+    const fs::path dir = request.chosen.front().parent_path();
+    const std::vector<fs::path> entries = folder.list(dir);
+    auto isPhoto = [&](const fs::path& name) {
+        return folder.isEncryptable(name) && isExistingFile(dir / name);
+    };
+    auto targetOf = [&](const fs::path& name) { return report.outFolder / EncryptedName(name); };
+
+    std::int64_t total = 0;
+    for (const fs::path& name : entries)
+        if (isPhoto(name) && !isTaken(targetOf(name))) ++total;
+    hooks.maximum(total);
+
+    std::int64_t done = 0;
+    for (const fs::path& name : entries) {
+        hooks.pump();
+        if (hooks.stop()) {
+            report.outcome = BatchOutcome::Stopped;
+            break;
+        }
+        if (!isPhoto(name)) continue;
+        const fs::path target = targetOf(name);
+        if (isTaken(target)) {
+            report.passedOver.push_back({dir / name, PassOverReason::TargetExists});
+            continue;
+        }
+        hooks.position(++done);
+        if (encryptUnlessTaken(keys, dir / name, target, hooks))
+            report.written.push_back(target);
+        else
+            report.passedOver.push_back({dir / name, PassOverReason::TargetExists});
+    }
+    hooks.position(0);
+}
+
+}  // namespace
+
+std::string ExtensionToRecord(const fs::path& source) {
+    std::string extension = source.extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return IsRecordableExtension(extension) ? extension : std::string();
+}
+
+fs::path EncryptedName(const fs::path& name) {
+    fs::path renamed = name;
+    renamed.replace_extension(EncryptedExtension);
+    return renamed;
+}
+
+BatchReport EncryptBatch(const KeyTables& keys, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder) {
+    BatchReport report;
+    if (request.chosen.empty()) return report;
+    const bool oneFile = !request.wholeFolder && request.chosen.size() == 1;
+    if (oneFile && !isExistingFile(request.chosen.front())) {
+        report.outcome = BatchOutcome::SourceMissing;
+        return report;
+    }
+    const fs::path t = EncryptedName(request.typedTarget);
+    report.outFolder = ensureOutFolder(t.parent_path());
+
+    if (request.wholeFolder)
+        encryptFolder(keys, request, hooks, folder, report);
+    else if (oneFile)
+        encryptOne(keys, request, report.outFolder / t.filename(), hooks, report);
+    else
+        encryptSeveral(keys, request, hooks, report);
+    return report;
+}
+
+}  // namespace umbravue::cipher

@@ -1,0 +1,72 @@
+#pragma once
+// Encryption of one photo, several photos or every photo of a folder into the sub-folder
+// "Шифрованное фото" of a chosen place. The window supplies what its dialogs returned and
+// its hooks (event pump, Ctrl test, progress bar); the command-line companion its own.
+#include "base/LoopHooks.h"
+#include "cipher/KeyTables.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace umbravue::cipher {
+
+inline constexpr const char* EncryptedFolderName = "Шифрованное фото";
+
+// Messages the window shows for the one-file outcomes.
+inline constexpr const char* NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
+inline constexpr const char* TargetExistsMessage =
+    "Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.";
+
+struct BatchRequest {
+    std::vector<std::filesystem::path> chosen;  // full paths, in the open dialog's order
+    bool wholeFolder = false;                   // the "Всё" box
+    std::filesystem::path typedTarget;          // full path chosen in the save dialog
+};
+
+// The entries of a folder, one level, hidden ones included, "." and ".." left out, in the
+// order the program lists folders (natural name order); names only, without the folder.
+using FolderListing = std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>;
+// Whether a file name has one of the photo extensions a whole folder is encrypted for.
+using EncryptablePredicate = std::function<bool(const std::filesystem::path&)>;
+
+struct FolderSource {
+    FolderListing list;
+    EncryptablePredicate isEncryptable;
+};
+
+enum class BatchOutcome {
+    Finished,
+    Stopped,        // Ctrl held down; the files written before stay
+    SourceMissing,  // one file chosen that does not exist: NoSuchSourceMessage
+    TargetExists,   // one file whose target exists: TargetExistsMessage; nothing written
+};
+
+enum class PassOverReason { SourceMissing, TargetExists };
+
+struct PassedOver {
+    std::filesystem::path source;
+    PassOverReason reason;
+};
+
+struct BatchReport {
+    BatchOutcome outcome = BatchOutcome::Finished;
+    std::filesystem::path outFolder;
+    std::vector<std::filesystem::path> written;  // targets, in the order written
+    std::vector<PassedOver> passedOver;          // silent in the window, listed by the companion
+};
+
+// The source's extension with ASCII capitals made small, when the header can record it;
+// an empty extension when it cannot (longer than ".xxxxx", or other than a-z and 0-9).
+std::string ExtensionToRecord(const std::filesystem::path& source);
+
+// The name with its extension replaced by ".zelt" (appended when it has none).
+std::filesystem::path EncryptedName(const std::filesystem::path& name);
+
+// Runs the batch. Files that cannot be read or written throw base::FileError and end the
+// run; the files written before stay. `folder` is needed only for wholeFolder.
+BatchReport EncryptBatch(const KeyTables& keys, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder = {});
+
+}  // namespace umbravue::cipher

@@ -1,0 +1,171 @@
+// The companion run as a program in a temporary folder, the way scripts use it.
+#include "cipher/BatchEncryption.h"
+#include "cipher/CodeTextFile.h"
+#include "cli/PhotoFolderListing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace umbravue::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void spit(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string somePhoto(int seed, std::size_t length) {
+    std::string bytes(length, '\0');
+    unsigned state = 2166136261u + static_cast<unsigned>(seed);
+    for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest() {
+        std::string pattern = (fs::temp_directory_path() / "umbravue-cli-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        fs::create_directories(root / "photos" / "sub");
+        fs::create_directories(root / "place");
+        cipher::SaveCodeTextFile(root / "code.txt", u"секретный код\n2024");
+        cipher::SaveCodeTextFile(root / "other.txt", u"другой код");
+        spit(root / "blank.txt", "  \r\n \n");
+    }
+    ~CliTest() override { fs::remove_all(root); }
+
+    // Runs the program with the arguments (quoted for the shell), stdin from /dev/null.
+    Outcome run(const std::string& args, const std::string& prefix = "") {
+        const std::string command = prefix + "'" UMBRAVUE_CLI_PATH "' " + args + " </dev/null >'" +
+                                    (root / "out").string() + "' 2>'" + (root / "err").string() + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(root / "out"), slurp(root / "err")};
+    }
+    std::string q(const fs::path& path) const { return "'" + path.string() + "'"; }
+    std::string code() const { return "--code-file " + q(root / "code.txt"); }
+    fs::path encrypted() const { return root / "place" / cipher::EncryptedFolderName; }
+    fs::path decrypted() const { return root / "back" / "Дешифрованное фото"; }
+
+    fs::path root;
+};
+
+TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte) {
+    const std::vector<std::pair<std::string, std::string>> photos = {
+        {"IMG_2.jpg", somePhoto(1, 5000)}, {"IMG_10.JPG", somePhoto(2, 30000)},
+        {"c.png", somePhoto(3, 0)}, {"d.webp", somePhoto(4, 100)}};
+    for (const auto& [name, bytes] : photos) spit(root / "photos" / name, bytes);
+    spit(root / "photos" / "sub" / "e.jpg", "x");
+
+    Outcome r = run("encrypt --all --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "c.png"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(encrypted())) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"IMG_2.zelt", "IMG_10.zelt", "c.zelt"}));
+
+    const std::string files = q(encrypted() / "IMG_2.zelt") + " " + q(encrypted() / "IMG_10.zelt") + " " +
+                              q(encrypted() / "c.zelt");
+    r = run("check " + code() + " " + files);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+    EXPECT_EQ(r.out.find("wrong"), std::string::npos);
+
+    r = run("check --code-file " + q(root / "other.txt") + " " + q(encrypted() / "c.zelt") + " " +
+            q(root / "none.zelt"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, (encrypted() / "c.zelt").string() + ": wrong code\n" + (root / "none.zelt").string() + ": missing\n");
+
+    fs::create_directory(root / "back");
+    r = run("decrypt --out " + q(root / "back") + " " + code() + " " + files);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(decrypted() / "IMG_2.jpg"), photos[0].second);
+    EXPECT_EQ(slurp(decrypted() / "IMG_10.jpg"), photos[1].second);  // recorded in lower case
+    EXPECT_EQ(slurp(decrypted() / "c.png"), photos[2].second);
+
+    r = run("decrypt --out " + q(root / "back") + " " + code() + " " + files);  // every target exists
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("exists"), std::string::npos);
+    r = run("encrypt --all --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "c.png"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
+}
+
+TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles) {
+    spit(root / "photos" / "a.jpg", somePhoto(5, 700));
+    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "a.jpg")).status, 0);
+    spit(root / "short.zelt", "short");
+    fs::create_directory(root / "back");
+    const Outcome r = run("decrypt --out " + q(root / "back") + " --code-file " + q(root / "other.txt") + " " +
+                      q(encrypted() / "a.zelt") + " " + q(root / "short.zelt") + " " + q(root / "none.zelt"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("wrong code"), std::string::npos);
+    EXPECT_NE(r.err.find("damaged"), std::string::npos);
+    EXPECT_NE(r.err.find("missing"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(decrypted()));
+}
+
+TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine) {
+    spit(root / "photos" / "a.jpg", "photo");
+    const std::string photo = q(root / "photos" / "a.jpg");
+    const std::string out = "--out " + q(root / "place");
+    struct Case {
+        const char* why;
+        std::string args;
+        std::string prefix;
+    } cases[] = {
+        {"no command", "", ""},
+        {"unknown command", "scramble", ""},
+        {"no --out", "encrypt " + code() + " " + photo, ""},
+        {"no files", "decrypt " + out + " " + code(), ""},
+        {"unknown option", "check --fast " + code() + " " + photo, ""},
+        {"--out without value", "encrypt " + code() + " " + photo + " --out", ""},
+        {"missing code file", "check --code-file " + q(root / "none.txt") + " " + photo, ""},
+        {"blank code", "check --code-file " + q(root / "blank.txt") + " " + photo, ""},
+        {"no terminal to ask on", "check " + photo, "setsid -w "},
+        {"output place missing", "encrypt --out " + q(root / "nowhere") + " " + code() + " " + photo, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Outcome r = run(c.args, c.prefix);
+        EXPECT_EQ(r.status, 2);
+        if (!c.args.empty()) {  // a bare call shows the general help instead
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(encrypted()));
+}
+
+TEST_F(CliTest, EveryCommandHasHelp) {
+    for (const char* command : {"encrypt", "decrypt", "check"}) {
+        const Outcome r = run(std::string(command) + " --help");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string("usage: umbravue-cli ") + command, 0), 0u) << r.out;
+    }
+    EXPECT_EQ(run("--help").status, 0);
+}
+
+TEST(PhotoFolderListing, NaturalOrderAndTheFifteenExtensions) {
+    std::vector<fs::path> names = {"img_10.jpg", "IMG_2.jpg", "b", "A", "img_02.jpg", "img_1.jpg", "a10", "a9b"};
+    std::stable_sort(names.begin(), names.end(), naturalLess);
+    EXPECT_EQ(names, (std::vector<fs::path>{"A", "a9b", "a10", "b", "img_1.jpg", "IMG_2.jpg", "img_02.jpg", "img_10.jpg"}));
+    for (const char* yes : {"a.JPG", "b.jpeg", "c.Tiff", "d.jfif", "e.rle", "f.ico"}) EXPECT_TRUE(isEncryptable(yes)) << yes;
+    for (const char* no : {"a.jfi", "b.webp", "c", "d.jpg.zelt", ".jpg"}) EXPECT_FALSE(isEncryptable(no)) << no;
+}
+
+}  // namespace
+}  // namespace umbravue::cli
