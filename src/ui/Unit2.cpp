@@ -1,0 +1,255 @@
+#include "ui/Unit2.h"
+
+#include "base/FileError.h"
+#include "base/Wipe.h"
+#include "cipher/CodeTextFile.h"
+#include "cipher/KeyTables.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
+#include "ui/FormLook.h"
+#include "ui/KeyCapture.h"
+#include "ui/Paths.h"
+#include "ui/Prompts.h"
+#include "ui/Unit5.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <filesystem>
+
+namespace umbravue::ui {
+
+namespace {
+
+const QSize ClientSize{603, 397};
+constexpr std::uint32_t FormColor = 13395456;
+const QRect MemoPlace{2, 2, 599, 351};
+constexpr int ButtonTop = 361;
+constexpr int ButtonWidth = 113;
+constexpr int ButtonHeight = 30;
+constexpr int ButtonGap = 6;
+
+const QString CodeFileFilter = QStringLiteral("Текстовые файлы|*.txt|Текстовые файлы|*.TXT");
+const QString SaveFilter = QStringLiteral("Текстовые файлы|*.txt");
+const QString FileExistsText =
+    QStringLiteral("Файл с таким именем  уже существует. Замените имя файла");
+const QString NoCodeText = QStringLiteral("Нет кода");
+
+QPointer<TForm2>& openCodeWindow()
+{
+    static QPointer<TForm2> form;
+    return form;
+}
+
+// The busy cursor for as long as the object lives.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Gives the open code window the focus when a load or save command ends, however it ends.
+class FocusBackOnExit {
+public:
+    FocusBackOnExit() = default;
+    ~FocusBackOnExit()
+    {
+        if (TForm2* form = TForm2::current()) {
+            form->activateWindow();
+            form->setFocus();
+        }
+    }
+    FocusBackOnExit(const FocusBackOnExit&) = delete;
+    FocusBackOnExit& operator=(const FocusBackOnExit&) = delete;
+};
+
+void wipe(QString& text)
+{
+    if (!text.isEmpty())
+        text.fill(QChar(0));
+}
+
+// The whole text of the box as the key tables take it: lines joined by CR LF, in memory
+// that is wiped when freed. The plain copy made on the way is wiped at once.
+cipher::SecretText codeText(const QPlainTextEdit& memo)
+{
+    QString raw = memo.document()->toRawText();
+    cipher::SecretText text;
+    text.reserve(std::size_t(raw.size()) + std::size_t(memo.document()->blockCount()));
+    for (const QChar unit : std::as_const(raw)) {
+        if (unit == QChar::ParagraphSeparator) {
+            text.push_back(u'\r');
+            text.push_back(u'\n');
+        } else {
+            text.push_back(char16_t(unit.unicode()));
+        }
+    }
+    wipe(raw);
+    return text;
+}
+
+// Puts loaded lines (joined by CR LF) into the box, one block per line.
+void showCodeText(QPlainTextEdit& memo, const cipher::SecretText& lines)
+{
+    QString text;
+    text.reserve(qsizetype(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == u'\r' && i + 1 < lines.size() && lines[i + 1] == u'\n')
+            continue;
+        text.append(QChar(lines[i]));
+    }
+    memo.setPlainText(text);
+    wipe(text);
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* owner, cipher::KeyTables& tables)
+    : QDialog(owner),
+      Memo1(new QPlainTextEdit(this)),
+      Button1(new QPushButton(QStringLiteral("Справка"), this)),
+      Button2(new QPushButton(QStringLiteral("Сайт программы"), this)),
+      Button3(new QPushButton(QStringLiteral("Открыть"), this)),
+      Button4(new QPushButton(QStringLiteral("Сохранить"), this)),
+      Button5(new QPushButton(QStringLiteral("Просмотр"), this)),
+      tables_(tables)
+{
+    openCodeWindow() = this;
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Код  Umbravue"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    makeFixedDialog(*this, ClientSize, colorFromBgr(FormColor));
+
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(MemoPlace);
+    Memo1->setFont(fontInPixels(QStringLiteral("MS Sans Serif"), 16));
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->clear();
+
+    const std::pair<QPushButton*, void (TForm2::*)()> buttons[] = {
+        {Button1, &TForm2::Button1Click}, {Button2, &TForm2::Button2Click},
+        {Button3, &TForm2::Button3Click}, {Button4, &TForm2::Button4Click},
+        {Button5, &TForm2::Button5Click},
+    };
+    const int rowWidth = 5 * ButtonWidth + 4 * ButtonGap;
+    int left = (ClientSize.width() - rowWidth) / 2;
+    int number = 1;
+    for (const auto& [button, handler] : buttons) {
+        button->setObjectName(QStringLiteral("Button%1").arg(number++));
+        button->setGeometry(left, ButtonTop, ButtonWidth, ButtonHeight);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, handler);
+        left += ButtonWidth + ButtonGap;
+    }
+
+    new KeyCapture(this, [this](QKeyEvent& key) { return FormShortCut(key); });
+    centreOnScreen(*this);
+    Memo1->setFocus();
+}
+
+TForm2::~TForm2()
+{
+    if (openCodeWindow() == this)
+        openCodeWindow() = nullptr;
+}
+
+TForm2* TForm2::current()
+{
+    return openCodeWindow().data();
+}
+
+void TForm2::Button1Click()
+{
+    showHelp(this);
+}
+
+void TForm2::Button2Click()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(UMBRAVUE_SITE_URL)));
+}
+
+void TForm2::Button3Click()
+{
+    FocusBackOnExit focusBack;
+    OpenFileRequest request;
+    request.filter = CodeFileFilter;
+    const auto chosen = prompts().openFiles(this, request);
+    if (!chosen || chosen->isEmpty())
+        return;
+    const auto path = toFsPath(chosen->constFirst());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return;
+    BusyCursor busy;
+    showCodeText(*Memo1, cipher::LoadCodeTextFile(path));
+}
+
+void TForm2::Button4Click()
+{
+    FocusBackOnExit focusBack;
+    SaveFileRequest request;
+    request.filter = SaveFilter;
+    request.defaultExtension = QStringLiteral("txt");
+    const auto chosen = prompts().saveFile(this, request);
+    if (!chosen)
+        return;
+    const auto path = toFsPath(*chosen);
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        prompts().showMessage(this, FileExistsText);
+        return;
+    }
+    try {
+        const cipher::SecretText text = codeText(*Memo1);
+        cipher::SaveCodeTextFile(path, cipher::view(text));
+    } catch (const base::TargetExists&) {
+        // Another program took the name between the test and the write.
+        prompts().showMessage(this, FileExistsText);
+    }
+}
+
+void TForm2::Button5Click()
+{
+    bool built = false;
+    {
+        const cipher::SecretText text = codeText(*Memo1);
+        BusyCursor busy;
+        built = cipher::BuildKeyTables(cipher::view(text), tables_);
+    }
+    if (!built) {
+        prompts().showMessage(this, NoCodeText);
+        return;
+    }
+    codeAccepted_ = true;
+    accept();
+}
+
+bool TForm2::FormShortCut(QKeyEvent& key)
+{
+    // F1 accepts the code, whatever control has the focus; it does not open the help.
+    if (key.key() != Qt::Key_F1)
+        return false;
+    Button5Click();
+    return true;
+}
+
+bool askForCode(QWidget* owner, cipher::KeyTables& tables)
+{
+    auto* form = new TForm2(owner, tables);
+    bool accepted = false;
+    QObject::connect(form, &QDialog::accepted, [&accepted] { accepted = true; });
+    form->exec();  // the window is destroyed when it closes
+    return accepted;
+}
+
+}  // namespace umbravue::ui
