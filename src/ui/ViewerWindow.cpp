@@ -75,6 +75,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     });
 
     resize(758, 515);
+    // A hidden window gets its resize event only when shown; the start layout is needed now.
+    layOut();
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
 }
