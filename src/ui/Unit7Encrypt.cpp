@@ -1,0 +1,131 @@
+// "Шифровать" of the main window: the user picks one photo, several, or (with "Всё") a
+// whole folder, and a place; the batch itself runs in the cipher module.
+#include "ui/Unit7.h"
+
+#include "browse/Extensions.h"
+#include "browse/FolderListing.h"
+#include "cipher/BatchEncryption.h"
+#include "cipher/KeyTables.h"
+#include "ui/Keyboard.h"
+#include "ui/Paths.h"
+#include "ui/Prompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+
+namespace umbravue::ui {
+
+namespace {
+
+// The description lists thirteen patterns, the pattern part fifteen.
+constexpr const char* EncryptFilter =
+    "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
+    "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*.rle";
+
+QString existingFolderOr(const QString& folder, const QString& fallback)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : fallback;
+}
+
+cipher::FolderSource photoFolderSource()
+{
+    cipher::FolderSource source;
+    source.list = [](const std::filesystem::path& folder) {
+        std::vector<std::filesystem::path> names;
+        for (const browse::FolderEntry& entry :
+             browse::listFolderEntries(folder, browse::EntryFilter::AllEntries))
+            names.emplace_back(entry.name);
+        return names;
+    };
+    source.isEncryptable = [](const std::filesystem::path& name) {
+        return browse::isEncryptableExtension(
+            browse::asciiLower(browse::extensionOf(name.filename().native())));
+    };
+    return source;
+}
+
+// The busy cursor and the progress strip return to normal however the batch ends.
+class BatchLook {
+public:
+    explicit BatchLook(QWidget* strip, QProgressBar* bar) : strip_(strip), bar_(bar)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BatchLook()
+    {
+        bar_->setValue(0);
+        strip_->hide();
+        QApplication::restoreOverrideCursor();
+    }
+    BatchLook(const BatchLook&) = delete;
+    BatchLook& operator=(const BatchLook&) = delete;
+
+private:
+    QWidget* strip_;
+    QProgressBar* bar_;
+};
+
+}  // namespace
+
+void TForm7::Panel9Click()
+{
+    if (!cipher::ProgramKeyTables().CodeEntered) {
+        openCodeWindow();
+        return;
+    }
+    activateWindow();
+    stopForCommand();
+
+    OpenFileRequest open;
+    open.filter = EncryptFilter;
+    open.folder = existingFolderOr(LastSourceFolder, {});
+    open.multiSelect = true;
+    open.mustExist = false;
+    const std::optional<QStringList> chosen = prompts().openFiles(this, open);
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QFileInfo first(chosen->constFirst());
+    LastSourceFolder = first.absolutePath();
+    QCoreApplication::processEvents();
+
+    SaveFileRequest save;
+    save.folder = existingFolderOr(LastTargetFolder, first.absolutePath());
+    save.proposedName = first.fileName();
+    const std::optional<QString> target = prompts().saveFile(this, save);
+    if (!target)
+        return;
+
+    cipher::BatchRequest request;
+    for (const QString& path : *chosen)
+        request.chosen.push_back(toFsPath(QFileInfo(path).absoluteFilePath()));
+    request.wholeFolder = CheckBox2->isChecked();
+    request.typedTarget = toFsPath(QFileInfo(*target).absoluteFilePath());
+
+    base::LoopHooks hooks = windowLoopHooks();
+    hooks.progressMaximum = [this](std::int64_t maximum) {
+        ProgressBar1->setMaximum(int(std::min<std::int64_t>(maximum, INT_MAX)));
+        showProgress(true);
+    };
+    hooks.progressPosition = [this](std::int64_t position) {
+        ProgressBar1->setValue(int(std::min<std::int64_t>(position, INT_MAX)));
+    };
+
+    cipher::BatchReport report;
+    {
+        BatchLook look(Panel13, ProgressBar1);
+        report = cipher::EncryptBatch(cipher::ProgramKeyTables(), request, hooks,
+                                      photoFolderSource());
+    }
+    if (report.outcome != cipher::BatchOutcome::SourceMissing)
+        LastTargetFolder = QFileInfo(*target).absolutePath();
+    if (report.outcome == cipher::BatchOutcome::SourceMissing)
+        prompts().showMessage(this, QString::fromUtf8(cipher::NoSuchSourceMessage));
+    else if (report.outcome == cipher::BatchOutcome::TargetExists)
+        prompts().showMessage(this, QString::fromUtf8(cipher::TargetExistsMessage));
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,100 @@
+// Stepping through the list by hand and the timed slideshow of a viewer window. The rules
+// (wrap-around, modes, colours) belong to browse::Slideshow; the window carries out what it
+// answers: the timer, the photo and the colours of the three buttons.
+#include "ui/ViewerWindow.h"
+
+#include "ui/PanelButton.h"
+
+#include <QRadioButton>
+#include <QTimer>
+
+namespace umbravue::ui {
+
+namespace {
+
+QColor toQColor(browse::Rgb rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+}  // namespace
+
+void ViewerWindow::Panel3Click()
+{
+    carryOut(slideshow_.forwardAction(list_));
+}
+
+void ViewerWindow::Panel5Click()
+{
+    carryOut(slideshow_.backAction(list_));
+}
+
+void ViewerWindow::Panel4Click()
+{
+    carryOut(slideshow_.stopAction());
+}
+
+void ViewerWindow::Timer1Timer()
+{
+    carryOut(slideshow_.tick(list_));
+}
+
+void ViewerWindow::choiceChecked(QRadioButton* choice)
+{
+    if (!choice->isChecked())
+        return;
+    const auto index = std::size_t(std::find(choices_.begin(), choices_.end(), choice) - choices_.begin());
+    if (index == 0)
+        carryOut(slideshow_.chooseManual());
+    else if (index < choices_.size())
+        carryOut(slideshow_.chooseInterval(browse::SlideshowIntervalsMs[index - 1]));
+}
+
+void ViewerWindow::stopForCommand()
+{
+    carryOut(slideshow_.stopAction());
+    // Whatever the mode, the buttons now show the stopped colours.
+    Timer1->stop();
+    const browse::ButtonColours stopped = browse::coloursOf(browse::ButtonScheme::Stopped);
+    Panel5->setColor(toQColor(stopped.back));
+    Panel4->setColor(toQColor(stopped.stop));
+    Panel3->setColor(toQColor(stopped.forward));
+}
+
+void ViewerWindow::carryOut(const browse::Reaction& reaction)
+{
+    switch (reaction.timer) {
+    case browse::TimerOrder::Keep:
+        break;
+    case browse::TimerOrder::Start:
+        if (!Timer1->isActive())
+            Timer1->start(slideshow_.intervalMs());
+        break;
+    case browse::TimerOrder::Stop:
+        Timer1->stop();
+        break;
+    case browse::TimerOrder::Restart:
+        // A running timer begins a new wait; a stopped one stays stopped.
+        Timer1->setInterval(slideshow_.intervalMs());
+        break;
+    }
+    paintButtons();
+    if (reaction.showPhoto) {
+        positionChanged();
+        ipl();
+    }
+}
+
+void ViewerWindow::paintButtons()
+{
+    // Until the first Open action paints a scheme the buttons keep their rest colour.
+    const auto scheme = slideshow_.scheme();
+    if (!scheme)
+        return;
+    const browse::ButtonColours colours = browse::coloursOf(*scheme);
+    Panel5->setColor(toQColor(colours.back));
+    Panel4->setColor(toQColor(colours.stop));
+    Panel3->setColor(toQColor(colours.forward));
+}
+
+}  // namespace umbravue::ui

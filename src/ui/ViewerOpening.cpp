@@ -1,0 +1,106 @@
+// The Open action of a viewer window, by its dialog or by a file dropped onto the window.
+#include "ui/ViewerWindow.h"
+
+#include "ui/PanelButton.h"
+#include "ui/Paths.h"
+#include "ui/Prompts.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace umbravue::ui {
+
+namespace {
+
+// The busy cursor for as long as the object lives, also when the command ends by an error.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The first dropped item that is a local file or folder; empty when there is none.
+QString firstDroppedPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return {};
+    const QUrl first = data->urls().constFirst();
+    return first.isLocalFile() ? first.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void ViewerWindow::Panel6Click()
+{
+    // Without a code the main window opens the code window; a pending drop stays pending.
+    if (!readyToOpen())
+        return;
+    activateWindow();
+    stopForCommand();
+
+    QString path;
+    if (pendingDrop_) {
+        path = *pendingDrop_;
+        pendingDrop_.reset();
+    } else {
+        const std::optional<QString> chosen = askPhotoToOpen();
+        if (!chosen)
+            return;
+        path = *chosen;
+        if (!QFileInfo(path).isFile()) {
+            prompts().showMessage(this, NoSuchFileMessage);
+            return;
+        }
+    }
+    openPath(path);
+}
+
+void ViewerWindow::openPath(const QString& path)
+{
+    BusyCursor busy;
+    const std::filesystem::path chosen = toFsPath(QFileInfo(path).absoluteFilePath());
+    browse::ScanPhotoFolder(list_, chosen.parent_path(), kind_);
+    list_.setPosition(browse::FindPhotoPosition(list_, chosen));
+    photoListOpened();
+    ipl();
+
+    const bool navigable = list_.last() != 0;
+    for (PanelButton* button : {Panel3, Panel4, Panel5, Panel8})
+        button->setEnabled(navigable);
+    enableAfterOpen(navigable);
+    carryOut(slideshow_.folderOpened(list_));
+}
+
+void ViewerWindow::dropFile(const QString& path)
+{
+    pendingDrop_.reset();
+    activateWindow();
+    if (!path.isEmpty() && takesDroppedFile(path)) {
+        pendingDrop_ = path;
+        Panel6Click();
+    }
+    activateWindow();
+}
+
+void ViewerWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!firstDroppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ViewerWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = firstDroppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dropFile(path);
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,82 @@
+#pragma once
+// Photos and codes for the viewer window tests: small JPEG photos made on the spot, their
+// encrypted forms under a test code, and a way to answer a modal window from inside its loop.
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/KeyTables.h"
+#include "ui/Paths.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace viewer_test {
+
+inline QByteArray jpegBytes(int width, int height, QColor color = Qt::darkCyan)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+inline void writeJpeg(const QString& path, int width, int height)
+{
+    writeFile(path, jpegBytes(width, height));
+}
+
+// Encrypts a fresh JPEG of the given size into `path` under `keys`.
+inline void writeEncrypted(const QString& path, int width, int height,
+                           const umbravue::cipher::KeyTables& keys)
+{
+    const QString plain = path + ".source.jpg";
+    writeJpeg(plain, width, height);
+    umbravue::cipher::EncryptPhotoFile(keys, umbravue::ui::toFsPath(plain),
+                                       umbravue::ui::toFsPath(path), ".jpg");
+    QFile::remove(plain);
+}
+
+// Sets the program's key tables for a test and puts the earlier ones back afterwards.
+class ProgramCode {
+public:
+    explicit ProgramCode(std::u16string_view code) : saved_(umbravue::cipher::ProgramKeyTables())
+    {
+        if (code.empty())
+            umbravue::cipher::ProgramKeyTables() = umbravue::cipher::KeyTables();
+        else
+            EXPECT_TRUE(umbravue::cipher::BuildKeyTables(code, umbravue::cipher::ProgramKeyTables()));
+    }
+    ~ProgramCode() { umbravue::cipher::ProgramKeyTables() = saved_; }
+
+private:
+    umbravue::cipher::KeyTables saved_;
+};
+
+// Runs `act` on the modal window that the next command opens, from inside its loop.
+inline void whenModalShows(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            ADD_FAILURE() << "no modal window is shown";
+            return;
+        }
+        act(modal);
+    });
+}
+
+}  // namespace viewer_test
