@@ -9,11 +9,13 @@ namespace umbravue::ui {
 namespace {
 
 // Qt's own widgets, and no overwrite question: the commands refuse existing targets with
-// their own messages.
+// their own messages. The filter list shows each description as written, without Qt's
+// pattern list appended to it (several descriptions carry their patterns already).
 void prepare(QFileDialog& dialog, const QString& title, const QString& filter)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setWindowTitle(title);
     if (!filter.isEmpty())
         dialog.setNameFilter(qtFilterFromPairs(filter));

@@ -4,6 +4,7 @@
 #include "ui/QtPrompts.h"
 #include "ui/Unit7.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,11 +28,14 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
     window.show();
 
     QStringList filters;
+    QString shownFilter;
     bool nonNative = false;
     whenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
+        if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"))
+            shownFilter = types->itemText(0);
         nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
@@ -45,6 +49,8 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
     EXPECT_TRUE(nonNative);
     ASSERT_EQ(filters.size(), 1);
     EXPECT_TRUE(filters[0].startsWith("Зашифрованное фото (*.zelt)")) << filters[0].toStdString();
+    // The user sees the description as written, not with the patterns a second time.
+    EXPECT_EQ(shownFilter, "Зашифрованное фото (*.zelt)");
     EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), folder.filePath("b.zelt"));
     EXPECT_EQ(window.findChild<QLabel*>("Label2")->text(), "1");
     EXPECT_TRUE(window.photoShown());
