@@ -20,6 +20,9 @@ inline constexpr std::size_t ShuffleCountPosition = 61587;
 inline constexpr unsigned ShuffleThreshold = 7;
 inline constexpr std::size_t CheckLength = 7;
 
+// The photo transform works on full chunks of this size and one last piece.
+inline constexpr std::size_t ChunkLength = 12288;  // 0x3000
+
 // Entry i names the unit of a block that is put in place i (both counted from 1).
 extern const std::array<std::uint8_t, BlockLength> BlockReorderTable;
 

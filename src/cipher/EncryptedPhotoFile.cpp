@@ -177,6 +177,8 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
     if (opened.result != ReadResult::Ok) return photo;
     if (opened.length > photo.bytes.max_size()) throw base::FileError(path, "the photo is too large for memory");
     photo.bytes.resize(static_cast<std::size_t>(opened.length));
+    // One read for the whole photo, then one pass of the transform: on this path system
+    // calls cost more than the second pass over the bytes.
     if (opened.file->read(photo.bytes.data(), photo.bytes.size()) != photo.bytes.size()) {
         photo.bytes = {};
         photo.result = ReadResult::Damaged;  // shorter than when it was measured

@@ -89,7 +89,10 @@ void shuffle(SecretBytes& h, SecretBytes& w, std::size_t digitSum) {
 }  // namespace
 
 KeyTables::KeyTables()
-    : KeyDigits(KeyLength), CheckConstant(cipher::CheckConstant), KeyBits(KeyLength) {}
+    : KeyDigits(KeyLength),
+      CheckConstant(cipher::CheckConstant),
+      KeyBits(KeyLength),
+      ChunkMasks(KeyCopyLength + ChunkLength) {}
 
 KeyTables::~KeyTables() { base::wipe(CheckBlock.data(), CheckBlock.size()); }
 
@@ -97,6 +100,11 @@ void KeyTables::installKeyCopy(std::span<const std::uint8_t> copy) {
     for (std::size_t i = 0; i < KeyLength; ++i) {
         KeyDigits[i] = copy[i % KeyCopyLength];
         KeyBits[i] = KeyDigits[i] < 8 ? static_cast<std::uint8_t>(1u << KeyDigits[i]) : 0;
+    }
+    for (std::size_t i = 0; i < ChunkMasks.size(); ++i) {
+        std::uint8_t mask = 0;
+        for (std::size_t pass = 0; pass < 5; ++pass) mask ^= KeyBits[i + pass * ChunkLength];
+        ChunkMasks[i] = mask;
     }
     CheckConstant = cipher::CheckConstant;
     CheckBlock = CheckConstant;

@@ -24,6 +24,9 @@ struct KeyTables {
     bool CodeEntered = false;
     // 1 << KeyDigits[i], kept in step with KeyDigits; the transform reads whole runs of it.
     base::SecretBytes KeyBits;
+    // For a full chunk starting at key position o, byte i is toggled by ChunkMasks[o - 1 + i]:
+    // the five passes folded into one table (122,880 + 12,288 entries).
+    base::SecretBytes ChunkMasks;
 
     std::uint8_t key(std::size_t p) const { return KeyDigits[p - 1]; }
 

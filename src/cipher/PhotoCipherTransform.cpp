@@ -21,9 +21,12 @@ std::uint32_t AdvanceWalk(const KeyTables& keys, std::uint32_t o,
 
 namespace {
 
-inline std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
+// Sixteen bytes as one value; GCC and Clang map it onto the SIMD registers of the target.
+typedef std::uint8_t Lanes __attribute__((vector_size(16)));
+
+inline Lanes load(const std::uint8_t* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
@@ -31,9 +34,19 @@ inline std::uint64_t load64(const std::uint8_t* p) {
 
 // The five passes of a piece use five consecutive runs of the bit table, each as long as
 // the piece, so byte i is toggled by bits[i], bits[len + i], ..., bits[4 len + i]: one
-// XOR of six streams, eight bytes at a time.
+// XOR of six streams, sixteen bytes at a time.
 void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece) {
     const std::size_t len = piece.size();
+    if (len == ChunkLength) {
+        // Full chunks are most of a photo: their five passes come folded in one table.
+        const std::uint8_t* mask = keys.ChunkMasks.data() + (o - 1);
+        std::uint8_t* data = piece.data();
+        for (std::size_t i = 0; i < len; i += sizeof(Lanes)) {
+            const Lanes v = load(data + i) ^ load(mask + i);
+            std::memcpy(data + i, &v, sizeof v);
+        }
+        return;
+    }
     const std::uint8_t* b0 = keys.KeyBits.data() + (o - 1);
     const std::uint8_t* b1 = b0 + len;
     const std::uint8_t* b2 = b1 + len;
@@ -41,10 +54,9 @@ void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8
     const std::uint8_t* b4 = b3 + len;
     std::uint8_t* data = piece.data();
     std::size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        const std::uint64_t v = load64(data + i) ^ load64(b0 + i) ^ load64(b1 + i) ^
-                                load64(b2 + i) ^ load64(b3 + i) ^ load64(b4 + i);
-        std::memcpy(data + i, &v, 8);
+    for (; i + sizeof(Lanes) <= len; i += sizeof(Lanes)) {
+        const Lanes v = load(data + i) ^ load(b0 + i) ^ load(b1 + i) ^ load(b2 + i) ^ load(b3 + i) ^ load(b4 + i);
+        std::memcpy(data + i, &v, sizeof v);
     }
     for (; i < len; ++i) data[i] ^= b0[i] ^ b1[i] ^ b2[i] ^ b3[i] ^ b4[i];
 }

@@ -13,7 +13,6 @@
 
 namespace umbravue::cipher {
 
-inline constexpr std::size_t ChunkLength = 12288;  // 0x3000
 inline constexpr std::size_t ShortPieceLength = 100;
 
 // Advances the key position o before a piece. lastPieceLength is set for the last piece

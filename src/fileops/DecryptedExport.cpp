@@ -1,0 +1,101 @@
+#include "fileops/DecryptedExport.h"
+
+#include "base/FileError.h"
+#include "base/SafeOutputFile.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "fileops/FileCommands.h"
+#include "fileops/TargetRules.h"
+#include "imaging/PhotoDecoder.h"
+
+namespace umbravue::fileops {
+
+namespace {
+// A decode at thumbnail size proves the bytes are an image without the cost of a full one.
+constexpr QSize DecodeCheckBox(206, 206);
+}  // namespace
+
+UndecodablePhoto::UndecodablePhoto(const std::filesystem::path& path, const std::string& why)
+    : std::runtime_error(path.string() + ": " + why) {}
+
+ExportSource prepareExport(const std::filesystem::path& encrypted) {
+    ExportSource source;
+    if (!photoFileExists(encrypted)) return source;
+    const auto recorded = cipher::ReadPhotoHeader(encrypted);
+    if (!recorded) {
+        source.outcome = Outcome::Damaged;
+        return source;
+    }
+    source.outcome = Outcome::Done;
+    source.recordedExtension = *recorded;
+    source.plainName = plainNameOf(encrypted, *recorded);
+    return source;
+}
+
+Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::path& source,
+                       const std::filesystem::path& target) {
+    cipher::EncryptedPhoto photo = cipher::ReadEncryptedPhoto(keys, source);  // wipes its bytes when freed
+    switch (photo.result) {
+    case cipher::ReadResult::Missing: return Outcome::NoFile;
+    case cipher::ReadResult::WrongCode: return Outcome::WrongCode;
+    case cipher::ReadResult::Damaged: return Outcome::Damaged;
+    case cipher::ReadResult::Ok: break;
+    }
+    {
+        imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(
+            QByteArrayView(photo.bytes.data(), static_cast<qsizetype>(photo.bytes.size())), DecodeCheckBox);
+        if (!decoded.ok()) throw UndecodablePhoto(source, decoded.error.toStdString());
+        decoded.image.fill(0);  // the small picture shows the photo too
+    }
+    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
+    out.write(photo.bytes.data(), photo.bytes.size());
+    try {
+        out.commit();
+    } catch (const base::TargetExists&) {
+        return Outcome::TargetExists;
+    }
+    return Outcome::Done;
+}
+
+std::filesystem::path exportFolderFor(const std::filesystem::path& answer, std::string_view recordedExtension) {
+    const std::filesystem::path forced = forceExtension(answer, recordedExtension);
+    return ensureSubFolder(forced.parent_path(), DecryptedPhotoFolder);
+}
+
+ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,
+                                const std::filesystem::path& outputFolder, const base::LoopHooks& hooks,
+                                UndecodablePhotos undecodable) {
+    ExportAllResult result;
+    hooks.maximum(list.last());
+    for (int i = 0; i <= list.last(); ++i) {
+        hooks.pump();
+        if (hooks.stop()) {
+            result.stopped = true;
+            break;
+        }
+        const std::filesystem::path photo = list.pathAt(i);
+        Outcome outcome = Outcome::NoFile;
+        if (photoFileExists(photo)) {
+            const ExportSource source = prepareExport(photo);
+            outcome = source.outcome;
+            if (outcome == Outcome::Done) {
+                const std::filesystem::path target = joinPath(outputFolder, source.plainName.filename().native());
+                if (entryExists(target)) {
+                    outcome = Outcome::TargetExists;
+                } else {
+                    try {
+                        outcome = writePlainCopy(keys, photo, target);
+                    } catch (const UndecodablePhoto&) {
+                        if (undecodable == UndecodablePhotos::EndRun) throw;
+                        outcome = Outcome::Damaged;
+                    }
+                }
+            }
+        }
+        if (outcome == Outcome::Done) ++result.written;
+        else ++result.passedOver;
+        hooks.position(i);
+    }
+    return result;
+}
+
+}  // namespace umbravue::fileops

@@ -1,0 +1,69 @@
+#pragma once
+// Writing encrypted photos out decrypted: the plain bytes, unchanged, under the extension
+// recorded in the header, once they have been shown to decode as an image.
+//
+// One photo (the main window's "Копировать файл - стр. вверх"):
+//   prepareExport(current) → NoFile / Damaged, or the plain name for the save dialog;
+//   resolveTarget(TargetRow::ExportOne, answer, recordedExtension) → exists? message;
+//   LastExportFolder.remember(chosenFolder); pump events once; writePlainCopy(keys, current, target).
+// All photos ("Дешифровать всё"):
+//   prepareExport(current); the save dialog; exportFolderFor(answer, recordedExtension);
+//   exportAllPhotos(keys, list, outputFolder, hooks).
+#include "base/LoopHooks.h"
+#include "browse/PhotoList.h"
+#include "cipher/KeyTables.h"
+#include "fileops/FileMessages.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace umbravue::fileops {
+
+// Plain bytes that are no image the decoder knows. Not caught by the commands: the
+// application's general error box shows it and the command ends.
+class UndecodablePhoto : public std::runtime_error {
+public:
+    UndecodablePhoto(const std::filesystem::path& path, const std::string& why);
+};
+
+struct ExportSource {
+    Outcome outcome = Outcome::NoFile;  // Done when the photo can be offered for export
+    std::string recordedExtension;      // the plain photo's extension from the header
+    std::filesystem::path plainName;    // the photo's path under its recorded extension
+};
+
+// The header of the current photo. Throws base::FileError when it cannot be read.
+ExportSource prepareExport(const std::filesystem::path& encrypted);
+
+// Reads, decrypts, checks that the bytes decode, and writes them to `target` whole or not at
+// all. Done, WrongCode (nothing written, nothing shown), Damaged, NoFile, or TargetExists (a
+// file appeared at the target; nothing written). Throws UndecodablePhoto and base::FileError.
+Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::path& source,
+                       const std::filesystem::path& target);
+
+// The output folder of the all-photos export: the folder of the (extension-forced) answer
+// followed by the decrypted-photo sub-folder, created when missing.
+std::filesystem::path exportFolderFor(const std::filesystem::path& answer, std::string_view recordedExtension);
+
+enum class UndecodablePhotos {
+    EndRun,  // the decoder's error ends the run (the copies already written stay)
+    Skip,    // passed over like a photo of another code
+};
+
+struct ExportAllResult {
+    int written = 0;
+    int passedOver = 0;    // missing, damaged, another code, target taken (, undecodable)
+    bool stopped = false;  // the stop hook (Ctrl) ended the run early
+};
+
+// Every photo of the list, position 0 to last, into `outputFolder` under its plain name.
+// Per photo: pump events, then stop if asked; photos that cannot be written are passed over
+// without a message; the progress position is set to the photo's index. The progress
+// maximum is the list's last position. Throws base::FileError (and UndecodablePhoto with
+// EndRun); the caller hides its progress panel and restores the cursor however the run ends.
+ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,
+                                const std::filesystem::path& outputFolder, const base::LoopHooks& hooks,
+                                UndecodablePhotos undecodable = UndecodablePhotos::EndRun);
+
+}  // namespace umbravue::fileops

@@ -1,0 +1,106 @@
+#include "fileops/TargetRules.h"
+
+#include "base/FileError.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace umbravue::fileops {
+
+std::optional<std::string_view> subFolderOf(TargetRow row) {
+    switch (row) {
+    case TargetRow::CopyPlain: return CopiedPhotoFolder;
+    case TargetRow::ExportOne:
+    case TargetRow::ExportAll: return DecryptedPhotoFolder;
+    case TargetRow::CopyFromEncryptedPreview:
+    case TargetRow::CopyFromPlainPreview: return CopiedFilesFolder;
+    case TargetRow::MoveMain:
+    case TargetRow::MovePlain: break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+bool subFolderOnlyForProposal(TargetRow row) {
+    return row == TargetRow::CopyFromEncryptedPreview || row == TargetRow::CopyFromPlainPreview;
+}
+}  // namespace
+
+std::string extensionOfPath(const std::filesystem::path& path) {
+    const std::string name = path.filename().native();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string{} : name.substr(dot);
+}
+
+std::filesystem::path forceExtension(const std::filesystem::path& answer, std::string_view required) {
+    if (extensionOfPath(answer) == required) return answer;
+    return std::filesystem::path(answer.native() + std::string(required));
+}
+
+std::filesystem::path joinPath(const std::filesystem::path& folder, std::string_view name) {
+    std::string joined = folder.native();
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += name;
+    return joined;
+}
+
+std::filesystem::path ensureSubFolder(const std::filesystem::path& folder, std::string_view name) {
+    const std::filesystem::path sub = joinPath(folder, name);
+    if (::mkdir(sub.c_str(), 0777) == 0) return sub;
+    if (errno != EEXIST) base::throwLastError(sub);
+    struct stat info{};
+    if (::stat(sub.c_str(), &info) != 0) base::throwLastError(sub);
+    if (!S_ISDIR(info.st_mode)) throw base::FileError(sub, std::make_error_code(std::errc::not_a_directory));
+    return sub;
+}
+
+bool entryExists(const std::filesystem::path& path) {
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer, std::string_view requiredExtension,
+                             const std::filesystem::path& proposal) {
+    ResolvedTarget resolved;
+    const std::filesystem::path forced = forceExtension(answer, requiredExtension);
+    resolved.chosenFolder = forced.parent_path();
+    resolved.target = forced;
+    const auto sub = subFolderOf(row);
+    const bool useSub = sub && (!subFolderOnlyForProposal(row) || forced.native() == proposal.native());
+    if (useSub) {
+        const std::filesystem::path folder = ensureSubFolder(resolved.chosenFolder, *sub);
+        resolved.target = joinPath(folder, forced.filename().native());
+    }
+    resolved.exists = entryExists(resolved.target);
+    return resolved;
+}
+
+std::filesystem::path proposedName(TargetRow row, const std::filesystem::path& photo,
+                                   const std::filesystem::path& plainName) {
+    switch (row) {
+    case TargetRow::MoveMain:
+    case TargetRow::CopyFromPlainPreview: return photo;
+    case TargetRow::CopyPlain:
+    case TargetRow::MovePlain: return photo.filename();
+    case TargetRow::ExportOne:
+    case TargetRow::ExportAll: return plainName.filename();
+    case TargetRow::CopyFromEncryptedPreview: return plainName;
+    }
+    return photo;
+}
+
+std::filesystem::path plainNameOf(const std::filesystem::path& encrypted, std::string_view recordedExtension) {
+    const std::string& full = encrypted.native();
+    const std::size_t nameStart = full.rfind('/') == std::string::npos ? 0 : full.rfind('/') + 1;
+    const std::size_t dot = full.rfind('.');
+    const std::size_t stemEnd = (dot == std::string::npos || dot < nameStart) ? full.size() : dot;
+    return full.substr(0, stemEnd) + std::string(recordedExtension);
+}
+
+std::filesystem::path RememberedFolder::startFolder(const std::filesystem::path& photo) const {
+    std::error_code ignored;
+    if (!folder_.empty() && std::filesystem::is_directory(folder_, ignored)) return folder_;
+    return photo.parent_path();
+}
+
+}  // namespace umbravue::fileops

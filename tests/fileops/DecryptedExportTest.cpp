@@ -1,0 +1,187 @@
+#include "fileops/DecryptedExport.h"
+
+#include "base/FileError.h"
+#include "base/SafeOutputFile.h"
+#include "browse/PhotoFolderScan.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "fileops/TargetRules.h"
+#include "FileopsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace umbravue::fileops {
+namespace {
+
+using namespace testing;
+
+class DecryptedExport : public ::testing::Test {
+protected:
+    // Encrypts `plain` under `keys` as folder/name, recording `extension`.
+    std::filesystem::path encrypt(const cipher::KeyTables& keys, const std::string& name, const Bytes& plain,
+                                  const std::string& extension = ".jpg") {
+        const auto source = sources / ("plain" + std::to_string(++made));
+        writeBytes(source, plain);
+        const auto target = photos / name;
+        cipher::EncryptPhotoFile(keys, source, target, extension);
+        return target;
+    }
+
+    browse::PhotoList listOfPhotos() const {
+        browse::PhotoList list;
+        browse::ScanPhotoFolder(list, photos.path(), browse::ViewerKind::Main);
+        return list;
+    }
+
+    TempFolder photos, sources, out;
+    cipher::KeyTables keys = keysFor(u"мой код 1");
+    cipher::KeyTables otherKeys = keysFor(u"another code");
+    int made = 0;
+};
+
+TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension) {
+    const Bytes jpeg = photoBytes("jpeg");
+    const auto photo = encrypt(keys, "IMG_7.zelt", jpeg);
+
+    const ExportSource source = prepareExport(photo);
+    ASSERT_EQ(source.outcome, Outcome::Done);
+    EXPECT_EQ(source.recordedExtension, ".jpg");
+    EXPECT_EQ(proposedName(TargetRow::ExportOne, photo, source.plainName), "IMG_7.jpg");
+
+    // The proposal accepted, then a typed name, then the same export again.
+    const struct { const char* answer; const char* written; bool exists; } answers[] = {
+        {"IMG_7.jpg", "IMG_7.jpg", false}, {"holiday", "holiday.jpg", false}, {"IMG_7.jpg", "IMG_7.jpg", true},
+    };
+    for (const auto& a : answers) {
+        const ResolvedTarget target = resolveTarget(TargetRow::ExportOne, out / a.answer, source.recordedExtension);
+        EXPECT_EQ(target.target, out / "Дешифрованное фото" / a.written);
+        EXPECT_EQ(target.exists, a.exists) << a.answer;
+        if (!target.exists) {
+            EXPECT_EQ(writePlainCopy(keys, photo, target.target), Outcome::Done);
+        }
+        EXPECT_EQ(readBytes(target.target), jpeg);
+    }
+}
+
+TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing) {
+    const auto other = encrypt(otherKeys, "other.zelt", photoBytes("png"), ".png");
+    EXPECT_EQ(writePlainCopy(keys, other, out / "other.png"), Outcome::WrongCode);
+
+    const auto noImage = encrypt(keys, "noimage.zelt", patternBytes(500));
+    EXPECT_THROW(writePlainCopy(keys, noImage, out / "noimage.jpg"), UndecodablePhoto);
+
+    const auto photo = encrypt(keys, "photo.zelt", photoBytes("jpeg"));
+    writeBytes(out / "taken.jpg", {7});
+    EXPECT_EQ(writePlainCopy(keys, photo, out / "taken.jpg"), Outcome::TargetExists);
+    EXPECT_EQ(readBytes(out / "taken.jpg"), Bytes{7});
+    {
+        base::seams::FailWritesAfter diskFull(20);
+        EXPECT_THROW(writePlainCopy(keys, photo, out / "full.jpg"), base::FileError);
+    }
+    EXPECT_EQ(writePlainCopy(keys, photos / "gone.zelt", out / "gone.jpg"), Outcome::NoFile);
+    EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"taken.jpg"});
+}
+
+TEST_F(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog) {
+    const Bytes valid = readBytes(encrypt(keys, "valid.zelt", photoBytes("jpeg")));
+    auto withExtension = [&](std::uint8_t length, const std::string& text) {
+        Bytes bytes = valid;
+        bytes[7] = length;
+        for (std::size_t i = 0; i < 6; ++i) bytes[8 + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+        return bytes;
+    };
+    const struct { const char* name; Bytes bytes; } cases[] = {
+        {"leaves-the-folder.zelt", withExtension(6, "/../..")},  // would put the copy elsewhere
+        {"slash.zelt", withExtension(4, "/etc")},
+        {"too-long.zelt", withExtension(7, ".jpegx")},
+        {"capitals.zelt", withExtension(4, ".JPG")},
+        {"short.zelt", Bytes(valid.begin(), valid.begin() + 13)},
+    };
+    for (const auto& c : cases) {
+        writeBytes(photos / c.name, c.bytes);
+        const ExportSource source = prepareExport(photos / c.name);
+        EXPECT_EQ(source.outcome, Outcome::Damaged) << c.name;
+        EXPECT_EQ(messageFor(source.outcome), "Файл повреждён.");
+    }
+    EXPECT_EQ(prepareExport(photos / "gone.zelt").outcome, Outcome::NoFile);
+    EXPECT_EQ(messageFor(Outcome::NoFile), "Нет файла.");
+}
+
+struct Recorder {
+    std::vector<std::int64_t> maxima, positions;
+    int pumps = 0;
+    bool stopNow = false;
+    base::LoopHooks hooks() {
+        return {[this] { ++pumps; }, [this] { return stopNow; },
+                [this](std::int64_t m) { maxima.push_back(m); }, [this](std::int64_t p) { positions.push_back(p); }};
+    }
+};
+
+TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice) {
+    const Bytes a = photoBytes("jpeg", 1), c = photoBytes("png", 3);
+    encrypt(keys, "a.zelt", a);
+    encrypt(otherKeys, "b.zelt", photoBytes("jpeg", 2));  // another code
+    encrypt(keys, "c.zelt", c, ".png");
+    encrypt(keys, "d.zelt", photoBytes("jpeg", 4));
+    writeBytes(photos / "e.zelt", Bytes(10));            // damaged: shorter than a header
+    const browse::PhotoList list = listOfPhotos();
+    ASSERT_EQ(list.count(), 5);
+    std::filesystem::remove(photos / "d.zelt");          // deleted after the list was made
+
+    const auto folder = exportFolderFor(out / "a.jpg", ".jpg");
+    EXPECT_EQ(folder, out / "Дешифрованное фото");
+    Recorder first;
+    const ExportAllResult result = exportAllPhotos(keys, list, folder, first.hooks());
+    EXPECT_EQ(result.written, 2);
+    EXPECT_EQ(result.passedOver, 3);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(first.maxima, std::vector<std::int64_t>{4});
+    EXPECT_EQ(first.positions, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(first.pumps, 5);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.png"}));
+    EXPECT_EQ(readBytes(folder / "a.jpg"), a);
+    EXPECT_EQ(readBytes(folder / "c.png"), c);
+
+    Recorder second;
+    EXPECT_EQ(exportAllPhotos(keys, list, folder, second.hooks()).written, 0);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.png"}));
+    EXPECT_EQ(readBytes(folder / "a.jpg"), a);
+}
+
+TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty) {
+    encrypt(keys, "a.zelt", photoBytes("jpeg"));
+    encrypt(keys, "b.zelt", photoBytes("jpeg", 2));
+    const auto folder = exportFolderFor(out / "a", ".jpg");
+    Recorder stopped;
+    stopped.stopNow = true;
+    const ExportAllResult result = exportAllPhotos(keys, listOfPhotos(), folder, stopped.hooks());
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.written, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(stopped.positions.empty());
+}
+
+TEST_F(DecryptedExport, AListOfOneHasMaximumZero) {
+    encrypt(keys, "only.zelt", photoBytes("png"), ".png");
+    Recorder one;
+    const auto folder = exportFolderFor(out / "x.png", ".png");
+    EXPECT_EQ(exportAllPhotos(keys, listOfPhotos(), folder, one.hooks()).written, 1);
+    EXPECT_EQ(one.maxima, std::vector<std::int64_t>{0});
+}
+
+TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped) {
+    encrypt(keys, "a.zelt", photoBytes("jpeg"));
+    encrypt(keys, "b.zelt", patternBytes(300));  // decrypts, but is no image
+    encrypt(keys, "c.zelt", photoBytes("jpeg", 3));
+    const auto folder = exportFolderFor(out / "a", ".jpg");
+    const browse::PhotoList list = listOfPhotos();
+    EXPECT_THROW(exportAllPhotos(keys, list, folder, {}), UndecodablePhoto);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.jpg"});  // the copies written so far stay
+
+    const ExportAllResult skipped = exportAllPhotos(keys, list, folder, {}, UndecodablePhotos::Skip);
+    EXPECT_EQ(skipped.written, 1);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+}
+
+}  // namespace
+}  // namespace umbravue::fileops
