@@ -3,6 +3,8 @@
 // and picture left as they were).
 #include "ViewerTestSupport.h"
 
+#include "base/FileError.h"
+
 #include "ui/PanelButton.h"
 #include "ui/PhotoView.h"
 #include "ui/ScriptedPrompts.h"
@@ -162,6 +164,16 @@ TEST_F(PlainFileFixture, MoveOntoAnExistingFileIsRefused)
     EXPECT_EQ(script.messages(), QStringList{Exists});
     EXPECT_TRUE(QFile::exists(img7));
     EXPECT_EQ(bytesOf(elsewhere.filePath("taken.jpg")), taken);
+}
+
+TEST_F(PlainFileFixture, AMoveTheSystemRefusesReachesTheErrorBoxAndKeepsThePhoto)
+{
+    // No file can be made here, by anyone: the move must fail after the rules let it pass.
+    const QByteArray before = bytesOf(img7);
+    script.answerSave(QStringLiteral("/proc/self/moved.jpg"));
+    EXPECT_THROW(viewer->mn5Click(), umbravue::base::FileError);
+    EXPECT_EQ(bytesOf(img7), before);
+    EXPECT_FALSE(before.isEmpty());
 }
 
 TEST_F(PlainFileFixture, MissingPhotoStopsTheSlideshowAndShowsNoFile)
