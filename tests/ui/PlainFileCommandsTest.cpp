@@ -178,17 +178,14 @@ TEST_F(PlainFileFixture, AMoveTheSystemRefusesReachesTheErrorBoxAndKeepsThePhoto
 
 TEST_F(PlainFileFixture, MissingPhotoStopsTheSlideshowAndShowsNoFile)
 {
-    struct Case { const char* name; void (TForm7g::*command)(); };
-    const Case cases[] = {{"copy", &TForm7g::mn4Click}, {"move", &TForm7g::mn5Click},
-                          {"delete", &TForm7g::mn6Click}};
     QFile::remove(img7);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (QAction* command : {viewer->mn4, viewer->mn5, viewer->mn6}) {
+        SCOPED_TRACE(command->objectName().toStdString());
         viewer->findChild<QRadioButton*>("RadioButton1")->click();
         viewer->Panel3Click();
         ASSERT_TRUE(viewer->findChild<QTimer*>("Timer1")->isActive());
         viewer->photoList().setPosition(0);
-        (viewer->*c.command)();
+        command->trigger();
         EXPECT_FALSE(viewer->findChild<QTimer*>("Timer1")->isActive());
         EXPECT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().value(0), NoFile);
