@@ -49,6 +49,7 @@ TForm7::TForm7(QWidget* parent)
     Panel1 = viewArea_;
     buildOwnControls();
     buildMenu();
+    connectFileCommands();
     buildKeys();
 
     Timer2 = new QTimer(this);

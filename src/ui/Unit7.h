@@ -2,7 +2,10 @@
 // The main window: browses the encrypted photos of a folder, decrypted in memory only, and
 // hosts encryption, the code and help windows and the plain viewer. Closing it ends the
 // program.
+#include "fileops/TargetRules.h"
+#include "ui/SaveTarget.h"
 #include "ui/Unit7g.h"
+#include "ui/ViewerFileCommands.h"
 #include "ui/ViewerWindow.h"
 
 #include <QPointer>
@@ -29,6 +32,10 @@ public:
     void mn10Click();     // "Справка"
     void mn9Click();      // "Выход"
     void Timer2Timer();   // tells the desktop the user is active
+    void mN4Click();      // "Копировать файл - стр. вверх": decrypted copy of the photo
+    void mN5Click();      // "Переместить файл"
+    void mN6Click();      // "Удалить файл"
+    void mN7Click();      // "Дешифровать всё"
 
     TForm7g* plainViewer() const { return Form7g; }
     double photoAspect() const { return photoAspect_; }
@@ -74,6 +81,7 @@ private:
     void openCodeWindow();
     void placeProgressStrip();
     void showProgress(bool visible);
+    void connectFileCommands();
 
     browse::PhotoList mainList_;
     // The plain viewer's list outlives the plain viewer window.
@@ -84,6 +92,11 @@ private:
     // Folders the encryption dialogs start in; kept for the run only.
     QString LastSourceFolder;
     QString LastTargetFolder;
+    // The folder of the last decrypted copy of one photo, for the run, and the export dialog.
+    fileops::LastExportFolder LastExportFolder;
+    WindowSaveDialog SaveDialog2;
+    ViewerFileCommands fileCommands_{
+        *this, {.moveRow = fileops::TargetRow::MoveMain, .releasePhoto = {}, .takesFocusBack = false}};
 };
 
 }  // namespace umbravue::ui

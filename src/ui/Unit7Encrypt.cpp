@@ -6,16 +6,14 @@
 #include "browse/FolderListing.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/KeyTables.h"
-#include "ui/Keyboard.h"
 #include "ui/Paths.h"
+#include "ui/ProgressRun.h"
 #include "ui/Prompts.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressBar>
 
 namespace umbravue::ui {
 
@@ -47,27 +45,6 @@ cipher::FolderSource photoFolderSource()
     };
     return source;
 }
-
-// The busy cursor and the progress strip return to normal however the batch ends.
-class BatchLook {
-public:
-    explicit BatchLook(QWidget* strip, QProgressBar* bar) : strip_(strip), bar_(bar)
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BatchLook()
-    {
-        bar_->setValue(0);
-        strip_->hide();
-        QApplication::restoreOverrideCursor();
-    }
-    BatchLook(const BatchLook&) = delete;
-    BatchLook& operator=(const BatchLook&) = delete;
-
-private:
-    QWidget* strip_;
-    QProgressBar* bar_;
-};
 
 }  // namespace
 
@@ -105,19 +82,10 @@ void TForm7::Panel9Click()
     request.wholeFolder = CheckBox2->isChecked();
     request.typedTarget = toFsPath(QFileInfo(*target).absoluteFilePath());
 
-    base::LoopHooks hooks = windowLoopHooks();
-    hooks.progressMaximum = [this](std::int64_t maximum) {
-        ProgressBar1->setMaximum(int(std::min<std::int64_t>(maximum, INT_MAX)));
-        showProgress(true);
-    };
-    hooks.progressPosition = [this](std::int64_t position) {
-        ProgressBar1->setValue(int(std::min<std::int64_t>(position, INT_MAX)));
-    };
-
     cipher::BatchReport report;
     {
-        BatchLook look(Panel13, ProgressBar1);
-        report = cipher::EncryptBatch(cipher::ProgramKeyTables(), request, hooks,
+        ProgressRun run(Panel13, ProgressBar1, [this] { showProgress(true); });
+        report = cipher::EncryptBatch(cipher::ProgramKeyTables(), request, run.hooks(),
                                       photoFolderSource());
     }
     if (report.outcome != cipher::BatchOutcome::SourceMissing)

@@ -47,6 +47,7 @@ TForm7g::TForm7g(QWidget* owner, browse::PhotoList& list, QSize screenSize)
     Panel13 = viewArea_;
     buildOwnControls();
     buildMenu();
+    connectFileCommands();
     buildKeys();
 
     Timer2 = new QTimer(this);

@@ -2,6 +2,7 @@
 // The plain viewer: browses ordinary photos the way the main window browses encrypted ones,
 // holds the current photo decoded between redraws, and hosts the photo tools. Created by the
 // main window's "Просмотр"; there is at most one.
+#include "ui/ViewerFileCommands.h"
 #include "ui/ViewerWindow.h"
 
 #include <QImage>
@@ -23,6 +24,11 @@ public:
     void Panel8Click();  // "Предосмотр"
     // Lets go of the decoded photo; the next ipl reads the file again.
     void releasePhoto();
+    void mn4Click();     // "Копировать файл"
+    void mn5Click();     // "Переместить файл"
+    void mn6Click();     // "Удалить файл"
+    void Panel7Click();  // "Копировать": the copy, whether or not mn4 is enabled
+    const ViewerFileCommands& fileCommands() const { return fileCommands_; }
 
     bool holdsPhoto() const { return held_; }
     int reloadMark() const { return reloadMark_; }
@@ -70,6 +76,7 @@ private:
     void buildMenu();
     void buildKeys();
     bool loadCurrentPhoto();
+    void connectFileCommands();
 
     QImage heldPhoto_;
     bool held_ = false;
@@ -79,6 +86,10 @@ private:
     bool imageShown_ = false;
     bool skipOne_ = false;
     int decodeCount_ = 0;
+    ViewerFileCommands fileCommands_{
+        *this, {.moveRow = fileops::TargetRow::MovePlain,
+                .releasePhoto = [this] { releasePhoto(); },
+                .takesFocusBack = true}};
 };
 
 }  // namespace umbravue::ui

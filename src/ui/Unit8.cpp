@@ -1,11 +1,11 @@
 #include "ui/Unit8.h"
 
-#include "base/FileError.h"
+#include "fileops/FileCommands.h"
 #include "ui/Fonts.h"
 #include "ui/FormLook.h"
 #include "ui/PanelButton.h"
 #include "ui/Paths.h"
-#include "ui/Prompts.h"
+#include "ui/OutcomeMessage.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -24,20 +24,6 @@ QPointer<TForm8>& openConfirmation()
 {
     static QPointer<TForm8> form;
     return form;
-}
-
-// Deletes the photo file. A file that is gone, or a folder in its place, shows "Нет
-// файла."; a deletion the system refuses shows the system's reason.
-void deletePhoto(QWidget* owner, const QString& path)
-{
-    const auto fsPath = toFsPath(path);
-    std::error_code error;
-    if (!std::filesystem::exists(fsPath, error) || std::filesystem::is_directory(fsPath, error)) {
-        prompts().showMessage(owner, QStringLiteral("Нет файла."));
-        return;
-    }
-    if (!std::filesystem::remove(fsPath, error) && error)
-        prompts().showMessage(owner, QString::fromUtf8(base::FileError(fsPath, error).what()));
 }
 
 }  // namespace
@@ -119,7 +105,17 @@ void TForm8::keyPressEvent(QKeyEvent* event)
 void TForm8::Panel1Click()
 {
     answer_ = Answer::Yes;
-    deletePhoto(this, path_);
+    // A file that is gone, or a folder in its place, shows "Нет файла."; a deletion the
+    // system refuses reaches the general error box with the system's reason. Either way the
+    // window closes.
+    try {
+        const std::filesystem::path path = toFsPath(path_);
+        showOutcome(this, fileops::photoFileExists(path) ? fileops::deletePhoto(path)
+                                                          : fileops::Outcome::NoFile);
+    } catch (...) {
+        close();
+        throw;
+    }
     close();
 }
 
