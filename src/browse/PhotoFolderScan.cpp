@@ -17,7 +17,7 @@ void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, Viewe
         return takesEntry(viewer, name, kind == EntryKind::RegularFile);
     };
     const SortedFolderNames names = readFolderNames(folder, take);
-    list.reserveNames(names.nameBytes());
+    list.reserveNames(names.size(), names.nameBytes());
     for (std::size_t i = 0; i < names.size(); ++i) list.appendName(names.name(i));
 }
 

@@ -22,6 +22,12 @@ void PhotoList::grow() {
     if (ends_.size() == ends_.capacity()) ends_.reserve(ends_.capacity() + GrowthStep);
 }
 
+void PhotoList::reserveNames(std::size_t paths, std::size_t bytes) {
+    const std::size_t needed = ends_.size() + paths;
+    if (needed > ends_.capacity()) ends_.reserve((needed + GrowthStep - 1) / GrowthStep * GrowthStep);
+    text_.reserve(text_.size() + bytes);
+}
+
 void PhotoList::finishEntry() {
     ends_.push_back(text_.size());
     count_ = static_cast<int>(ends_.size());

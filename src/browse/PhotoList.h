@@ -27,8 +27,10 @@ public:
     void append(std::string_view path);
     // The folder of the last clear(), one separator unless it ends in one, and `name`.
     void appendName(std::string_view name);
-    // Makes room for names of this many bytes in all, so a scan copies no name twice.
-    void reserveNames(std::size_t bytes) { text_.reserve(bytes); }
+    // Makes room for `paths` more paths whose names take `bytes` in all, so a scan that knows
+    // what it will append grows nothing while it appends. Path room stays a multiple of
+    // GrowthStep: the room the steps would have made by the end.
+    void reserveNames(std::size_t paths, std::size_t bytes);
 
     int count() const { return count_; }
     // count − 1, so −1 for an empty list.

@@ -162,6 +162,34 @@ OpenedPhoto openPhoto(const KeyTables& keys, const std::filesystem::path& path) 
     return photo;
 }
 
+// The photo is read in blocks small enough to stay in the cache and transformed from there
+// into its place: reading it whole and then transforming it in place would go over all of
+// its memory once more.
+constexpr std::size_t ChunksPerBlock = 32;
+
+// Fills `plain` with the transformed bytes that follow the header; false when the file
+// ends early.
+bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain) {
+    base::SecretBytes block(ChunkLength * std::min<std::size_t>(ChunksPerBlock, plain.size() / ChunkLength + 1));
+    PieceWalk walk(keys, plain.size());
+    std::size_t done = 0;
+    while (!walk.done()) {
+        const std::size_t length = std::min(block.size(), plain.size() - done);
+        if (file.read(block.data(), length) != length) return false;
+        // The block holds whole pieces: it is a multiple of the chunk, and only the photo's
+        // last block is shorter. An empty photo still has its one empty piece.
+        std::size_t at = 0;
+        do {
+            const std::size_t piece = walk.nextLength();
+            walk.transformNext(std::span<const std::uint8_t>(block.data() + at, piece),
+                               plain.subspan(done + at, piece));
+            at += piece;
+        } while (at < length);
+        done += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
@@ -177,14 +205,10 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
     if (opened.result != ReadResult::Ok) return photo;
     if (opened.length > photo.bytes.max_size()) throw base::FileError(path, "the photo is too large for memory");
     photo.bytes.resize(static_cast<std::size_t>(opened.length));
-    // One read for the whole photo, then one pass of the transform: on this path system
-    // calls cost more than the second pass over the bytes.
-    if (opened.file->read(photo.bytes.data(), photo.bytes.size()) != photo.bytes.size()) {
+    if (!readTransformed(keys, *opened.file, photo.bytes)) {
         photo.bytes = {};
         photo.result = ReadResult::Damaged;  // shorter than when it was measured
-        return photo;
     }
-    PhotoCipherTransformInPlace(keys, photo.bytes);
     return photo;
 }
 

@@ -3,6 +3,9 @@
 #include "base/Wipe.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 #include <vector>
 
@@ -30,20 +33,42 @@ inline Lanes load(const std::uint8_t* p) {
     return v;
 }
 
+// A chunk transformed into another place (a photo being read) is not read again soon:
+// stores that bypass the cache spare the memory the read of each line before its write.
+// False where the target has no such stores or the place is not aligned for them.
+bool streamChunk(const std::uint8_t* in, const std::uint8_t* mask, std::uint8_t* out) {
+#ifdef __SSE2__
+    if (reinterpret_cast<std::uintptr_t>(out) % sizeof(Lanes) != 0) return false;
+    for (std::size_t i = 0; i < ChunkLength; i += sizeof(Lanes)) {
+        const Lanes v = load(in + i) ^ load(mask + i);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), reinterpret_cast<__m128i>(v));
+    }
+    _mm_sfence();  // the streamed bytes are in place before anyone else looks at them
+    return true;
+#else
+    (void)in, (void)mask, (void)out;
+    return false;
+#endif
+}
+
 }  // namespace
 
 // The five passes of a piece use five consecutive runs of the bit table, each as long as
 // the piece, so byte i is toggled by bits[i], bits[len + i], ..., bits[4 len + i]: one
 // XOR of six streams, sixteen bytes at a time.
-void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece) {
-    const std::size_t len = piece.size();
+void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
+                    std::span<std::uint8_t> to) {
+    const std::size_t len = from.size();
+    if (to.size() != len) throw std::logic_error("a piece must keep its length");
+    const std::uint8_t* in = from.data();
+    std::uint8_t* out = to.data();
     if (len == ChunkLength) {
         // Full chunks are most of a photo: their five passes come folded in one table.
         const std::uint8_t* mask = keys.ChunkMasks.data() + (o - 1);
-        std::uint8_t* data = piece.data();
+        if (in != out && streamChunk(in, mask, out)) return;
         for (std::size_t i = 0; i < len; i += sizeof(Lanes)) {
-            const Lanes v = load(data + i) ^ load(mask + i);
-            std::memcpy(data + i, &v, sizeof v);
+            const Lanes v = load(in + i) ^ load(mask + i);
+            std::memcpy(out + i, &v, sizeof v);
         }
         return;
     }
@@ -52,13 +77,16 @@ void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8
     const std::uint8_t* b2 = b1 + len;
     const std::uint8_t* b3 = b2 + len;
     const std::uint8_t* b4 = b3 + len;
-    std::uint8_t* data = piece.data();
     std::size_t i = 0;
     for (; i + sizeof(Lanes) <= len; i += sizeof(Lanes)) {
-        const Lanes v = load(data + i) ^ load(b0 + i) ^ load(b1 + i) ^ load(b2 + i) ^ load(b3 + i) ^ load(b4 + i);
-        std::memcpy(data + i, &v, sizeof v);
+        const Lanes v = load(in + i) ^ load(b0 + i) ^ load(b1 + i) ^ load(b2 + i) ^ load(b3 + i) ^ load(b4 + i);
+        std::memcpy(out + i, &v, sizeof v);
     }
-    for (; i < len; ++i) data[i] ^= b0[i] ^ b1[i] ^ b2[i] ^ b3[i] ^ b4[i];
+    for (; i < len; ++i) out[i] = in[i] ^ b0[i] ^ b1[i] ^ b2[i] ^ b3[i] ^ b4[i];
+}
+
+void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece) {
+    TransformPiece(keys, o, std::span<const std::uint8_t>(piece), piece);
 }
 
 PieceWalk::PieceWalk(const KeyTables& keys, std::uint64_t totalLength)
@@ -69,12 +97,16 @@ std::size_t PieceWalk::nextLength() const {
 }
 
 void PieceWalk::transformNext(std::span<std::uint8_t> piece) {
-    if (done_ || piece.size() != nextLength())
+    transformNext(std::span<const std::uint8_t>(piece), piece);
+}
+
+void PieceWalk::transformNext(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+    if (done_ || from.size() != nextLength())
         throw std::logic_error("piece does not match the walk of the photo");
     const bool last = remaining_ <= ChunkLength;
-    o_ = AdvanceWalk(keys_, o_, last ? std::optional<std::size_t>(piece.size()) : std::nullopt);
-    TransformPiece(keys_, o_, piece);
-    remaining_ -= piece.size();
+    o_ = AdvanceWalk(keys_, o_, last ? std::optional<std::size_t>(from.size()) : std::nullopt);
+    TransformPiece(keys_, o_, from, to);
+    remaining_ -= from.size();
     done_ = last;
 }
 

@@ -22,6 +22,10 @@ std::uint32_t AdvanceWalk(const KeyTables& keys, std::uint32_t o,
 
 // Transforms one piece in place starting at key position o (fast form).
 void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece);
+// The same from one place into another of the same size, so a reader can write its output
+// once; `to` may also be `from` itself, but no other overlap.
+void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
+                    std::span<std::uint8_t> to);
 
 // Walks the pieces of a photo of a known total length, one after the other, in the order
 // the file holds them. The reading and the writing side both use it.
@@ -34,6 +38,8 @@ public:
     std::size_t nextLength() const;
     // Transforms the next piece in place; piece.size() must equal nextLength().
     void transformNext(std::span<std::uint8_t> piece);
+    // Transforms the next piece from `from` into `to`; both as long as nextLength().
+    void transformNext(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
 
 private:
     const KeyTables& keys_;

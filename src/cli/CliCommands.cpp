@@ -2,10 +2,11 @@
 
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
+#include "browse/Extensions.h"
+#include "browse/FolderListing.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/EncryptedPhotoFile.h"
-#include "cli/PhotoFolderListing.h"
 #include "cli/TerminalCode.h"
 
 #include <algorithm>
@@ -20,6 +21,24 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* DecryptedFolderName = "Дешифрованное фото";
+
+// Whole-folder encryption sees a folder as the viewers do: every entry in natural order, and
+// the same fifteen photo extensions.
+cipher::FolderSource photoFolderSource() {
+    auto list = [](const fs::path& folder) {
+        std::error_code error;
+        const auto entries = browse::listFolderEntries(folder, browse::EntryFilter::AllEntries, &error);
+        if (error) throw base::FileError(folder, error);
+        std::vector<fs::path> names;
+        names.reserve(entries.size());
+        for (const auto& entry : entries) names.emplace_back(entry.name);
+        return names;
+    };
+    auto isPhoto = [](const fs::path& name) {
+        return browse::isEncryptableExtension(browse::extensionOf(name.native()));
+    };
+    return {list, isPhoto};
+}
 
 const char* const GeneralHelp =
     "usage: umbravue-cli COMMAND [OPTIONS] FILE...\n"
@@ -166,7 +185,7 @@ int encrypt(const Options& options, const CliEnvironment& env) {
             if (options.all) { if (value > 0) progress.show(value, maximum); }
             else progress.show(value + 1, maximum + 1);
         };
-        const cipher::FolderSource folder{listFolder, isEncryptable};
+        const cipher::FolderSource folder = photoFolderSource();
         const cipher::BatchReport result = cipher::EncryptBatch(*keys, request, hooks, folder);
         for (const auto& passed : result.passedOver) {
             report(env, progress, "passed over " + passed.source.string() +

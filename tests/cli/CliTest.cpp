@@ -1,7 +1,6 @@
 // The companion run as a program in a temporary folder, the way scripts use it.
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
-#include "cli/PhotoFolderListing.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +100,11 @@ TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("exists"), std::string::npos);
     r = run("encrypt --all --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "c.png"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
+    EXPECT_EQ(r.status, 1);  // every target exists; reported in natural name order
+    auto passedOver = [&](const char* name) {
+        return "umbravue-cli: passed over " + (root / "photos" / name).string() + ": the target exists\n";
+    };
+    EXPECT_EQ(r.err, passedOver("c.png") + passedOver("IMG_2.jpg") + passedOver("IMG_10.JPG"));
 }
 
 TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles) {
@@ -157,14 +159,6 @@ TEST_F(CliTest, EveryCommandHasHelp) {
         EXPECT_EQ(r.out.rfind(std::string("usage: umbravue-cli ") + command, 0), 0u) << r.out;
     }
     EXPECT_EQ(run("--help").status, 0);
-}
-
-TEST(PhotoFolderListing, NaturalOrderAndTheFifteenExtensions) {
-    std::vector<fs::path> names = {"img_10.jpg", "IMG_2.jpg", "b", "A", "img_02.jpg", "img_1.jpg", "a10", "a9b"};
-    std::stable_sort(names.begin(), names.end(), naturalLess);
-    EXPECT_EQ(names, (std::vector<fs::path>{"A", "a9b", "a10", "b", "img_1.jpg", "IMG_2.jpg", "img_02.jpg", "img_10.jpg"}));
-    for (const char* yes : {"a.JPG", "b.jpeg", "c.Tiff", "d.jfif", "e.rle", "f.ico"}) EXPECT_TRUE(isEncryptable(yes)) << yes;
-    for (const char* no : {"a.jfi", "b.webp", "c", "d.jpg.zelt", ".jpg"}) EXPECT_FALSE(isEncryptable(no)) << no;
 }
 
 }  // namespace
