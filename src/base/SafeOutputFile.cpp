@@ -84,7 +84,7 @@ void SafeOutputFile::discard() noexcept {
 }
 
 void SafeOutputFile::write(const void* data, std::size_t size) {
-    if (fd_ < 0) throw FileError(target_, "the file is already closed");
+    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         std::size_t chunk = size;
@@ -108,7 +108,7 @@ void SafeOutputFile::write(const void* data, std::size_t size) {
 }
 
 void SafeOutputFile::commit() {
-    if (fd_ < 0) throw FileError(target_, "the file is already closed");
+    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
     if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
         fd_ = -1;
         throwLastError(target_);

@@ -26,7 +26,7 @@ fs::path ensureOutFolder(const fs::path& parent) {
     std::error_code error;
     if (fs::is_directory(outFolder, error)) return outFolder;
     if (!fs::create_directory(outFolder, error) && error) throw base::FileError(outFolder, error);
-    if (!fs::is_directory(outFolder, error)) throw base::FileError(outFolder, "not a folder");
+    if (!fs::is_directory(outFolder, error)) throw base::FileError(outFolder, "это не папка");
     return outFolder;
 }
 

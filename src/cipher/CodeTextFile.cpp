@@ -126,9 +126,9 @@ base::SecretBytes readSmallFile(const std::filesystem::path& path) {
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) base::throwLastError(path);
-    if (!S_ISREG(info.st_mode)) throw base::FileError(path, "not a regular file");
+    if (!S_ISREG(info.st_mode)) throw base::FileError(path, "это не обычный файл");
     if (static_cast<std::uintmax_t>(info.st_size) > MaxCodeFileBytes)
-        throw base::FileError(path, "the code file is too large");
+        throw base::FileError(path, "файл кода слишком велик");
     base::SecretBytes bytes(static_cast<std::size_t>(info.st_size));
     std::size_t got = 0;
     while (got < bytes.size()) {

@@ -37,7 +37,7 @@ public:
     std::uint64_t size() const {
         struct stat info {};
         if (::fstat(fd_, &info) != 0) base::throwLastError(path_);
-        if (!S_ISREG(info.st_mode)) throw base::FileError(path_, "not a regular file");
+        if (!S_ISREG(info.st_mode)) throw base::FileError(path_, "это не обычный файл");
         return static_cast<std::uint64_t>(info.st_size);
     }
     // Reads up to size bytes; fewer only at the end of the file.
@@ -55,7 +55,7 @@ public:
         return got;
     }
     void readExactly(std::uint8_t* data, std::size_t size) {
-        if (read(data, size) != size) throw base::FileError(path_, "the file changed while it was read");
+        if (read(data, size) != size) throw base::FileError(path_, "файл изменился во время чтения");
     }
 
 private:
@@ -128,7 +128,7 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
         base::wipe(buffer.data(), filled);
     }
     std::uint8_t extra = 0;
-    if (source.read(&extra, 1) != 0) throw base::FileError(sourcePath, "the file changed while it was read");
+    if (source.read(&extra, 1) != 0) throw base::FileError(sourcePath, "файл изменился во время чтения");
     target.commit();
 }
 
@@ -203,7 +203,7 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
     if (opened.result == ReadResult::Ok || opened.result == ReadResult::WrongCode)
         photo.extension = opened.extension;
     if (opened.result != ReadResult::Ok) return photo;
-    if (opened.length > photo.bytes.max_size()) throw base::FileError(path, "the photo is too large for memory");
+    if (opened.length > photo.bytes.max_size()) throw base::FileError(path, "фото не помещается в памяти");
     photo.bytes.resize(static_cast<std::size_t>(opened.length));
     if (!readTransformed(keys, *opened.file, photo.bytes)) {
         photo.bytes = {};

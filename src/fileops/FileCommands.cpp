@@ -36,7 +36,7 @@ public:
         }
         struct stat info{};
         if (::fstat(fd_, &info) != 0) base::throwLastError(path_);
-        if (!S_ISREG(info.st_mode)) throw base::FileError(path_, "not a regular file");
+        if (!S_ISREG(info.st_mode)) throw base::FileError(path_, "это не обычный файл");
     }
     std::size_t read(std::uint8_t* data, std::size_t size) {
         while (true) {
