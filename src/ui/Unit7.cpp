@@ -201,22 +201,9 @@ bool TForm7::readyToOpen()
     return false;
 }
 
-std::optional<QString> TForm7::askPhotoToOpen()
+QString TForm7::openFilter() const
 {
-    OpenFileRequest request;
-    request.filter = "Зашифрованное фото (*.zelt)|*.zelt";
-    request.mustExist = false;
-    const std::optional<QStringList> chosen = prompts().openFiles(this, request);
-    if (!chosen || chosen->isEmpty())
-        return std::nullopt;
-    return chosen->constFirst();
-}
-
-bool TForm7::takesDroppedFile(const QString& path) const
-{
-    const QFileInfo file(path);
-    const std::string name = file.fileName().toStdString();
-    return file.isFile() && browse::isEncryptedExtension(browse::asciiLower(browse::extensionOf(name)));
+    return QStringLiteral("Зашифрованное фото (*.zelt)|*.zelt");
 }
 
 void TForm7::enableAfterOpen(bool navigable)

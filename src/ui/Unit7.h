@@ -66,8 +66,7 @@ signals:
 
 protected:
     bool readyToOpen() override;
-    std::optional<QString> askPhotoToOpen() override;
-    bool takesDroppedFile(const QString& path) const override;
+    QString openFilter() const override;
     void enableAfterOpen(bool navigable) override;
     bool readyForFullScreen() override { return photoShown_; }
     void previewAction() override { Panel8Click(); }

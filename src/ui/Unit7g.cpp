@@ -172,24 +172,14 @@ void TForm7g::releasePhoto()
     held_ = false;
 }
 
-std::optional<QString> TForm7g::askPhotoToOpen()
+QString TForm7g::openFilter() const
 {
-    OpenFileRequest request;
-    request.filter = PlainFilter;
-    request.mustExist = false;
-    const std::optional<QStringList> chosen = prompts().openFiles(this, request);
-    if (!chosen || chosen->isEmpty()) {
-        activateWindow();
-        return std::nullopt;
-    }
-    return chosen->constFirst();
+    return QString::fromUtf8(PlainFilter);
 }
 
-bool TForm7g::takesDroppedFile(const QString& path) const
+void TForm7g::openDialogCancelled()
 {
-    const QFileInfo file(path);
-    const std::string name = file.fileName().toStdString();
-    return file.isFile() && browse::isEncryptableExtension(browse::asciiLower(browse::extensionOf(name)));
+    activateWindow();
 }
 
 void TForm7g::enableAfterOpen(bool navigable)

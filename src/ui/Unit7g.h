@@ -60,8 +60,8 @@ signals:
     void closed();
 
 protected:
-    std::optional<QString> askPhotoToOpen() override;
-    bool takesDroppedFile(const QString& path) const override;
+    QString openFilter() const override;
+    void openDialogCancelled() override;
     void photoListOpened() override { reloadMark_ = 1; }
     void enableAfterOpen(bool navigable) override;
     void positionChanged() override { reloadMark_ = 1; }

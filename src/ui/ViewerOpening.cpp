@@ -77,6 +77,27 @@ void ViewerWindow::openPath(const QString& path)
     carryOut(slideshow_.folderOpened(list_));
 }
 
+// The first file chosen in the open dialog, or nothing when the user cancels.
+std::optional<QString> ViewerWindow::askPhotoToOpen()
+{
+    OpenFileRequest request;
+    request.filter = openFilter();
+    request.mustExist = false;
+    const std::optional<QStringList> chosen = prompts().openFiles(this, request);
+    if (!chosen || chosen->isEmpty()) {
+        openDialogCancelled();
+        return std::nullopt;
+    }
+    return chosen->constFirst();
+}
+
+// A dropped file counts when it is a file this window would list.
+bool ViewerWindow::takesDroppedFile(const QString& path) const
+{
+    const QFileInfo file(path);
+    return file.isFile() && browse::takesEntry(kind_, file.fileName().toStdString(), true);
+}
+
 void ViewerWindow::dropFile(const QString& path)
 {
     pendingDrop_.reset();

@@ -103,8 +103,8 @@ protected:
 
     // Differences between the windows.
     virtual bool readyToOpen() { return true; }
-    virtual std::optional<QString> askPhotoToOpen() = 0;
-    virtual bool takesDroppedFile(const QString& path) const = 0;
+    virtual QString openFilter() const = 0;         // the open dialog's filter
+    virtual void openDialogCancelled() {}
     virtual void photoListOpened() {}                // after the scan and the find
     virtual void enableAfterOpen(bool navigable) = 0;  // navigable: the list is not one photo
     virtual void positionChanged() {}                // before a step shows its photo
@@ -143,6 +143,8 @@ private:
     void buildChoices();
     void carryOut(const browse::Reaction& reaction);
     void openPath(const QString& path);
+    std::optional<QString> askPhotoToOpen();
+    bool takesDroppedFile(const QString& path) const;
     void enterFullScreen();
     void leaveFullScreen();
     void layOut();
