@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QDir>
 #include <QScreen>
+#include <QWindow>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -25,9 +26,11 @@ using namespace umbravue;
 
 namespace {
 
+// Both viewers open a folder of 20 photos: the plain one 20 copies of the JPEG, the main
+// window 20 copies of its encrypted form, so the folder scans do the same work.
 struct Photos {
     QTemporaryDir folder;
-    QString plain = folder.filePath("photo.jpg");
+    QString plain = folder.filePath("plain/photo_00.jpg");
     QString encrypted = folder.filePath("enc/photo_00.zelt");
 
     Photos()
@@ -43,13 +46,17 @@ struct Photos {
                 line[x] = qRgb((x / 24 + noise) & 0xFF, (y / 16 + noise) & 0xFF, ((x + y) / 40) & 0xFF);
             }
         }
+        QDir(folder.path()).mkdir("plain");
+        QDir(folder.path()).mkdir("enc");
         image.save(plain, "JPG", 90);
         cipher::BuildKeyTables(u"код для замеров", cipher::ProgramKeyTables());
-        QDir(folder.path()).mkdir("enc");
         cipher::EncryptPhotoFile(cipher::ProgramKeyTables(), ui::toFsPath(plain),
                                  ui::toFsPath(encrypted), ".jpg");
-        for (int i = 1; i < 20; ++i)
-            QFile::copy(encrypted, folder.filePath(QString("enc/photo_%1.zelt").arg(i, 2, 10, QChar('0'))));
+        for (int i = 1; i < 20; ++i) {
+            const QString number = QString("%1").arg(i, 2, 10, QChar('0'));
+            QFile::copy(plain, folder.filePath("plain/photo_" + number + ".jpg"));
+            QFile::copy(encrypted, folder.filePath("enc/photo_" + number + ".zelt"));
+        }
     }
 };
 
@@ -57,6 +64,15 @@ Photos& photos()
 {
     static Photos made;
     return made;
+}
+
+// Lets the window system show the window, so that repaint() really paints on both sides
+// (until then a repaint of a window that was never exposed does nothing).
+void showAndExpose(QWidget& window)
+{
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void openAndPaint(ui::ViewerWindow& window, ui::ScriptedPrompts& script, const QString& path)
@@ -71,7 +87,7 @@ void ShowEncryptedInMainWindow(benchmark::State& state)
     ui::ScriptedPrompts script;
     ui::ScopedPrompts installed(script);
     ui::TForm7 window;
-    window.show();
+    showAndExpose(window);
     for (auto _ : state)
         openAndPaint(window, script, photos().encrypted);
 }
@@ -82,6 +98,7 @@ void ShowPlainInPlainViewer(benchmark::State& state)
     ui::ScopedPrompts installed(script);
     ui::TForm7 main;
     main.Panel14Click();
+    showAndExpose(*main.plainViewer());
     for (auto _ : state)
         openAndPaint(*main.plainViewer(), script, photos().plain);
 }
@@ -91,7 +108,7 @@ void PeakWhileSteppingThrough20(benchmark::State& state)
     ui::ScriptedPrompts script;
     ui::ScopedPrompts installed(script);
     ui::TForm7 window;
-    window.show();
+    showAndExpose(window);
     openAndPaint(window, script, photos().encrypted);
     std::int64_t peak = 0;
     for (auto _ : state) {

@@ -211,6 +211,16 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
     return photo;
 }
 
+ReadResult JudgeEncryptedHeader(const KeyTables& keys, std::span<const std::uint8_t, HeaderLength> header,
+                                std::uint64_t fileSize, std::string* extension) {
+    Header copy{};
+    std::copy(header.begin(), header.end(), copy.begin());
+    const std::optional<std::string> recorded = recordedExtension(copy);
+    if (fileSize < HeaderLength || !recorded) return ReadResult::Damaged;
+    if (extension) *extension = *recorded;
+    return checkBlockMatches(keys, copy) ? ReadResult::Ok : ReadResult::WrongCode;
+}
+
 std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path) {
     InputFile file(path);
     Header header{};

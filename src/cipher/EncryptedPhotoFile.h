@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,11 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
 
 // The result ReadEncryptedPhoto would give, from the header alone (bytes are not read).
 ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
+
+// What a header read from a file of fileSize bytes means: Damaged, WrongCode or Ok (the
+// file exists). With WrongCode and Ok the recorded extension goes to *extension.
+ReadResult JudgeEncryptedHeader(const KeyTables& keys, std::span<const std::uint8_t, HeaderLength> header,
+                                std::uint64_t fileSize, std::string* extension = nullptr);
 
 // The recorded extension, without checking the code; nullopt when the file is too short or
 // its header records a length above 6 or an extension that is not recordable.

@@ -1,5 +1,6 @@
 #include "imaging/PhotoDecoder.h"
 
+#include "base/Wipe.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
 
@@ -82,6 +83,7 @@ bool turnsQuarter(QImageIOHandler::Transformations transformation)
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
+// bytes: the device's content when it is held in memory, else empty (the device is walked).
 DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
 {
     allowPhotoSizedAllocations();
@@ -90,7 +92,7 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
     reader.setAutoTransform(true);
     if (!reader.canRead() || !isPhotoFormat(reader.format()))
         return failure(QStringLiteral("Формат изображения не распознан"));
-    if (reader.format() == "jpeg" && !jpegReachesItsEnd(bytes))
+    if (reader.format() == "jpeg" && !(bytes.isEmpty() ? jpegReachesItsEnd(device) : jpegReachesItsEnd(bytes)))
         return failure(QStringLiteral("Изображение повреждено или не читается: файл JPEG обрезан"));
     jumpToLargestImage(reader);
 
@@ -174,6 +176,24 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
     if (!buffer.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("Не удалось прочитать данные изображения"));
     return decodeRaster(bytes, buffer, box);
+}
+
+DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
+{
+    if (device.size() == 0)
+        return failure(QStringLiteral("Файл пуст"));
+    QByteArray head(MetafileSniffBytes, '\0');
+    head.resize(std::max<qint64>(device.peek(head.data(), head.size()), 0));
+    const bool metafile = looksLikeMetafile(head);
+    base::wipe(head.data(), std::size_t(head.size()));
+    if (!metafile)
+        return decodeRaster({}, device, box);
+    // Metafiles are drawings of a few kilobytes: read whole, rendered, then wiped.
+    QByteArray whole(device.size() - device.pos(), '\0');
+    whole.resize(std::max<qint64>(device.read(whole.data(), whole.size()), 0));
+    DecodedPhoto photo = decodePhotoBytes(whole, box);
+    base::wipe(whole.data(), std::size_t(whole.size()));
+    return photo;
 }
 
 DecodedPhoto decodePhotoFile(const QString& path, QSize box)

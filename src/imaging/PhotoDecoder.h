@@ -3,6 +3,7 @@
 // content, never from the file name. Nothing here throws for a bad photo: a missing or
 // undecodable one gives an empty image, a 0 x 0 size and a text that says why.
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -29,6 +30,11 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box = {});
 // Decodes bytes held in memory (a decrypted photo). They are read in place: no copy of them is
 // kept and nothing is written to disk.
 DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box = {});
+
+// Decodes what a random-access device gives from its current position, reading it as the
+// decoder goes (a photo deciphered while it is read). Whatever this reads from the device
+// into buffers of its own is wiped afterwards; the device must not buffer either.
+DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box = {});
 
 // The size a photo of fullSize gets when fitted into box (never larger than fullSize; an empty
 // box gives fullSize).

@@ -1,9 +1,10 @@
 #include "ui/Unit7.h"
 
 #include "browse/Extensions.h"
-#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/EncryptedPhotoReader.h"
 #include "cipher/KeyTables.h"
 #include "imaging/PhotoDecoder.h"
+#include "ui/EncryptedPhotoDevice.h"
 #include "ui/Paths.h"
 #include "ui/PanelButton.h"
 #include "ui/PhotoView.h"
@@ -157,9 +158,10 @@ void TForm7::ipl()
     Label2->setText(QString::number(list.position()));
     showPosition();
 
-    cipher::EncryptedPhoto photo =
-        cipher::ReadEncryptedPhoto(cipher::ProgramKeyTables(), list.currentPath());
-    switch (photo.result) {
+    // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
+    // each piece is wiped as the reader moves on.
+    cipher::EncryptedPhotoReader reader(cipher::ProgramKeyTables(), list.currentPath());
+    switch (reader.result()) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
         return;
@@ -172,15 +174,8 @@ void TForm7::ipl()
     case cipher::ReadResult::Ok:
         break;
     }
-
-    imaging::DecodedPhoto decoded;
-    {
-        // The plain bytes are wiped as soon as the picture is decoded from them.
-        const base::SecretBytes bytes = std::move(photo.bytes);
-        decoded = imaging::decodePhotoBytes(
-            QByteArrayView(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-            screenSize_);
-    }
+    EncryptedPhotoDevice device(reader);
+    imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, screenSize_);
     const QString path = fromFsPath(list.currentPath());
     if (!decoded.ok())
         throw std::runtime_error(

@@ -104,9 +104,28 @@ TEST(BadPhoto, EveryBadInputFailsCleanlyFromMemoryAndFromFile)
         expectCleanFailure(decodePhotoBytes(c.bytes));
         expectCleanFailure(decodePhotoBytes(c.bytes, QSize(206, 206)));
         expectCleanFailure(decodePhotoFile(writeFile(dir, c.name, c.bytes)));
+        expectCleanFailure(decodeThroughDevice(c.bytes, QSize(206, 206)));
     }
     expectCleanFailure(decodePhotoFile(dir.filePath("missing.jpg")));
     expectCleanFailure(decodePhotoFile(dir.path()));  // a folder is no photo
+}
+
+// A device is walked through a window of its bytes: a JPEG cut anywhere, also beyond the
+// first window, is refused, and the whole one decodes.
+TEST(BadPhoto, JpegCutShortIsRefusedWhenReadFromADevice)
+{
+    QImage noise(700, 500, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate());
+    const QByteArray jpeg = encodeWithQt(noise, "jpeg", 95);
+    ASSERT_GT(jpeg.size(), 3 * 64 * 1024);
+    for (const qsizetype cut : {qsizetype(1000), qsizetype(65535), qsizetype(65537), jpeg.size() - 1}) {
+        SCOPED_TRACE(cut);
+        expectCleanFailure(decodeThroughDevice(jpeg.left(cut), QSize(206, 206)));
+    }
+    EXPECT_TRUE(decodeThroughDevice(jpeg, QSize(206, 206)).ok());
 }
 
 TEST(BadPhoto, TooManyPixelsIsRefusedWithItsSize)

@@ -100,6 +100,14 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
+DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box)
+{
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return decodePhotoDevice(device, box);
+}
+
 QByteArray readFixture(const QString& name)
 {
     QFile file(QStringLiteral(UMBRAVUE_FIXTURES_DIR "/imaging/") + name);

@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the imaging tests: a photo of known pixels, temporary folders and
 // byte-level fixtures.
+#include "imaging/PhotoDecoder.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -28,6 +30,8 @@ QByteArray rle4Bitmap();
 // The JPEG with an EXIF block announcing the given orientation (1..8).
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
+// Decodes the bytes as a device that is read while decoding (an unbuffered QBuffer).
+umbravue::imaging::DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box = {});
 QByteArray readFixture(const QString& name);
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 

@@ -85,6 +85,10 @@ TEST(PhotoDecoder, EveryListedExtensionDecodesFromFileAndFromMemory)
         ASSERT_TRUE(fromMemory.ok()) << fromMemory.error.toStdString();
         EXPECT_EQ(fromMemory.image.size(), c.size);
         c.checkPixels(fromMemory.image);
+
+        const DecodedPhoto fromDevice = decodeThroughDevice(bytes);
+        ASSERT_TRUE(fromDevice.ok()) << fromDevice.error.toStdString();
+        EXPECT_EQ(fromDevice.image, fromMemory.image);
     }
 }
 

@@ -1,0 +1,117 @@
+#include "cipher/EncryptedPhotoReader.h"
+
+#include "base/FileError.h"
+#include "cipher/PhotoCipherTransform.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace umbravue::cipher {
+
+namespace {
+
+// Reads size bytes at offset; fewer only at the end of the file.
+std::size_t readAt(int fd, const std::filesystem::path& path, std::uint8_t* data, std::size_t size,
+                   std::uint64_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            base::throwLastError(path);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+}  // namespace
+
+EncryptedPhotoReader::EncryptedPhotoReader(const KeyTables& keys, const std::filesystem::path& path)
+    : keys_(keys), path_(path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;  // Missing
+    // Without blocking: a named pipe put where the photo was cannot stall the program.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) base::throwLastError(path);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;  // replaced meanwhile
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    std::array<std::uint8_t, HeaderLength> header{};
+    const std::size_t got = readAt(fd_, path_, header.data(), header.size(), 0);
+    result_ = got == header.size() ? JudgeEncryptedHeader(keys_, header, fileSize) : ReadResult::Damaged;
+    if (result_ == ReadResult::Ok) {
+        size_ = fileSize - HeaderLength;
+        piece_.resize(ChunkLength);
+    }
+}
+
+EncryptedPhotoReader::~EncryptedPhotoReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void EncryptedPhotoReader::seek(std::uint64_t position) { position_ = std::min(position, size_); }
+
+std::size_t EncryptedPhotoReader::read(std::span<std::uint8_t> out) {
+    std::size_t copied = 0;
+    while (copied < out.size() && position_ < size_) {
+        loadPieceAt(position_);
+        const std::uint64_t pieceStart = loadedPiece_ * ChunkLength;
+        const auto offset = static_cast<std::size_t>(position_ - pieceStart);
+        const auto pieceLength = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkLength, size_ - pieceStart));
+        const std::size_t n = std::min(out.size() - copied, pieceLength - offset);
+        std::memcpy(out.data() + copied, piece_.data() + offset, n);
+        copied += n;
+        position_ += n;
+    }
+    return copied;
+}
+
+// Pieces are whole chunks and one last piece of 1 to 12,288 bytes (an empty photo has one
+// empty piece, which holds nothing to read).
+std::uint64_t EncryptedPhotoReader::pieceCount() const {
+    return size_ == 0 ? 1 : (size_ + ChunkLength - 1) / ChunkLength;
+}
+
+void EncryptedPhotoReader::loadPieceAt(std::uint64_t position) {
+    const std::uint64_t piece = position / ChunkLength;
+    if (loaded_ && piece == loadedPiece_) return;
+    const std::uint64_t start = piece * ChunkLength;
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkLength, size_ - start));
+    const std::uint32_t keyStart = keyStartOf(piece);
+    loaded_ = false;
+    base::wipe(piece_.data(), piece_.size());
+    if (readAt(fd_, path_, piece_.data(), length, HeaderLength + start) != length)
+        throw base::FileError(path_, "the file changed while it was read");
+    TransformPiece(keys_, keyStart, std::span(piece_.data(), length));
+    loadedPiece_ = piece;
+    loaded_ = true;
+}
+
+// The walk only runs forward: a piece before the one reached starts it again from the
+// beginning, which costs one table look-up per piece.
+std::uint32_t EncryptedPhotoReader::keyStartOf(std::uint64_t piece) {
+    if (walkStart_ == 0 || piece < walkPiece_) {
+        walkPiece_ = 0;
+        walkStart_ = advanceInto(WalkStart, 0);
+    }
+    while (walkPiece_ < piece) {
+        ++walkPiece_;
+        walkStart_ = advanceInto(walkStart_, walkPiece_);
+    }
+    return walkStart_;
+}
+
+// The step taken before a piece; the last one brings the short-piece rule.
+std::uint32_t EncryptedPhotoReader::advanceInto(std::uint32_t o, std::uint64_t piece) const {
+    if (piece + 1 < pieceCount()) return AdvanceWalk(keys_, o, std::nullopt);
+    return AdvanceWalk(keys_, o, static_cast<std::size_t>(size_ - piece * ChunkLength));
+}
+
+}  // namespace umbravue::cipher
