@@ -162,26 +162,27 @@ OpenedPhoto openPhoto(const KeyTables& keys, const std::filesystem::path& path) 
     return photo;
 }
 
-// The photo is read in blocks small enough to stay in the cache, each straight into its
-// place, and transformed there while it is still in the cache: reading it whole and then
-// transforming it would go over all of its memory a second time.
+// The photo is read in blocks small enough to stay in the cache and transformed from there
+// into its place: reading it whole and then transforming it in place would go over all of
+// its memory once more.
 constexpr std::size_t ChunksPerBlock = 32;
 
 // Fills `plain` with the transformed bytes that follow the header; false when the file
 // ends early.
 bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain) {
-    const std::size_t blockLength = ChunkLength * ChunksPerBlock;
+    base::SecretBytes block(ChunkLength * std::min<std::size_t>(ChunksPerBlock, plain.size() / ChunkLength + 1));
     PieceWalk walk(keys, plain.size());
     std::size_t done = 0;
     while (!walk.done()) {
-        const std::size_t length = std::min(blockLength, plain.size() - done);
-        if (file.read(plain.data() + done, length) != length) return false;
+        const std::size_t length = std::min(block.size(), plain.size() - done);
+        if (file.read(block.data(), length) != length) return false;
         // The block holds whole pieces: it is a multiple of the chunk, and only the photo's
         // last block is shorter. An empty photo still has its one empty piece.
         std::size_t at = 0;
         do {
             const std::size_t piece = walk.nextLength();
-            walk.transformNext(plain.subspan(done + at, piece));
+            walk.transformNext(std::span<const std::uint8_t>(block.data() + at, piece),
+                               plain.subspan(done + at, piece));
             at += piece;
         } while (at < length);
         done += length;
