@@ -1,5 +1,6 @@
 #include "cipher/BatchEncryption.h"
 
+#include "base/Folders.h"
 #include "base/FileError.h"
 #include "cipher/EncryptedPhotoFile.h"
 
@@ -21,14 +22,6 @@ bool isTaken(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-fs::path ensureOutFolder(const fs::path& parent) {
-    const fs::path outFolder = parent / EncryptedFolderName;
-    std::error_code error;
-    if (fs::is_directory(outFolder, error)) return outFolder;
-    if (!fs::create_directory(outFolder, error) && error) throw base::FileError(outFolder, error);
-    if (!fs::is_directory(outFolder, error)) throw base::FileError(outFolder, "это не папка");
-    return outFolder;
-}
 
 // Encrypts unless the target is taken, also when it appears between the test and the write.
 bool encryptUnlessTaken(const KeyTables& keys, const fs::path& source, const fs::path& target,
@@ -139,7 +132,7 @@ BatchReport EncryptBatch(const KeyTables& keys, const BatchRequest& request,
         return report;
     }
     const fs::path t = EncryptedName(request.typedTarget);
-    report.outFolder = ensureOutFolder(t.parent_path());
+    report.outFolder = base::ensureSubFolder(t.parent_path(), EncryptedFolderName);
 
     if (request.wholeFolder)
         encryptFolder(keys, request, hooks, folder, report);

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "base/Folders.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
 #include "browse/Extensions.h"
@@ -210,14 +211,6 @@ int encrypt(const Options& options, const CliEnvironment& env) {
     return status;
 }
 
-fs::path makeOutFolder(const fs::path& parent, const char* name) {
-    const fs::path folder = parent / name;
-    std::error_code error;
-    if (fs::is_directory(folder, error)) return folder;
-    if (!fs::create_directory(folder, error) && error) throw base::FileError(folder, error);
-    if (!fs::is_directory(folder, error)) throw base::FileError(folder, "not a folder");
-    return folder;
-}
 
 const char* describe(cipher::ReadResult result) {
     switch (result) {
@@ -232,7 +225,7 @@ const char* describe(cipher::ReadResult result) {
 int decrypt(const Options& options, const CliEnvironment& env) {
     requireFiles(options, true);
     const auto keys = loadKeys(options);
-    const fs::path outFolder = makeOutFolder(*options.out, DecryptedFolderName);
+    const fs::path outFolder = base::ensureSubFolder(*options.out, DecryptedFolderName);
     ProgressLine progress(env, options.files.size() > 1);
     int status = AllDone;
     const auto total = static_cast<std::int64_t>(options.files.size());

@@ -37,23 +37,6 @@ std::filesystem::path forceExtension(const std::filesystem::path& answer, std::s
     return std::filesystem::path(answer.native() + std::string(required));
 }
 
-std::filesystem::path joinPath(const std::filesystem::path& folder, std::string_view name) {
-    std::string joined = folder.native();
-    if (joined.empty() || joined.back() != '/') joined += '/';
-    joined += name;
-    return joined;
-}
-
-std::filesystem::path ensureSubFolder(const std::filesystem::path& folder, std::string_view name) {
-    const std::filesystem::path sub = joinPath(folder, name);
-    if (::mkdir(sub.c_str(), 0777) == 0) return sub;
-    if (errno != EEXIST) base::throwLastError(sub);
-    struct stat info{};
-    if (::stat(sub.c_str(), &info) != 0) base::throwLastError(sub);
-    if (!S_ISDIR(info.st_mode)) throw base::FileError(sub, std::make_error_code(std::errc::not_a_directory));
-    return sub;
-}
-
 bool entryExists(const std::filesystem::path& path) {
     struct stat info{};
     return ::lstat(path.c_str(), &info) == 0;

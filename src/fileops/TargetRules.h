@@ -2,6 +2,7 @@
 // Where a command that writes to a place chosen in a save dialog puts its file. Every such
 // command names its row; the rules for the extension, the fixed sub-folder and an existing
 // target are the same for all of them.
+#include "base/Folders.h"
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,12 +34,9 @@ std::string extensionOfPath(const std::filesystem::path& path);
 // `required` (letter case counts): holiday → holiday.jpg, HOLIDAY.JPG → HOLIDAY.JPG.jpg.
 std::filesystem::path forceExtension(const std::filesystem::path& answer, std::string_view required);
 
-// `folder` and `name` joined by exactly one separator (the root "/" gets none added).
-std::filesystem::path joinPath(const std::filesystem::path& folder, std::string_view name);
-
-// A sub-folder of `folder`, created when missing (one level). Throws base::FileError when it
-// cannot be created or a file has its name.
-std::filesystem::path ensureSubFolder(const std::filesystem::path& folder, std::string_view name);
+// Joining names to folders and making the fixed sub-folders are shared with batch encryption.
+using base::ensureSubFolder;
+using base::joinPath;
 
 // Whether anything (file, folder, link) has this name.
 bool entryExists(const std::filesystem::path& path);
