@@ -1,14 +1,11 @@
 #include "cipher/CodeTextFile.h"
 
 #include "base/FileError.h"
+#include "base/InputFile.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/Windows1251.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace umbravue::cipher {
 
@@ -118,29 +115,11 @@ SecretText asWindowLines(const SecretText& decoded) {
 }
 
 base::SecretBytes readSmallFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) base::throwLastError(path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) base::throwLastError(path);
-    if (!S_ISREG(info.st_mode)) throw base::FileError(path, "это не обычный файл");
-    if (static_cast<std::uintmax_t>(info.st_size) > MaxCodeFileBytes)
-        throw base::FileError(path, "файл кода слишком велик");
-    base::SecretBytes bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            base::throwLastError(path);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    base::InputFile file(path);
+    const std::uint64_t size = file.size();
+    if (size > MaxCodeFileBytes) throw base::FileError(path, "файл кода слишком велик");
+    base::SecretBytes bytes(static_cast<std::size_t>(size));
+    bytes.resize(file.read(bytes.data(), bytes.size()));
     return bytes;
 }
 

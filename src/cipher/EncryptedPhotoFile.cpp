@@ -1,16 +1,13 @@
 #include "cipher/EncryptedPhotoFile.h"
 
 #include "base/FileError.h"
+#include "base/InputFile.h"
 #include "cipher/PhotoCipherTransform.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace umbravue::cipher {
 
@@ -18,50 +15,7 @@ namespace {
 
 using Header = std::array<std::uint8_t, HeaderLength>;
 
-// A file descriptor that closes itself. Opened without blocking, so a named pipe put where
-// a photo was expected cannot stall the program.
-class InputFile {
-public:
-    explicit InputFile(const std::filesystem::path& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) base::throwLastError(path);
-    }
-    ~InputFile() { ::close(fd_); }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-
-    bool isRegular() const {
-        struct stat info {};
-        return ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-    }
-    std::uint64_t size() const {
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0) base::throwLastError(path_);
-        if (!S_ISREG(info.st_mode)) throw base::FileError(path_, "это не обычный файл");
-        return static_cast<std::uint64_t>(info.st_size);
-    }
-    // Reads up to size bytes; fewer only at the end of the file.
-    std::size_t read(std::uint8_t* data, std::size_t size) {
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n = ::read(fd_, data + got, size - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                base::throwLastError(path_);
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        return got;
-    }
-    void readExactly(std::uint8_t* data, std::size_t size) {
-        if (read(data, size) != size) throw base::FileError(path_, "файл изменился во время чтения");
-    }
-
-private:
-    std::filesystem::path path_;
-    int fd_ = -1;
-};
+using base::InputFile;
 
 bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 

@@ -1,35 +1,16 @@
 #include "cipher/EncryptedPhotoReader.h"
 
 #include "base/FileError.h"
+#include "base/InputFile.h"
 #include "cipher/PhotoCipherTransform.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace umbravue::cipher {
 
 namespace {
-
-// Reads size bytes at offset; fewer only at the end of the file.
-std::size_t readAt(int fd, const std::filesystem::path& path, std::uint8_t* data, std::size_t size,
-                   std::uint64_t offset) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            base::throwLastError(path);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
 
 }  // namespace
 
@@ -37,14 +18,11 @@ EncryptedPhotoReader::EncryptedPhotoReader(const KeyTables& keys, const std::fil
     : keys_(keys), path_(path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return;  // Missing
-    // Without blocking: a named pipe put where the photo was cannot stall the program.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) base::throwLastError(path);
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;  // replaced meanwhile
-    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+    file_ = std::make_unique<base::InputFile>(path);
+    if (!file_->isRegular()) return;  // replaced meanwhile
+    const std::uint64_t fileSize = file_->size();
     std::array<std::uint8_t, HeaderLength> header{};
-    const std::size_t got = readAt(fd_, path_, header.data(), header.size(), 0);
+    const std::size_t got = file_->readAt(header.data(), header.size(), 0);
     result_ = got == header.size() ? JudgeEncryptedHeader(keys_, header, fileSize) : ReadResult::Damaged;
     if (result_ == ReadResult::Ok) {
         size_ = fileSize - HeaderLength;
@@ -52,9 +30,7 @@ EncryptedPhotoReader::EncryptedPhotoReader(const KeyTables& keys, const std::fil
     }
 }
 
-EncryptedPhotoReader::~EncryptedPhotoReader() {
-    if (fd_ >= 0) ::close(fd_);
-}
+EncryptedPhotoReader::~EncryptedPhotoReader() = default;
 
 void EncryptedPhotoReader::seek(std::uint64_t position) { position_ = std::min(position, size_); }
 
@@ -87,7 +63,7 @@ void EncryptedPhotoReader::loadPieceAt(std::uint64_t position) {
     const std::uint32_t keyStart = keyStartOf(piece);
     loaded_ = false;
     base::wipe(piece_.data(), piece_.size());
-    if (readAt(fd_, path_, piece_.data(), length, HeaderLength + start) != length)
+    if (file_->readAt(piece_.data(), length, HeaderLength + start) != length)
         throw base::FileError(path_, "the file changed while it was read");
     TransformPiece(keys_, keyStart, std::span(piece_.data(), length));
     loadedPiece_ = piece;

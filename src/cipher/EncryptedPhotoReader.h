@@ -3,12 +3,14 @@
 // so the whole plain photo never sits in memory. Only one piece (12,288 bytes) is held in
 // plain form at a time, and it is wiped when the reader moves on or goes away. Any position
 // can be read: the key start of a piece follows from the walk over the pieces before it.
+#include "base/InputFile.h"
 #include "base/Wipe.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 namespace umbravue::cipher {
@@ -40,7 +42,7 @@ private:
 
     const KeyTables& keys_;
     std::filesystem::path path_;
-    int fd_ = -1;
+    std::unique_ptr<base::InputFile> file_;
     ReadResult result_ = ReadResult::Missing;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;

@@ -1,12 +1,14 @@
 #include "fileops/FileCommands.h"
 
 #include "base/FileError.h"
+#include "base/InputFile.h"
 #include "base/SafeOutputFile.h"
 #include "fileops/TargetRules.h"
 
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,52 +17,27 @@ namespace umbravue::fileops {
 
 namespace {
 
-class SourceFile {
-public:
-    // Opened without blocking, so a named pipe in a photo's place cannot stall the program.
-    explicit SourceFile(const std::filesystem::path& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) openErrno_ = errno;
+// The source opened for copying, or nothing when it has vanished; any other refusal is
+// the system's error.
+std::unique_ptr<base::InputFile> openSource(const std::filesystem::path& path) {
+    try {
+        auto file = std::make_unique<base::InputFile>(path);
+        file->size();  // only a regular file is copied
+        return file;
+    } catch (const base::FileError& e) {
+        if (e.code() == std::errc::no_such_file_or_directory) return nullptr;
+        throw;
     }
-    ~SourceFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    bool missing() const { return fd_ < 0 && openErrno_ == ENOENT; }
-    void checkOpened() {
-        if (fd_ < 0) {
-            errno = openErrno_;
-            base::throwLastError(path_);
-        }
-        struct stat info{};
-        if (::fstat(fd_, &info) != 0) base::throwLastError(path_);
-        if (!S_ISREG(info.st_mode)) throw base::FileError(path_, "это не обычный файл");
-    }
-    std::size_t read(std::uint8_t* data, std::size_t size) {
-        while (true) {
-            const ssize_t n = ::read(fd_, data, size);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) base::throwLastError(path_);
-        }
-    }
-
-private:
-    std::filesystem::path path_;
-    int fd_ = -1;
-    int openErrno_ = 0;
-};
+}
 
 // Copies into a new file that takes the target's name only when complete and only if the
 // name is still free.
 Outcome copyWhole(const std::filesystem::path& source, const std::filesystem::path& target) {
-    SourceFile in(source);
-    if (in.missing()) return Outcome::NoFile;
-    in.checkOpened();
+    const std::unique_ptr<base::InputFile> in = openSource(source);
+    if (!in) return Outcome::NoFile;
     base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
     std::array<std::uint8_t, CopyPieceBytes> piece;
-    while (const std::size_t got = in.read(piece.data(), piece.size())) out.write(piece.data(), got);
+    while (const std::size_t got = in->read(piece.data(), piece.size())) out.write(piece.data(), got);
     try {
         out.commit();
     } catch (const base::TargetExists&) {
