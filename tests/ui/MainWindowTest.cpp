@@ -73,8 +73,7 @@ TEST_F(MainWindowFixture, StartsWithItsLayoutCaptionsAndDisabledNavigation)
     EXPECT_EQ(window.size(), QSize(758, 515));
     EXPECT_EQ(window.findChild<QWidget*>("Panel1")->size(), QSize(758, 473));
 
-    struct Bar { const char* name; const char* caption; const char* hint; int x; bool enabled; };
-    const Bar bar[] = {
+    expectBar(window, {
         {"Panel11", "< >", "Нажмите клавишу 9", 4, true},
         {"Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 85, false},
         {"Panel5", "Назад", "Стрелка влево", 176, false},
@@ -83,17 +82,9 @@ TEST_F(MainWindowFixture, StartsWithItsLayoutCaptionsAndDisabledNavigation)
         {"Panel6", "Открыть", "", 354, true},
         {"Panel9", "Шифровать", "", 420, true},
         {"Panel14", "Просмотр", "", 554, true},
-    };
-    for (const Bar& expected : bar) {
-        SCOPED_TRACE(expected.name);
-        PanelButton* panel = button(expected.name);
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->caption(), QString::fromUtf8(expected.caption));
-        EXPECT_EQ(panel->hint(), QString::fromUtf8(expected.hint));
-        EXPECT_EQ(panel->x(), expected.x);
-        EXPECT_EQ(panel->isEnabled(), expected.enabled);
-        EXPECT_EQ(panel->color(), Normal);
-    }
+    });
+    for (const char* name : {"Panel11", "Panel8", "Panel5", "Panel4", "Panel3", "Panel6", "Panel9", "Panel14"})
+        EXPECT_EQ(button(name)->color(), Normal) << name;
     auto* all = window.findChild<QCheckBox*>("CheckBox2");
     EXPECT_EQ(all->text(), "Всё");
     EXPECT_EQ(all->x(), 507);

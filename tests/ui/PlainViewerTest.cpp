@@ -56,8 +56,7 @@ TEST_F(PlainViewerFixture, StartsWithItsLayoutAndEverythingDisabled)
     EXPECT_FALSE(viewer->findChild<QTimer*>("Timer2")->isActive());
     EXPECT_EQ(viewer->findChild<QTimer*>("Timer2")->interval(), 100);
 
-    struct Bar { const char* name; const char* caption; const char* hint; int x; bool enabled; };
-    const Bar bar[] = {
+    expectBar(*viewer, {
         {"Panel11", "< >", "Нажмите клавишу 9", 2, true},
         {"Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 83, false},
         {"Panel5", "Назад", "Стрелка влево", 174, false},
@@ -66,16 +65,7 @@ TEST_F(PlainViewerFixture, StartsWithItsLayoutAndEverythingDisabled)
         {"Panel7", "Копировать", "Стрелка вверх", 349, false},
         {"Panel6", "Открыть", "", 432, true},
         {"Panel1", "Обои", "Установить обои на рабочий стол - F2", 499, false},
-    };
-    for (const Bar& expected : bar) {
-        SCOPED_TRACE(expected.name);
-        PanelButton* panel = button(expected.name);
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->caption(), QString::fromUtf8(expected.caption));
-        EXPECT_EQ(panel->hint(), QString::fromUtf8(expected.hint));
-        EXPECT_EQ(panel->x(), expected.x);
-        EXPECT_EQ(panel->isEnabled(), expected.enabled);
-    }
+    });
     EXPECT_EQ(viewer->findChild<QWidget*>("Panel12")->x(), 34);
 
     const QStringList captions{"Назад", "Стоп", "Вперёд", "Копировать файл", "Переместить файл",

@@ -3,6 +3,7 @@
 // encrypted forms under a test code, and a way to answer a modal window from inside its loop.
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
+#include "ui/PanelButton.h"
 #include "ui/Paths.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <gtest/gtest.h>
 
 namespace viewer_test {
@@ -77,6 +79,28 @@ inline void whenModalShows(std::function<void(QWidget*)> act)
         }
         act(modal);
     });
+}
+
+// One button of a viewer's bar as the user first sees it.
+struct BarButton {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    int x;
+    bool enabled;
+};
+
+inline void expectBar(const QWidget& window, std::initializer_list<BarButton> bar)
+{
+    for (const BarButton& expected : bar) {
+        SCOPED_TRACE(expected.name);
+        const auto* panel = window.findChild<umbravue::ui::PanelButton*>(expected.name);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->caption(), QString::fromUtf8(expected.caption));
+        EXPECT_EQ(panel->hint(), QString::fromUtf8(expected.hint));
+        EXPECT_EQ(panel->x(), expected.x);
+        EXPECT_EQ(panel->isEnabled(), expected.enabled);
+    }
 }
 
 }  // namespace viewer_test
