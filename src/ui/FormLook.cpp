@@ -1,6 +1,8 @@
 #include "ui/FormLook.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -30,6 +32,14 @@ void fillBackground(QWidget& widget, const QColor& color)
     palette.setColor(QPalette::Window, color);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
+}
+
+QAction* addMenuItem(QMenu& menu, const char* name, const char* caption, bool enabled)
+{
+    QAction* action = menu.addAction(QString::fromUtf8(caption));
+    action->setObjectName(name);
+    action->setEnabled(enabled);
+    return action;
 }
 
 }  // namespace umbravue::ui

@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QSize>
 
+class QAction;
+class QMenu;
+
 class QWidget;
 
 namespace umbravue::ui {
@@ -15,5 +18,8 @@ void centreOnScreen(QWidget& window);
 
 // Paints a widget's background in one colour.
 void fillBackground(QWidget& widget, const QColor& color);
+
+// Appends a menu item named like its control, so tests and commands find it by name.
+QAction* addMenuItem(QMenu& menu, const char* name, const char* caption, bool enabled);
 
 }  // namespace umbravue::ui

@@ -1,5 +1,7 @@
 #include "ui/Unit7.h"
 
+#include "ui/FormLook.h"
+
 #include "browse/Extensions.h"
 #include "cipher/EncryptedPhotoReader.h"
 #include "cipher/KeyTables.h"
@@ -85,10 +87,7 @@ void TForm7::buildMenu()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     const auto item = [this](const char* name, const char* caption, bool enabled) {
-        QAction* action = PopupMenu1->addAction(QString::fromUtf8(caption));
-        action->setObjectName(name);
-        action->setEnabled(enabled);
-        return action;
+        return addMenuItem(*PopupMenu1, name, caption, enabled);
     };
     mN1 = item("mN1", "Назад", false);
     mN2 = item("mN2", "Стоп", false);

@@ -1,5 +1,7 @@
 #include "ui/Unit7g.h"
 
+#include "ui/FormLook.h"
+
 #include "browse/Extensions.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/PanelButton.h"
@@ -71,10 +73,7 @@ void TForm7g::buildMenu()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     const auto item = [this](const char* name, const char* caption) {
-        QAction* action = PopupMenu1->addAction(QString::fromUtf8(caption));
-        action->setObjectName(name);
-        action->setEnabled(false);
-        return action;
+        return addMenuItem(*PopupMenu1, name, caption, false);
     };
     mn1 = item("mn1", "Назад");
     mn2 = item("mn2", "Стоп");
