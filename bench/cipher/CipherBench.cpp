@@ -3,6 +3,9 @@
 //   transform throughput / memcpy throughput on 64 MiB       (want >= 0.5)
 //   BuildKeyTables median for an 8,000-character code        (want <= 20 ms)
 //   ReadEncryptedPhoto of 20 MiB / plain read into memory    (want <= 1.5)
+// and the last one once more against a plain read into memory that is not cleared first.
+#include "base/SafeOutputFile.h"
+#include "base/Wipe.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
 #include "cipher/PhotoCipherTransform.h"
@@ -15,7 +18,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -116,7 +118,9 @@ struct PhotoFiles {
         encrypted = folder / "photo.zelt";
         std::vector<char> bytes(PhotoBytes);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 24);
-        std::ofstream(plain, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        // Both files come from the program's own writer, so the system caches them alike
+        // and neither read is favoured by how its file was written.
+        umbravue::base::writeWholeFile(plain, bytes.data(), bytes.size(), umbravue::base::ExistingTarget::Refuse);
         EncryptPhotoFile(benchKeys(), plain, encrypted, ".jpg");
     }
     ~PhotoFiles() { fs::remove_all(folder); }
@@ -128,9 +132,10 @@ const PhotoFiles& photoFiles() {
 }
 
 // The baseline: the plain file read whole into a fresh buffer, as a decoder would get it.
-std::vector<std::uint8_t> readPlain(const fs::path& path) {
+template <typename Buffer>
+Buffer readPlain(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fs::file_size(path)));
+    Buffer bytes(static_cast<std::size_t>(fs::file_size(path)));
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -143,7 +148,14 @@ std::vector<std::uint8_t> readPlain(const fs::path& path) {
 
 void BM_PlainRead20MiB(benchmark::State& state) {
     const auto& files = photoFiles();
-    timedRead(state, "plainRead", [&] { return readPlain(files.plain); });
+    timedRead(state, "plainRead", [&] { return readPlain<std::vector<std::uint8_t>>(files.plain); });
+}
+
+// The same read into memory that is not cleared first, as the photo reader's own buffer is:
+// the stricter baseline.
+void BM_PlainReadUncleared20MiB(benchmark::State& state) {
+    const auto& files = photoFiles();
+    timedRead(state, "plainReadUncleared", [&] { return readPlain<umbravue::base::SecretBuffer>(files.plain); });
 }
 
 void BM_ReadEncryptedPhoto20MiB(benchmark::State& state) {
@@ -156,6 +168,7 @@ BENCHMARK(BM_Memcpy64MiB)->Unit(benchmark::kMillisecond)->Repetitions(1)->MinTim
 BENCHMARK(BM_Transform64MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BuildKeyTables8000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainRead20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainReadUncleared20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadEncryptedPhoto20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
@@ -174,6 +187,9 @@ int main(int argc, char** argv) {
     if (has("plainRead") && has("encryptedRead"))
         std::printf("  ReadEncryptedPhoto / plain read, 20 MiB: %.2f  (want <= 1.50)\n",
                     medians["encryptedRead"] / medians["plainRead"]);
+    if (has("plainReadUncleared") && has("encryptedRead"))
+        std::printf("  the same against an uncleared plain read: %.2f\n",
+                    medians["encryptedRead"] / medians["plainReadUncleared"]);
     if (has("plainRead") && has("encryptedRead"))
         std::printf("  (releasing the bytes afterwards: plain %.2f ms, decrypted with wiping %.2f ms)\n",
                     medians["plainReadRelease"] * 1e3, medians["encryptedReadRelease"] * 1e3);

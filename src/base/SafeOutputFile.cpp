@@ -1,8 +1,11 @@
 #include "base/SafeOutputFile.h"
 
 #include "base/FileError.h"
+#include "base/Wipe.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdio.h>
@@ -73,6 +76,11 @@ SafeOutputFile::SafeOutputFile(std::filesystem::path target, ExistingTarget exis
 SafeOutputFile::~SafeOutputFile() { discard(); }
 
 void SafeOutputFile::discard() noexcept {
+    if (pending_) {
+        wipe(pending_.get(), pendingSize_);
+        pending_.reset();
+        pendingSize_ = 0;
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -85,30 +93,61 @@ void SafeOutputFile::discard() noexcept {
 
 void SafeOutputFile::write(const void* data, std::size_t size) {
     if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
-    const auto* bytes = static_cast<const char*>(data);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    bool full = false;  // the test seam's budget runs out within this call
+    if (writeBudget && size > *writeBudget) {
+        size = static_cast<std::size_t>(*writeBudget);
+        full = true;
+    }
+    if (writeBudget) *writeBudget -= size;
     while (size > 0) {
-        std::size_t chunk = size;
-        if (writeBudget) {
-            if (*writeBudget == 0) {
-                errno = ENOSPC;
-                throwLastError(target_);
-            }
-            chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, *writeBudget));
+        // Whole units go to the file straight from the caller's memory; the rest is gathered.
+        if (pendingSize_ == 0 && size >= WriteUnit) {
+            const std::size_t units = size - size % WriteUnit;
+            writeToFile(bytes, units);
+            bytes += units;
+            size -= units;
+            written_ += units;
+            continue;
         }
-        const ssize_t done = ::write(fd_, bytes, chunk);
+        if (!pending_) pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(WriteUnit);
+        const std::size_t take = std::min(size, WriteUnit - pendingSize_);
+        std::memcpy(pending_.get() + pendingSize_, bytes, take);
+        pendingSize_ += take;
+        bytes += take;
+        size -= take;
+        written_ += take;
+        if (pendingSize_ == WriteUnit) flushPending();
+    }
+    if (full) {
+        errno = ENOSPC;
+        throwLastError(target_);
+    }
+}
+
+void SafeOutputFile::flushPending() {
+    if (pendingSize_ == 0) return;
+    writeToFile(pending_.get(), pendingSize_);
+    wipe(pending_.get(), pendingSize_);
+    pendingSize_ = 0;
+}
+
+void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::write(fd_, bytes, size);
         if (done < 0) {
             if (errno == EINTR) continue;
             throwLastError(target_);
         }
-        if (writeBudget) *writeBudget -= static_cast<std::uint64_t>(done);
         bytes += done;
         size -= static_cast<std::size_t>(done);
-        written_ += static_cast<std::uint64_t>(done);
     }
 }
 
 void SafeOutputFile::commit() {
     if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
+    flushPending();
+    pending_.reset();
     if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
         fd_ = -1;
         throwLastError(target_);

@@ -2,9 +2,14 @@
 // Every file the program writes appears whole or not at all. The bytes go into a temporary
 // file beside the target; commit() flushes them to disk and only then gives the file its
 // name. A file that is never committed (an error, an exception, a stop) is removed.
+//
+// Bytes reach the file in aligned units of WriteUnit, however small the pieces the caller
+// hands over: fewer system calls, and the system can keep the file in large pages of its
+// cache, so reading it back (a photo being shown) costs less.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace umbravue::base {
@@ -27,6 +32,8 @@ public:
     SafeOutputFile(const SafeOutputFile&) = delete;
     SafeOutputFile& operator=(const SafeOutputFile&) = delete;
 
+    static constexpr std::size_t WriteUnit = std::size_t{2} << 20;
+
     void write(const void* data, std::size_t size);
     void commit();
     // Drops what was written; the target is untouched.
@@ -36,13 +43,19 @@ public:
     std::uint64_t bytesWritten() const { return written_; }
 
 private:
+    void writeToFile(const std::uint8_t* bytes, std::size_t size);
+    void flushPending();
     void placeUnderTargetName();
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     ExistingTarget existing_;
     int fd_ = -1;
-    std::uint64_t written_ = 0;
+    std::uint64_t written_ = 0;  // bytes accepted by write()
+    // Bytes of the unit being filled; they may be secret (decrypted photos, codes), so they
+    // are cleared once written and the buffer is cleared when it is freed.
+    std::unique_ptr<std::uint8_t[]> pending_;
+    std::size_t pendingSize_ = 0;
 };
 
 // Writes a whole file from memory through SafeOutputFile.

@@ -131,14 +131,8 @@ bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint
         const std::size_t length = std::min(block.size(), plain.size() - done);
         if (file.read(block.data(), length) != length) return false;
         // The block holds whole pieces: it is a multiple of the chunk, and only the photo's
-        // last block is shorter. An empty photo still has its one empty piece.
-        std::size_t at = 0;
-        do {
-            const std::size_t piece = walk.nextLength();
-            walk.transformNext(std::span<const std::uint8_t>(block.data() + at, piece),
-                               plain.subspan(done + at, piece));
-            at += piece;
-        } while (at < length);
+        // last block is shorter.
+        walk.transformRun(std::span<const std::uint8_t>(block.data(), length), plain.subspan(done, length));
         done += length;
     }
     return true;
@@ -158,7 +152,7 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
         photo.extension = opened.extension;
     if (opened.result != ReadResult::Ok) return photo;
     if (opened.length > photo.bytes.max_size()) throw base::FileError(path, "фото не помещается в памяти");
-    photo.bytes.resize(static_cast<std::size_t>(opened.length));
+    photo.bytes.resize(static_cast<std::size_t>(opened.length));  // not cleared: every byte is written next
     if (!readTransformed(keys, *opened.file, photo.bytes)) {
         photo.bytes = {};
         photo.result = ReadResult::Damaged;  // shorter than when it was measured

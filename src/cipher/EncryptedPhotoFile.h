@@ -34,7 +34,7 @@ enum class ReadResult {
 
 struct EncryptedPhoto {
     ReadResult result = ReadResult::Missing;
-    base::SecretBytes bytes;  // the plain photo bytes, only with Ok
+    base::SecretBuffer bytes;  // the plain photo bytes, only with Ok
     std::string extension;    // the recorded extension, with Ok and WrongCode
 };
 

@@ -35,7 +35,8 @@ inline Lanes load(const std::uint8_t* p) {
 
 // A chunk transformed into another place (a photo being read) is not read again soon:
 // stores that bypass the cache spare the memory the read of each line before its write.
-// False where the target has no such stores or the place is not aligned for them.
+// False where the target has no such stores or the place is not aligned for them. The
+// stores are ordered by one fence after a whole run of chunks (finishStreaming).
 bool streamChunk(const std::uint8_t* in, const std::uint8_t* mask, std::uint8_t* out) {
 #ifdef __SSE2__
     if (reinterpret_cast<std::uintptr_t>(out) % sizeof(Lanes) != 0) return false;
@@ -43,7 +44,6 @@ bool streamChunk(const std::uint8_t* in, const std::uint8_t* mask, std::uint8_t*
         const Lanes v = load(in + i) ^ load(mask + i);
         _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), reinterpret_cast<__m128i>(v));
     }
-    _mm_sfence();  // the streamed bytes are in place before anyone else looks at them
     return true;
 #else
     (void)in, (void)mask, (void)out;
@@ -51,13 +51,18 @@ bool streamChunk(const std::uint8_t* in, const std::uint8_t* mask, std::uint8_t*
 #endif
 }
 
-}  // namespace
+// The streamed bytes are in place before anyone else, another thread included, reads them.
+void finishStreaming() {
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
+}
 
 // The five passes of a piece use five consecutive runs of the bit table, each as long as
 // the piece, so byte i is toggled by bits[i], bits[len + i], ..., bits[4 len + i]: one
-// XOR of six streams, sixteen bytes at a time.
-void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
-                    std::span<std::uint8_t> to) {
+// XOR of six streams, sixteen bytes at a time. The caller calls finishStreaming().
+void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
+                            std::span<std::uint8_t> to) {
     const std::size_t len = from.size();
     if (to.size() != len) throw std::logic_error("a piece must keep its length");
     const std::uint8_t* in = from.data();
@@ -85,6 +90,14 @@ void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std:
     for (; i < len; ++i) out[i] = in[i] ^ b0[i] ^ b1[i] ^ b2[i] ^ b3[i] ^ b4[i];
 }
 
+}  // namespace
+
+void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
+                    std::span<std::uint8_t> to) {
+    transformPieceUnfenced(keys, o, from, to);
+    finishStreaming();
+}
+
 void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece) {
     TransformPiece(keys, o, std::span<const std::uint8_t>(piece), piece);
 }
@@ -101,13 +114,30 @@ void PieceWalk::transformNext(std::span<std::uint8_t> piece) {
 }
 
 void PieceWalk::transformNext(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+    transformNextUnfenced(from, to);
+    finishStreaming();
+}
+
+void PieceWalk::transformNextUnfenced(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
     if (done_ || from.size() != nextLength())
         throw std::logic_error("piece does not match the walk of the photo");
     const bool last = remaining_ <= ChunkLength;
     o_ = AdvanceWalk(keys_, o_, last ? std::optional<std::size_t>(from.size()) : std::nullopt);
-    TransformPiece(keys_, o_, from, to);
+    transformPieceUnfenced(keys_, o_, from, to);
     remaining_ -= from.size();
     done_ = last;
+}
+
+void PieceWalk::transformRun(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+    if (to.size() != from.size()) throw std::logic_error("a run must keep its length");
+    std::size_t at = 0;
+    do {
+        const std::size_t piece = nextLength();
+        if (from.size() - at < piece) throw std::logic_error("a run must end where a piece ends");
+        transformNextUnfenced(from.subspan(at, piece), to.subspan(at, piece));
+        at += piece;
+    } while (at < from.size());
+    finishStreaming();
 }
 
 void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,

@@ -40,8 +40,13 @@ public:
     void transformNext(std::span<std::uint8_t> piece);
     // Transforms the next piece from `from` into `to`; both as long as nextLength().
     void transformNext(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
+    // Transforms the next pieces from `from` into `to` until `from` is used up; the run
+    // must end where a piece ends. An empty run still takes the empty last piece.
+    void transformRun(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
 
 private:
+    void transformNextUnfenced(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
+
     const KeyTables& keys_;
     std::uint64_t remaining_;
     std::uint32_t o_;

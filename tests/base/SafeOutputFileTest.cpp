@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace umbravue::base;
@@ -59,6 +60,35 @@ TEST_F(SafeOutputFileTest, ReplaceSwapsTheContentInOneStep) {
     writeWholeFile(dir / "a.bin", "newer", 5, ExistingTarget::Replace);
     EXPECT_EQ(read(dir / "a.bin"), "newer");
     EXPECT_EQ(entries(), 1u);
+}
+
+// Bytes are gathered into whole units before they reach the file; every way of handing
+// them over, across unit boundaries and around them, must give back the same file.
+TEST_F(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes) {
+    constexpr std::size_t Unit = SafeOutputFile::WriteUnit;
+    const std::vector<std::vector<std::size_t>> cases = {
+        {14, 12288, 12288, Unit, Unit + 7, 3},  // a header, small pieces, then large ones
+        {1, 3 * Unit},                          // one byte before a run of whole units
+        {Unit},                                 // exactly one unit
+        {Unit - 1, 2, Unit - 1},                // ending one byte short of a boundary
+        {0, 5, 0},                              // empty pieces
+    };
+    for (const auto& pieces : cases) {
+        std::string expected;
+        for (std::size_t length : pieces)
+            for (std::size_t i = 0; i < length; ++i) expected.push_back(static_cast<char>((expected.size() * 131) >> 3));
+        {
+            SafeOutputFile out(dir / "a.bin", ExistingTarget::Replace);
+            std::size_t at = 0;
+            for (std::size_t length : pieces) {
+                out.write(expected.data() + at, length);
+                at += length;
+            }
+            EXPECT_EQ(out.bytesWritten(), expected.size());
+            out.commit();
+        }
+        EXPECT_TRUE(read(dir / "a.bin") == expected) << "pieces starting with " << pieces.front();
+    }
 }
 
 TEST_F(SafeOutputFileTest, AWriteThatFailsHalfWayLeavesNoFile) {
