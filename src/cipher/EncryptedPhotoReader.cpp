@@ -7,10 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace umbravue::cipher {
 
 namespace {
+
+// Encrypted bytes are fetched in runs of this many pieces: a decoder reads a few kilobytes at
+// a time, and a system call per piece would cost more than deciphering it.
+constexpr std::size_t PiecesPerRun = 16;
 
 }  // namespace
 
@@ -63,11 +68,29 @@ void EncryptedPhotoReader::loadPieceAt(std::uint64_t position) {
     const std::uint32_t keyStart = keyStartOf(piece);
     loaded_ = false;
     base::wipe(piece_.data(), piece_.size());
-    if (file_->readAt(piece_.data(), length, HeaderLength + start) != length)
-        throw base::FileError(path_, "the file changed while it was read");
+    const std::uint8_t* encrypted = encryptedPiece(piece, length);
+    std::memcpy(piece_.data(), encrypted, length);
     TransformPiece(keys_, keyStart, std::span(piece_.data(), length));
     loadedPiece_ = piece;
     loaded_ = true;
+}
+
+// The encrypted bytes of a piece, from the run held or from a new run read from the file.
+const std::uint8_t* EncryptedPhotoReader::encryptedPiece(std::uint64_t piece, std::size_t length) {
+    if (piece < runFirstPiece_ || piece >= runFirstPiece_ + runPieces_) {
+        const std::uint64_t start = piece * ChunkLength;
+        const auto runLength = static_cast<std::size_t>(
+            std::min<std::uint64_t>(ChunkLength * PiecesPerRun, size_ - start));
+        run_.resize(runLength);
+        runPieces_ = 0;
+        if (file_->readAt(run_.data(), runLength, HeaderLength + start) != runLength)
+            throw base::FileError(path_, "файл изменился во время чтения");
+        runFirstPiece_ = piece;
+        runPieces_ = std::max<std::size_t>(1, (runLength + ChunkLength - 1) / ChunkLength);
+    }
+    const std::size_t offset = static_cast<std::size_t>(piece - runFirstPiece_) * ChunkLength;
+    if (offset + length > run_.size()) throw std::logic_error("piece outside the run read");
+    return run_.data() + offset;
 }
 
 // The walk only runs forward: a piece before the one reached starts it again from the

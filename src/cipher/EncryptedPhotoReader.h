@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace umbravue::cipher {
 
@@ -36,6 +37,7 @@ public:
 
 private:
     void loadPieceAt(std::uint64_t position);
+    const std::uint8_t* encryptedPiece(std::uint64_t piece, std::size_t length);
     std::uint32_t keyStartOf(std::uint64_t piece);
     std::uint32_t advanceInto(std::uint32_t o, std::uint64_t piece) const;
     std::uint64_t pieceCount() const;
@@ -47,6 +49,9 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
     base::SecretBytes piece_;            // the plain bytes of the loaded piece
+    std::vector<std::uint8_t> run_;      // encrypted bytes of the pieces read last
+    std::uint64_t runFirstPiece_ = 0;
+    std::size_t runPieces_ = 0;
     std::uint64_t loadedPiece_ = 0;
     bool loaded_ = false;
     std::uint64_t walkPiece_ = 0;        // the walk has reached the key start of this piece

@@ -95,13 +95,27 @@ TEST_F(EncryptedPhotoReaderTest, ReportsEveryResultLikeTheWholeRead) {
     }
 }
 
+// The bytes handed out before the error are the photo's own; the missing part is an error.
 TEST_F(EncryptedPhotoReaderTest, AFileCutShortWhileOpenIsAnErrorNotGarbage) {
-    const auto path = encrypted(30000);
+    const std::size_t length = 300000, kept = 220000;
+    const auto path = encrypted(length);
     EncryptedPhotoReader reader(keys, path);
-    std::filesystem::resize_file(path, HeaderLength + 20000);
-    std::vector<std::uint8_t> run(12288);
-    EXPECT_EQ(reader.read(run), 12288u);
-    EXPECT_THROW(reader.read(run), base::FileError);
+    std::filesystem::resize_file(path, HeaderLength + kept);
+    std::vector<std::uint8_t> got;
+    bool failed = false;
+    try {
+        for (;;) {
+            const auto piece = readRun(reader, got.size(), 12288);
+            if (piece.empty()) break;
+            got.insert(got.end(), piece.begin(), piece.end());
+        }
+    } catch (const base::FileError&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_LE(got.size(), kept);
+    const auto plain = photoBytes(length, 7);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), plain.begin()));
 }
 
 }  // namespace
