@@ -3,11 +3,13 @@
 #include "base/Wipe.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
+#include "imaging/ShrinkingJpegDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -83,33 +85,56 @@ bool turnsQuarter(QImageIOHandler::Transformations transformation)
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
+// Turns a picture decoded as stored the way the photo's orientation says, as Qt's reader
+// does with automatic transformation: mirrored first, then turned a quarter clockwise.
+QImage turnUpright(QImage image, QImageIOHandler::Transformations transformation)
+{
+    using T = QImageIOHandler::Transformation;
+    if (transformation.testFlag(T::TransformationMirror) || transformation.testFlag(T::TransformationFlip))
+        image = std::move(image).mirrored(transformation.testFlag(T::TransformationMirror),
+                                          transformation.testFlag(T::TransformationFlip));
+    if (transformation.testFlag(T::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 // bytes: the device's content when it is held in memory, else empty (the device is walked).
 DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
 {
     allowPhotoSizedAllocations();
+    const qint64 start = device.pos();
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     if (!reader.canRead() || !isPhotoFormat(reader.format()))
         return failure(QStringLiteral("Формат изображения не распознан"));
-    if (reader.format() == "jpeg" && !(bytes.isEmpty() ? jpegReachesItsEnd(device) : jpegReachesItsEnd(bytes)))
-        return failure(QStringLiteral("Изображение повреждено или не читается: файл JPEG обрезан"));
+    const bool jpeg = reader.format() == "jpeg";
     jumpToLargestImage(reader);
 
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsPixelLimit(stored))
         return failure(tooLargeText(stored));
-    const bool quarter = turnsQuarter(reader.transformation());
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const bool quarter = turnsQuarter(transformation);
     const QSize upright = quarter ? stored.transposed() : stored;
 
-    // JPEG is shrunk while it is decoded; the reader scales the photo as stored, before
-    // it is turned upright.
-    const bool shrinkOnLoad = reader.format() == "jpeg" && stored.isValid() && !box.isEmpty();
-    if (shrinkOnLoad) {
-        const QSize target = fitWithin(upright, box);
-        if (target != upright)
-            reader.setScaledSize(quarter ? target.transposed() : target);
+    // A JPEG larger than the box is shrunk while it is decoded, as stored, then turned
+    // upright; that decoder also refuses a JPEG that was cut off.
+    const bool shrinkOnLoad = jpeg && stored.isValid() && !box.isEmpty();
+    const QSize target = shrinkOnLoad ? fitWithin(upright, box) : upright;
+    if (shrinkOnLoad && target != upright) {
+        if (!device.seek(start))
+            return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+        ShrunkJpeg shrunk = decodeJpegShrunk(device, quarter ? target.transposed() : target);
+        if (shrunk.image.isNull())
+            return failure(shrunk.error);
+        DecodedPhoto photo;
+        photo.fullSize = upright;
+        photo.image = turnUpright(std::move(shrunk.image), transformation);
+        return photo;
     }
+    if (jpeg && !(bytes.isEmpty() ? jpegReachesItsEnd(device) : jpegReachesItsEnd(bytes)))
+        return failure(QStringLiteral("Изображение повреждено или не читается: файл JPEG обрезан"));
 
     QImage image = reader.read();
     if (image.isNull())
@@ -119,11 +144,11 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
         return failure(tooLargeText(image.size()));
 
     DecodedPhoto photo;
-    photo.fullSize = shrinkOnLoad ? upright : image.size();
-    if (!shrinkOnLoad && !box.isEmpty()) {
-        const QSize target = fitWithin(image.size(), box);
-        if (target != image.size())
-            image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    photo.fullSize = image.size();
+    if (!box.isEmpty()) {
+        const QSize fitted = fitWithin(image.size(), box);
+        if (fitted != image.size())
+            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     photo.image = std::move(image);
     return photo;

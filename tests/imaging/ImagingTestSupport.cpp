@@ -7,6 +7,13 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
 namespace umbravue::imaging::testing {
 
 QImage quarterPhoto(int width, int height)
@@ -29,6 +36,44 @@ QByteArray encodeWithQt(const QImage& image, const char* format, int quality)
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
+    return bytes;
+}
+
+QByteArray encodeCmykJpeg(const QImage& image)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outLength = 0;
+    jpeg_mem_dest(&info, &out, &outLength);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> line(std::size_t(image.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, int(info.next_scanline));
+            const int k = std::max({qRed(p), qGreen(p), qBlue(p)});  // black is what no channel reaches
+            auto ink = [&](int c) { return k == 0 ? 0 : c * 255 / k; };
+            unsigned char* at = &line[std::size_t(x) * 4];
+            at[0] = static_cast<unsigned char>(ink(qRed(p)));
+            at[1] = static_cast<unsigned char>(ink(qGreen(p)));
+            at[2] = static_cast<unsigned char>(ink(qBlue(p)));
+            at[3] = static_cast<unsigned char>(k);
+        }
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outLength));
+    std::free(out);
     return bytes;
 }
 

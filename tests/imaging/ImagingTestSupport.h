@@ -20,6 +20,10 @@ QImage quarterPhoto(int width = 40, int height = 30);
 // Qt's encoder for a format ("jpeg", "png", "bmp", "tiff", "ico"), in memory.
 QByteArray encodeWithQt(const QImage& image, const char* format, int quality = -1);
 
+// The picture as a CMYK JPEG in the Adobe convention (255 is no ink), written by libjpeg:
+// Qt writes none.
+QByteArray encodeCmykJpeg(const QImage& image);
+
 // A GIF of the same picture, written through our own encoder.
 QByteArray encodeGif(const QImage& image);
 

@@ -195,6 +195,32 @@ TEST(PhotoDecoder, ExifOrientationTurnsThePhotoUpright)
     }
 }
 
+// A JPEG shrunk while it is decoded goes through its own decoder: every colour model a
+// JPEG may use must come out in the same colours as a full decode.
+TEST(PhotoDecoder, JpegColourModelsKeepTheirColoursWhenShrunk)
+{
+    const QImage quarters = quarterPhoto(80, 60);
+    const QImage grey = quarters.convertToFormat(QImage::Format_Grayscale8);
+    struct Case { const char* name; QByteArray bytes; QImage expected; };
+    const Case cases[] = {
+        {"colour", encodeWithQt(quarters, "jpeg", 95), quarters},
+        {"grey", encodeWithQt(grey, "jpeg", 95), grey},
+        {"cmyk", encodeCmykJpeg(quarters), quarters},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QSize box : {QSize(), QSize(20, 20)}) {
+            const DecodedPhoto photo = decodePhotoBytes(c.bytes, box);
+            ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
+            ASSERT_EQ(photo.image.size(), box.isEmpty() ? QSize(80, 60) : QSize(20, 15));
+            const int w = photo.image.width(), h = photo.image.height();
+            for (const QPoint quarter : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)})
+                EXPECT_TRUE(colourNear(photo.image, quarter.x() * w / 4, quarter.y() * h / 4,
+                                       c.expected.pixelColor(quarter.x() * 20, quarter.y() * 15)));
+        }
+    }
+}
+
 TEST(PhotoDecoder, TinyPhotoDecodes)
 {
     QImage one(1, 1, QImage::Format_RGB32);
@@ -228,9 +254,11 @@ TEST(PhotoDecoder, WholeJpegVariantsAreNotMistakenForCutOnes)
     const QByteArray plain = encodeWithQt(quarterPhoto(400, 300), "jpeg", 90);
     for (const QByteArray& bytes :
          {progressive, plain + QByteArray(100, '\0'), withExifOrientation(plain, 1)}) {
-        const DecodedPhoto photo = decodePhotoBytes(bytes);
-        ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
-        expectQuarters(photo.image);
+        for (QSize box : {QSize(), QSize(100, 100)}) {  // decoded whole, and shrunk while decoded
+            const DecodedPhoto photo = decodePhotoBytes(bytes, box);
+            ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
+            expectQuarters(photo.image);
+        }
     }
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// Shrinks a picture that arrives one line at a time, so the larger picture is never held
+// whole: each target pixel is the average of the source area it covers, partly covered
+// source pixels counting by the part they cover.
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+namespace umbravue::imaging {
+
+class AreaShrinker {
+public:
+    // `to` is at most `from` on each side and not empty.
+    AreaShrinker(QSize from, QSize to);
+
+    // Takes the next source line: from.width() pixels of 0xffRRGGBB.
+    void addLine(const std::uint32_t* line);
+    // True once every source line has been added.
+    bool complete() const { return sourceLine_ == from_.height(); }
+    // The target picture (Format_RGB32); lines not yet reached are black.
+    QImage take() { return std::move(target_); }
+
+private:
+    // The source columns a target column covers: the first and the last by the part of
+    // them it covers, those between whole.
+    struct ColumnSpan {
+        int first, last;
+        std::uint32_t firstShare, lastShare;
+    };
+
+    void gatherLine(const std::uint32_t* line);
+    void addToRow(std::uint32_t weight);
+    void emitRow();
+
+    QSize from_, to_;
+    std::vector<ColumnSpan> columns_;
+    std::vector<std::uint32_t> lineSums_;  // the line gathered into the target columns, 3 per pixel
+    std::vector<float> rowSums_;           // the target row being gathered, 3 per pixel
+    int sourceLine_ = 0;
+    int targetRow_ = 0;
+    std::int64_t rowFilled_ = 0;  // how far the target row is covered, in shared units
+    QImage target_;
+};
+
+}  // namespace umbravue::imaging
