@@ -20,7 +20,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace umbravue;
 
@@ -82,25 +88,47 @@ void openAndPaint(ui::ViewerWindow& window, ui::ScriptedPrompts& script, const Q
     window.repaint();  // the picture is on screen once this returns
 }
 
-void ShowEncryptedInMainWindow(benchmark::State& state)
+std::map<std::string, double> figures;  // filled by the runs, printed at the end
+
+double median(std::vector<double> times)
 {
-    ui::ScriptedPrompts script;
-    ui::ScopedPrompts installed(script);
-    ui::TForm7 window;
-    showAndExpose(window);
-    for (auto _ : state)
-        openAndPaint(window, script, photos().encrypted);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
-void ShowPlainInPlainViewer(benchmark::State& state)
+// Both windows are open side by side and take turns in blocks of opens, so a change in the
+// machine's load falls on both alike. The first open of a block is not counted: it meets
+// the memory the other window left behind, not the state a user stepping through photos
+// in one window sees.
+void ShowEncryptedAgainstPlain(benchmark::State& state)
 {
     ui::ScriptedPrompts script;
     ui::ScopedPrompts installed(script);
     ui::TForm7 main;
     main.Panel14Click();
-    showAndExpose(*main.plainViewer());
-    for (auto _ : state)
-        openAndPaint(*main.plainViewer(), script, photos().plain);
+    ui::TForm7g& plainViewer = *main.plainViewer();
+    showAndExpose(main);
+    showAndExpose(plainViewer);
+    std::vector<double> encrypted, plain;
+    auto block = [&](ui::ViewerWindow& window, const QString& path, std::vector<double>& times) {
+        constexpr int OpensPerBlock = 5;
+        for (int i = 0; i < OpensPerBlock; ++i) {
+            QCoreApplication::processEvents();  // what is left waiting is not this open's work
+            const auto start = std::chrono::steady_clock::now();
+            openAndPaint(window, script, path);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (i > 0)
+                times.push_back(seconds);
+        }
+    };
+    for (auto _ : state) {
+        block(main, photos().encrypted, encrypted);
+        block(plainViewer, photos().plain, plain);
+    }
+    figures["encrypted_ms"] = median(encrypted) * 1e3;
+    figures["plain_ms"] = median(plain) * 1e3;
+    state.counters["encrypted_ms"] = figures["encrypted_ms"];
+    state.counters["plain_ms"] = figures["plain_ms"];
 }
 
 void PeakWhileSteppingThrough20(benchmark::State& state)
@@ -121,13 +149,14 @@ void PeakWhileSteppingThrough20(benchmark::State& state)
     }
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const double pictureBytes = double(screen.width()) * screen.height() * 4;
+    figures["peak_MB"] = double(peak) / 1e6;
+    figures["picture_MB"] = pictureBytes / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["screen_picture_MB"] = pictureBytes / 1e6;
     state.counters["peak_per_picture"] = double(peak) / pictureBytes;
 }
 
-BENCHMARK(ShowEncryptedInMainWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ShowPlainInPlainViewer)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ShowEncryptedAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(PeakWhileSteppingThrough20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
@@ -141,5 +170,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("\nratios (medians of this run):\n");
+    if (figures.count("encrypted_ms"))
+        std::printf("  encrypted photo in the main window / plain photo in the plain viewer: %.3f  "
+                    "(%.1f ms / %.1f ms, want <= 1.15)\n",
+                    figures["encrypted_ms"] / figures["plain_ms"], figures["encrypted_ms"], figures["plain_ms"]);
+    if (figures.count("peak_MB"))
+        std::printf("  peak heap stepping through 20 photos / one screen-sized picture: %.2f  "
+                    "(%.2f MB / %.2f MB, want <= 2)\n",
+                    figures["peak_MB"] / figures["picture_MB"], figures["peak_MB"], figures["picture_MB"]);
     return 0;
 }
