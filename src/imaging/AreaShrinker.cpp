@@ -1,13 +1,51 @@
 #include "imaging/AreaShrinker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace umbravue::imaging {
+namespace {
+
+// Four floats as one value; GCC and Clang map it onto the SIMD registers of the target.
+typedef float Floats4 __attribute__((vector_size(16)));
+
+// The four bytes of a pixel as four floats, and back (rounded, clamped to 0..255).
+inline Floats4 toFloats(std::uint32_t pixel)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero);
+    return Floats4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+#else
+    return Floats4{float(pixel & 0xFF), float((pixel >> 8) & 0xFF), float((pixel >> 16) & 0xFF),
+                   float(pixel >> 24)};
+#endif
+}
+
+inline std::uint32_t toPixel(Floats4 v)
+{
+#ifdef __SSE2__
+    const __m128i ints = _mm_cvttps_epi32(__m128(v + 0.5f));
+    const __m128i words = _mm_packs_epi32(ints, ints);
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    std::uint32_t pixel = 0;
+    for (int i = 0; i < 4; ++i)
+        pixel |= std::uint32_t(std::clamp(int(v[i] + 0.5f), 0, 255)) << (8 * i);
+    return pixel;
+#endif
+}
+
+}  // namespace
 
 // Positions are counted in units where a source column is `to` wide and a target column
 // `from` wide, so every overlap is a whole number and the shares of a target pixel add up
-// to exactly from.width() (and its rows to from.height()).
+// to exactly from.width() (and its rows to from.height()). The sums stay exact in floats:
+// they are whole numbers below 2^24 until the last step.
 AreaShrinker::AreaShrinker(QSize from, QSize to)
     : from_(from), to_(to), target_(to, QImage::Format_RGB32)
 {
@@ -23,62 +61,44 @@ AreaShrinker::AreaShrinker(QSize from, QSize to)
         ColumnSpan span;
         span.first = int(start / sourceColumn);
         span.last = int((end - 1) / sourceColumn);
-        span.firstShare = std::uint32_t(std::min(end, (span.first + 1) * sourceColumn) - start);
-        span.lastShare = std::uint32_t(end - span.last * sourceColumn);
+        span.firstShare = float(std::min(end, (span.first + 1) * sourceColumn) - start);
+        span.lastShare = float(end - span.last * sourceColumn);
         columns_.push_back(span);
     }
-    lineSums_.assign(std::size_t(to.width()) * 3, 0);
-    rowSums_.assign(std::size_t(to.width()) * 3, 0);
+    rowSums_.assign(std::size_t(from.width()) * 4, 0.0f);
 }
 
-void AreaShrinker::gatherLine(const std::uint32_t* line)
+void AreaShrinker::addToRow(const std::uint32_t* line, float weight)
 {
-    const std::uint32_t wholeShare = std::uint32_t(to_.width());
-    std::uint32_t* sums = lineSums_.data();
-    for (const ColumnSpan& span : columns_) {
-        std::uint32_t pixel = line[span.first];
-        std::uint32_t r = ((pixel >> 16) & 0xFF) * span.firstShare;
-        std::uint32_t g = ((pixel >> 8) & 0xFF) * span.firstShare;
-        std::uint32_t b = (pixel & 0xFF) * span.firstShare;
-        if (span.last > span.first) {
-            std::uint32_t wholeR = 0, wholeG = 0, wholeB = 0;
-            for (int x = span.first + 1; x < span.last; ++x) {
-                pixel = line[x];
-                wholeR += (pixel >> 16) & 0xFF;
-                wholeG += (pixel >> 8) & 0xFF;
-                wholeB += pixel & 0xFF;
-            }
-            pixel = line[span.last];
-            r += wholeR * wholeShare + ((pixel >> 16) & 0xFF) * span.lastShare;
-            g += wholeG * wholeShare + ((pixel >> 8) & 0xFF) * span.lastShare;
-            b += wholeB * wholeShare + (pixel & 0xFF) * span.lastShare;
-        }
-        sums[0] = r;
-        sums[1] = g;
-        sums[2] = b;
-        sums += 3;
+    float* sums = rowSums_.data();
+    for (int x = 0; x < from_.width(); ++x, sums += 4) {
+        Floats4 sum;
+        std::memcpy(&sum, sums, sizeof sum);
+        sum += toFloats(line[x]) * weight;
+        std::memcpy(sums, &sum, sizeof sum);
     }
-}
-
-// The row sums are floats: they vectorise well, and their relative error (below 1e-7) is
-// far too small to move an 8-bit average.
-void AreaShrinker::addToRow(std::uint32_t weight)
-{
-    const float w = float(weight);
-    const std::uint32_t* line = lineSums_.data();
-    float* row = rowSums_.data();
-    for (std::size_t i = 0; i < rowSums_.size(); ++i)
-        row[i] += float(line[i]) * w;
 }
 
 void AreaShrinker::emitRow()
 {
     const float perArea = float(1.0 / (double(from_.width()) * double(from_.height())));
+    const float wholeShare = float(to_.width());
+    auto pixelSums = [&](int x) {
+        Floats4 v;
+        std::memcpy(&v, &rowSums_[std::size_t(x) * 4], sizeof v);
+        return v;
+    };
     auto* out = reinterpret_cast<QRgb*>(target_.scanLine(targetRow_));
-    for (int x = 0; x < to_.width(); ++x) {
-        const float* sums = &rowSums_[std::size_t(x) * 3];
-        auto average = [&](int c) { return std::min(255, int(sums[c] * perArea + 0.5f)); };
-        out[x] = qRgb(average(0), average(1), average(2));
+    for (int c = 0; c < to_.width(); ++c) {
+        const ColumnSpan& span = columns_[std::size_t(c)];
+        Floats4 sum = pixelSums(span.first) * span.firstShare;
+        if (span.last > span.first) {
+            Floats4 whole = {0, 0, 0, 0};
+            for (int x = span.first + 1; x < span.last; ++x)
+                whole += pixelSums(x);
+            sum += whole * wholeShare + pixelSums(span.last) * span.lastShare;
+        }
+        out[c] = toPixel(sum * perArea) | 0xFF000000u;  // the source's fourth byte is not alpha
     }
     std::fill(rowSums_.begin(), rowSums_.end(), 0.0f);
     ++targetRow_;
@@ -89,12 +109,11 @@ void AreaShrinker::addLine(const std::uint32_t* line)
 {
     if (complete())
         throw std::logic_error("more lines than the picture has");
-    gatherLine(line);
     // This line covers `to.height()` units; a target row is complete after `from.height()`.
     std::int64_t left = to_.height();
     while (left > 0) {
         const std::int64_t take = std::min<std::int64_t>(left, from_.height() - rowFilled_);
-        addToRow(std::uint32_t(take));
+        addToRow(line, float(take));
         rowFilled_ += take;
         left -= take;
         if (rowFilled_ == from_.height())

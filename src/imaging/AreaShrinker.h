@@ -27,17 +27,17 @@ private:
     // them it covers, those between whole.
     struct ColumnSpan {
         int first, last;
-        std::uint32_t firstShare, lastShare;
+        float firstShare, lastShare;
     };
 
-    void gatherLine(const std::uint32_t* line);
-    void addToRow(std::uint32_t weight);
+    void addToRow(const std::uint32_t* line, float weight);
     void emitRow();
 
     QSize from_, to_;
     std::vector<ColumnSpan> columns_;
-    std::vector<std::uint32_t> lineSums_;  // the line gathered into the target columns, 3 per pixel
-    std::vector<float> rowSums_;           // the target row being gathered, 3 per pixel
+    // The source lines of the target row being gathered, weighted and added up: four
+    // floats a source pixel, in the byte order of the pixel.
+    std::vector<float> rowSums_;
     int sourceLine_ = 0;
     int targetRow_ = 0;
     std::int64_t rowFilled_ = 0;  // how far the target row is covered, in shared units

@@ -112,7 +112,7 @@ void skipInput(j_decompress_ptr info, long count)
 void chooseScale(jpeg_decompress_struct& info, QSize target)
 {
     info.scale_denom = 8;
-    for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+    for (unsigned eighths : {1u, 2u, 4u, 8u}) {
         info.scale_num = eighths;
         jpeg_calc_output_dimensions(&info);
         if (int(info.output_width) >= target.width() && int(info.output_height) >= target.height())
