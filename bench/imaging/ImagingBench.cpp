@@ -8,6 +8,8 @@
 #include "imaging/PhotoEncoder.h"
 
 #include <QGuiApplication>
+
+#include <cstdlib>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -106,6 +108,8 @@ std::int64_t peakOfDecode(QSize box)
 
 int main(int argc, char** argv)
 {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no window is shown: runs without a display
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("test photo: 6000 x 4000 JPEG, quality 90, %.1f MB\n", cameraJpeg().size() / 1e6);
