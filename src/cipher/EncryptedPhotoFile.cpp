@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace umbravue::cipher {
 
@@ -121,21 +123,54 @@ OpenedPhoto openPhoto(const KeyTables& keys, const std::filesystem::path& path) 
 // its memory once more.
 constexpr std::size_t ChunksPerBlock = 32;
 
+// From this size on the two halves of a photo are read and transformed at the same time:
+// the system's copy of one half overlaps the transform of the other.
+constexpr std::size_t SplitReadBytes = std::size_t{4} << 20;
+
+// Fills plain[from, to) with the transformed bytes found there in the file; `from` is at a
+// chunk boundary. False when the file ends early.
+bool readTransformedRange(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain,
+                          std::size_t from, std::size_t to) {
+    base::SecretBytes block(ChunkLength * std::min<std::size_t>(ChunksPerBlock, (to - from) / ChunkLength + 1));
+    PieceWalk walk(keys, plain.size());
+    walk.skipChunks(from / ChunkLength);
+    std::size_t done = from;
+    do {  // an empty photo still has its one empty piece
+        // Blocks hold whole pieces: they are multiples of the chunk, and only the photo's
+        // last block is shorter.
+        const std::size_t length = std::min(block.size(), to - done);
+        if (file.readAt(block.data(), length, HeaderLength + done) != length) return false;
+        walk.transformRun(std::span<const std::uint8_t>(block.data(), length), plain.subspan(done, length));
+        done += length;
+    } while (done < to);
+    return true;
+}
+
 // Fills `plain` with the transformed bytes that follow the header; false when the file
 // ends early.
 bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain) {
-    base::SecretBytes block(ChunkLength * std::min<std::size_t>(ChunksPerBlock, plain.size() / ChunkLength + 1));
-    PieceWalk walk(keys, plain.size());
-    std::size_t done = 0;
-    while (!walk.done()) {
-        const std::size_t length = std::min(block.size(), plain.size() - done);
-        if (file.read(block.data(), length) != length) return false;
-        // The block holds whole pieces: it is a multiple of the chunk, and only the photo's
-        // last block is shorter.
-        walk.transformRun(std::span<const std::uint8_t>(block.data(), length), plain.subspan(done, length));
-        done += length;
+    if (plain.size() < SplitReadBytes || std::thread::hardware_concurrency() < 2)
+        return readTransformedRange(keys, file, plain, 0, plain.size());
+    const std::size_t middle = plain.size() / ChunkLength / 2 * ChunkLength;
+    bool secondRead = false;
+    std::exception_ptr secondFailure;
+    std::thread second([&] {
+        try {
+            secondRead = readTransformedRange(keys, file, plain, middle, plain.size());
+        } catch (...) {
+            secondFailure = std::current_exception();
+        }
+    });
+    bool firstRead = false;
+    try {
+        firstRead = readTransformedRange(keys, file, plain, 0, middle);
+    } catch (...) {
+        second.join();
+        throw;
     }
-    return true;
+    second.join();
+    if (secondFailure) std::rethrow_exception(secondFailure);
+    return firstRead && secondRead;
 }
 
 }  // namespace

@@ -140,6 +140,14 @@ void PieceWalk::transformRun(std::span<const std::uint8_t> from, std::span<std::
     finishStreaming();
 }
 
+void PieceWalk::skipChunks(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (done_ || remaining_ <= ChunkLength) throw std::logic_error("only full chunks can be passed over");
+        o_ = AdvanceWalk(keys_, o_, std::nullopt);
+        remaining_ -= ChunkLength;
+    }
+}
+
 void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,
                           const PieceSink& sink) {
     base::SecretBytes chunk(ChunkLength);

@@ -43,6 +43,9 @@ public:
     // Transforms the next pieces from `from` into `to` until `from` is used up; the run
     // must end where a piece ends. An empty run still takes the empty last piece.
     void transformRun(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
+    // Passes over the next `count` full chunks (never the last piece) without transforming
+    // them, so a later part of a photo can be transformed on its own.
+    void skipChunks(std::size_t count);
 
 private:
     void transformNextUnfenced(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);

@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(EncryptedPhotoFileTest, RoundTripsEveryPieceBoundaryWithTheHeaderLaidOut) {
-    for (const std::size_t length : {0u, 1u, 99u, 100u, 12288u, 12289u, 24576u, 24577u, 200000u, 393216u, 393217u, 800000u, 2200000u}) {
+    for (const std::size_t length : {0u, 1u, 99u, 100u, 12288u, 12289u, 24576u, 24577u, 200000u, 393216u, 393217u, 800000u, 2200000u, 4500001u}) {
         SCOPED_TRACE(length);
         const auto source = photo("p" + std::to_string(length) + ".jpg", length);
         const auto target = dir / ("p" + std::to_string(length) + ".zelt");
