@@ -46,8 +46,9 @@ Header makeHeader(const KeyTables& keys, std::string_view extension) {
     return header;
 }
 
-// Photo bytes are read in runs of whole chunks, so large photos need few system calls.
-constexpr std::size_t ChunksPerRead = 16;
+// Photo bytes go through a block of whole chunks at a time: few system calls, and a block
+// small enough to stay in the cache while it is transformed.
+constexpr std::size_t ChunksPerBlock = 32;
 
 }  // namespace
 
@@ -69,20 +70,19 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
     const Header header = makeHeader(keys, extension);
     target.write(header.data(), header.size());
 
-    base::SecretBytes buffer(ChunkLength * ChunksPerRead);
+    base::SecretBytes buffer(ChunkLength * ChunksPerBlock);
     PieceWalk walk(keys, length);
-    while (!walk.done()) {
-        // Gather as many whole pieces as fit into the buffer, transform them, write them.
-        std::size_t filled = 0;
-        while (!walk.done() && filled + walk.nextLength() <= buffer.size()) {
-            const std::size_t len = walk.nextLength();
-            source.readExactly(buffer.data() + filled, len);
-            walk.transformNext(std::span(buffer.data() + filled, len));
-            filled += len;
-        }
-        target.write(buffer.data(), filled);
-        base::wipe(buffer.data(), filled);
-    }
+    std::uint64_t done = 0;
+    do {  // an empty photo still has its one empty piece
+        // Blocks hold whole pieces: only the photo's last block is shorter.
+        const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
+        const std::span<std::uint8_t> block(buffer.data(), run);
+        source.readExactly(block.data(), run);
+        walk.transformRun(block, block);
+        target.write(block.data(), run);
+        base::wipe(block.data(), run);
+        done += run;
+    } while (done < length);
     std::uint8_t extra = 0;
     if (source.read(&extra, 1) != 0) throw base::FileError(sourcePath, "файл изменился во время чтения");
     target.commit();
@@ -118,10 +118,8 @@ OpenedPhoto openPhoto(const KeyTables& keys, const std::filesystem::path& path) 
     return photo;
 }
 
-// The photo is read in blocks small enough to stay in the cache and transformed from there
-// into its place: reading it whole and then transforming it in place would go over all of
-// its memory once more.
-constexpr std::size_t ChunksPerBlock = 32;
+// A photo being read is transformed from its block into its place: reading it whole and
+// then transforming it in place would go over all of its memory once more.
 
 // From this size on the two halves of a photo are read and transformed at the same time:
 // the system's copy of one half overlaps the transform of the other.
@@ -136,8 +134,6 @@ bool readTransformedRange(const KeyTables& keys, InputFile& file, std::span<std:
     walk.skipChunks(from / ChunkLength);
     std::size_t done = from;
     do {  // an empty photo still has its one empty piece
-        // Blocks hold whole pieces: they are multiples of the chunk, and only the photo's
-        // last block is shorter.
         const std::size_t length = std::min(block.size(), to - done);
         if (file.readAt(block.data(), length, HeaderLength + done) != length) return false;
         walk.transformRun(std::span<const std::uint8_t>(block.data(), length), plain.subspan(done, length));

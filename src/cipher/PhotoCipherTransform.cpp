@@ -110,12 +110,7 @@ std::size_t PieceWalk::nextLength() const {
 }
 
 void PieceWalk::transformNext(std::span<std::uint8_t> piece) {
-    transformNext(std::span<const std::uint8_t>(piece), piece);
-}
-
-void PieceWalk::transformNext(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
-    transformNextUnfenced(from, to);
-    finishStreaming();
+    transformNextUnfenced(piece, piece);  // in place: nothing is streamed, nothing to fence
 }
 
 void PieceWalk::transformNextUnfenced(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
@@ -162,13 +157,7 @@ void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const Pie
 }
 
 void PhotoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data) {
-    PieceWalk walk(keys, data.size());
-    std::size_t offset = 0;
-    while (!walk.done()) {
-        const std::size_t len = walk.nextLength();
-        walk.transformNext(data.subspan(offset, len));
-        offset += len;
-    }
+    PieceWalk(keys, data.size()).transformRun(data, data);
 }
 
 void ReferencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data) {

@@ -38,10 +38,9 @@ public:
     std::size_t nextLength() const;
     // Transforms the next piece in place; piece.size() must equal nextLength().
     void transformNext(std::span<std::uint8_t> piece);
-    // Transforms the next piece from `from` into `to`; both as long as nextLength().
-    void transformNext(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
-    // Transforms the next pieces from `from` into `to` until `from` is used up; the run
-    // must end where a piece ends. An empty run still takes the empty last piece.
+    // Transforms the next pieces from `from` into `to` (which may be `from` itself) until
+    // `from` is used up; the run must end where a piece ends. An empty run still takes the
+    // empty last piece.
     void transformRun(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
     // Passes over the next `count` full chunks (never the last piece) without transforming
     // them, so a later part of a photo can be transformed on its own.

@@ -40,6 +40,13 @@ void allowPhotoSizedAllocations()
     });
 }
 
+QString damagedText(const QString& reason)
+{
+    return QStringLiteral("Изображение повреждено или не читается: %1").arg(reason);
+}
+
+const QString CutOffJpeg = QStringLiteral("файл JPEG обрезан");
+
 DecodedPhoto failure(const QString& why)
 {
     DecodedPhoto photo;
@@ -98,6 +105,22 @@ QImage turnUpright(QImage image, QImageIOHandler::Transformations transformation
     return image;
 }
 
+// The JPEG from `start` on, shrunk to `target` (upright) while it is decoded as stored.
+DecodedPhoto decodeShrunkJpeg(QIODevice& device, qint64 start, QSize upright, QSize target,
+                              QImageIOHandler::Transformations transformation)
+{
+    if (!device.seek(start))
+        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+    const bool quarter = turnsQuarter(transformation);
+    ShrunkJpeg shrunk = decodeJpegShrunk(device, quarter ? target.transposed() : target);
+    if (shrunk.image.isNull())
+        return failure(damagedText(shrunk.cutOff ? CutOffJpeg : shrunk.reason));
+    DecodedPhoto photo;
+    photo.fullSize = upright;
+    photo.image = turnUpright(std::move(shrunk.image), transformation);
+    return photo;
+}
+
 // bytes: the device's content when it is held in memory, else empty (the device is walked).
 DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
 {
@@ -122,24 +145,14 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
     // upright; that decoder also refuses a JPEG that was cut off.
     const bool shrinkOnLoad = jpeg && stored.isValid() && !box.isEmpty();
     const QSize target = shrinkOnLoad ? fitWithin(upright, box) : upright;
-    if (shrinkOnLoad && target != upright) {
-        if (!device.seek(start))
-            return failure(QStringLiteral("Не удалось прочитать данные изображения"));
-        ShrunkJpeg shrunk = decodeJpegShrunk(device, quarter ? target.transposed() : target);
-        if (shrunk.image.isNull())
-            return failure(shrunk.error);
-        DecodedPhoto photo;
-        photo.fullSize = upright;
-        photo.image = turnUpright(std::move(shrunk.image), transformation);
-        return photo;
-    }
+    if (shrinkOnLoad && target != upright)
+        return decodeShrunkJpeg(device, start, upright, target, transformation);
     if (jpeg && !(bytes.isEmpty() ? jpegReachesItsEnd(device) : jpegReachesItsEnd(bytes)))
-        return failure(QStringLiteral("Изображение повреждено или не читается: файл JPEG обрезан"));
+        return failure(damagedText(CutOffJpeg));
 
     QImage image = reader.read();
     if (image.isNull())
-        return failure(QStringLiteral("Изображение повреждено или не читается: %1")
-                           .arg(reader.errorString()));
+        return failure(damagedText(reader.errorString()));
     if (exceedsPixelLimit(image.size()))
         return failure(tooLargeText(image.size()));
 

@@ -20,11 +20,6 @@ namespace {
 constexpr std::size_t InputBufferLength = 64 * 1024;
 const JOCTET EndOfImageBytes[2] = {0xFF, JPEG_EOI};
 
-QString damagedText(const QString& reason)
-{
-    return QStringLiteral("Изображение повреждено или не читается: %1").arg(reason);
-}
-
 // Everything libjpeg's callbacks reach. libjpeg reports a fatal error by calling error_exit,
 // which returns to decode()'s setjmp; nothing between them owns resources.
 struct Session {
@@ -194,13 +189,11 @@ ShrunkJpeg decodeJpegShrunk(QIODevice& device, QSize target)
     ShrunkJpeg result;
     const bool decoded = decode(*session);
     if (session->inputEnded)
-        result.error = damagedText(QStringLiteral("файл JPEG обрезан"));
+        result.cutOff = true;
     else if (!decoded)
-        result.error = damagedText(QString::fromLocal8Bit(session->message));
-    else if (session->shrinker && session->shrinker->complete())
-        result.image = session->shrinker->take();
+        result.reason = QString::fromLocal8Bit(session->message);
     else
-        result.error = damagedText(QStringLiteral("файл JPEG не читается"));
+        result.image = session->shrinker->take();
     return result;
 }
 

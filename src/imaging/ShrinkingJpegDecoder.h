@@ -12,8 +12,9 @@ class QIODevice;
 namespace umbravue::imaging {
 
 struct ShrunkJpeg {
-    QImage image;   // exactly the target size, Format_RGB32; null on failure
-    QString error;  // why, on failure
+    QImage image;         // exactly the target size, Format_RGB32; null on failure
+    bool cutOff = false;  // failed because the stream ended before the end-of-image marker
+    QString reason;       // libjpeg's reason for any other failure
 };
 
 // Reads the JPEG from the device's current position. `target` is in the orientation the

@@ -2,7 +2,6 @@
 
 #include "ui/Keyboard.h"
 
-#include <QApplication>
 #include <QProgressBar>
 #include <algorithm>
 #include <climits>
@@ -21,14 +20,12 @@ int clampedToInt(std::int64_t value)
 ProgressRun::ProgressRun(QWidget* strip, QProgressBar* bar, std::function<void()> showStrip)
     : strip_(strip), bar_(bar), showStrip_(std::move(showStrip))
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 ProgressRun::~ProgressRun()
 {
     bar_->setValue(0);
     strip_->hide();
-    QApplication::restoreOverrideCursor();
 }
 
 base::LoopHooks ProgressRun::hooks() const

@@ -4,6 +4,7 @@
 // run ends, by its normal end, Ctrl or an error, the bar goes back to 0, the strip is
 // hidden and the normal cursor returns.
 #include "base/LoopHooks.h"
+#include "ui/BusyCursor.h"
 
 #include <functional>
 
@@ -24,6 +25,7 @@ public:
     base::LoopHooks hooks() const;
 
 private:
+    BusyCursor busy_;  // the normal cursor returns after the strip is hidden
     QWidget* strip_;
     QProgressBar* bar_;
     std::function<void()> showStrip_;

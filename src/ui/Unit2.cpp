@@ -4,6 +4,7 @@
 #include "base/Wipe.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
+#include "ui/BusyCursor.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/FormLook.h"
@@ -44,15 +45,6 @@ QPointer<TForm2>& openCodeWindow()
     static QPointer<TForm2> form;
     return form;
 }
-
-// The busy cursor for as long as the object lives.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Gives the open code window the focus when a load or save command ends, however it ends.
 class FocusBackOnExit {

@@ -1,11 +1,11 @@
 // The Open action of a viewer window, by its dialog or by a file dropped onto the window.
 #include "ui/ViewerWindow.h"
 
+#include "ui/BusyCursor.h"
 #include "ui/PanelButton.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -15,15 +15,6 @@
 namespace umbravue::ui {
 
 namespace {
-
-// The busy cursor for as long as the object lives, also when the command ends by an error.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // The first dropped item that is a local file or folder; empty when there is none.
 QString firstDroppedPath(const QMimeData* data)
