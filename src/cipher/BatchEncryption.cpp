@@ -22,11 +22,10 @@ bool isTaken(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-
-// Encrypts unless the target is taken, also when it appears between the test and the write.
-bool encryptUnlessTaken(const KeyTables& keys, const fs::path& source, const fs::path& target,
-                        const base::LoopHooks& hooks) {
-    if (isTaken(target)) return false;
+// Encrypts into a target that nobody has taken; false when it was taken meanwhile, between
+// the caller's test and the write.
+bool encryptIntoFreeTarget(const KeyTables& keys, const fs::path& source, const fs::path& target,
+                           const base::LoopHooks& hooks) {
     try {
         EncryptPhotoFile(keys, source, target, ExtensionToRecord(source), hooks,
                          base::ExistingTarget::Refuse);
@@ -38,7 +37,7 @@ bool encryptUnlessTaken(const KeyTables& keys, const fs::path& source, const fs:
 
 void encryptOne(const KeyTables& keys, const BatchRequest& request, const fs::path& singleTarget,
                 const base::LoopHooks& hooks, BatchReport& report) {
-    if (encryptUnlessTaken(keys, request.chosen.front(), singleTarget, hooks))
+    if (!isTaken(singleTarget) && encryptIntoFreeTarget(keys, request.chosen.front(), singleTarget, hooks))
         report.written.push_back(singleTarget);
     else
         report.outcome = BatchOutcome::TargetExists;
@@ -61,7 +60,7 @@ void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
             continue;
         }
         const fs::path target = report.outFolder / EncryptedName(source.filename());
-        if (encryptUnlessTaken(keys, source, target, hooks))
+        if (!isTaken(target) && encryptIntoFreeTarget(keys, source, target, hooks))
             report.written.push_back(target);
         else
             report.passedOver.push_back({source, PassOverReason::TargetExists});
@@ -99,7 +98,7 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
             continue;
         }
         hooks.position(++done);
-        if (encryptUnlessTaken(keys, dir / name, target, hooks))
+        if (encryptIntoFreeTarget(keys, dir / name, target, hooks))
             report.written.push_back(target);
         else
             report.passedOver.push_back({dir / name, PassOverReason::TargetExists});

@@ -133,9 +133,7 @@ std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options) {
 class ProgressLine {
 public:
     ProgressLine(const CliEnvironment& env, bool wanted) : env_(env), shown_(wanted && env.errIsTerminal) {}
-    ~ProgressLine() {
-        if (shown_ && used_) env_.err << "\r\033[K" << std::flush;
-    }
+    ~ProgressLine() { clear(); }
     void show(std::int64_t done, std::int64_t total) {
         if (!shown_) return;
         used_ = true;

@@ -73,21 +73,18 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
             break;
         }
         const std::filesystem::path photo = list.pathAt(i);
-        Outcome outcome = Outcome::NoFile;
-        if (photoFileExists(photo)) {
-            const ExportSource source = prepareExport(photo);
-            outcome = source.outcome;
-            if (outcome == Outcome::Done) {
-                const std::filesystem::path target = joinPath(outputFolder, source.plainName.filename().native());
-                if (entryExists(target)) {
-                    outcome = Outcome::TargetExists;
-                } else {
-                    try {
-                        outcome = writePlainCopy(keys, photo, target);
-                    } catch (const UndecodablePhoto&) {
-                        if (undecodable == UndecodablePhotos::EndRun) throw;
-                        outcome = Outcome::Damaged;
-                    }
+        const ExportSource source = prepareExport(photo);  // NoFile when the photo has gone
+        Outcome outcome = source.outcome;
+        if (outcome == Outcome::Done) {
+            const std::filesystem::path target = joinPath(outputFolder, source.plainName.filename().native());
+            if (entryExists(target)) {
+                outcome = Outcome::TargetExists;
+            } else {
+                try {
+                    outcome = writePlainCopy(keys, photo, target);
+                } catch (const UndecodablePhoto&) {
+                    if (undecodable == UndecodablePhotos::EndRun) throw;
+                    outcome = Outcome::Damaged;
                 }
             }
         }
