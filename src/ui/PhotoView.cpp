@@ -1,5 +1,7 @@
 #include "ui/PhotoView.h"
 
+#include "ui/FormLook.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,10 +11,7 @@ ViewingArea::ViewingArea(const QString& objectName, const QColor& color, QWidget
     : QWidget(parent)
 {
     setObjectName(objectName);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Window, color);
-    setPalette(colors);
-    setAutoFillBackground(true);
+    fillBackground(*this, color);
 }
 
 void ViewingArea::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
+#include "ui/FormLook.h"
 #include "ui/KeyCapture.h"
 #include "ui/PanelButton.h"
 #include "ui/PhotoView.h"
@@ -20,15 +21,6 @@ namespace {
 constexpr int BarHeight = 25;
 constexpr int ButtonHeight = 21;
 constexpr int LabelHeight = 14;
-
-
-void fillWith(QWidget* widget, const QColor& color)
-{
-    QPalette colors = widget->palette();
-    colors.setColor(QPalette::Window, color);
-    widget->setPalette(colors);
-    widget->setAutoFillBackground(true);
-}
 
 QLabel* whiteLabel(const QString& name, QWidget* parent)
 {
@@ -50,7 +42,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     setFont(fontInPoints("Tahoma", 8));
     // The strip under the photo has the colour of the viewing area, so the white labels
     // stand out on it.
-    fillWith(this, viewColor);
+    fillBackground(*this, viewColor);
     setAcceptDrops(true);
 
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -88,7 +80,7 @@ void ViewerWindow::buildBar(const BarPlan& plan)
     Panel2 = new QFrame(this);
     Panel2->setObjectName("Panel2");
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    fillWith(Panel2, ButtonNormalColor);
+    fillBackground(*Panel2, ButtonNormalColor);
     Panel2->resize(plan.barWidth, BarHeight);
 
     Panel11 = addBarButton("Panel11", "< >", "Нажмите клавишу 9", plan.collapseX, plan.choicesX);
@@ -109,7 +101,7 @@ void ViewerWindow::buildBar(const BarPlan& plan)
 
     Panel12 = new QFrame(Panel2);
     Panel12->setObjectName("Panel12");
-    fillWith(Panel12, ButtonNormalColor);
+    fillBackground(*Panel12, ButtonNormalColor);
     Panel12->setGeometry(plan.choicesX, 2, ChoicesCollapsedWidth, ButtonHeight);
     buildChoices();
     // Expanded, the choices lie over the buttons next to them.
