@@ -22,6 +22,10 @@ bool isEncryptableExtension(std::string_view extension) {
            EncryptableExtensions.end();
 }
 
+bool isEncryptableFileName(std::string_view fileName) {
+    return isEncryptableExtension(extensionOf(fileName));
+}
+
 bool isEncryptedExtension(std::string_view extension) {
     return asciiLower(extension) == EncryptedExtension;
 }

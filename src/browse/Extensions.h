@@ -23,6 +23,8 @@ std::string_view extensionOf(std::string_view fileName);
 std::string asciiLower(std::string_view text);
 
 bool isEncryptableExtension(std::string_view extension);
+// A file name whose extension is one of EncryptableExtensions.
+bool isEncryptableFileName(std::string_view fileName);
 bool isEncryptedExtension(std::string_view extension);
 
 }  // namespace umbravue::browse

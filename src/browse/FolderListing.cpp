@@ -134,4 +134,12 @@ std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder, 
         error);
 }
 
+std::vector<std::filesystem::path> listFolderEntryNames(const std::filesystem::path& folder,
+                                                        std::error_code* error) {
+    std::vector<std::filesystem::path> names;
+    for (FolderEntry& entry : listFolderEntries(folder, EntryFilter::AllEntries, error))
+        names.emplace_back(std::move(entry.name));
+    return names;
+}
+
 }  // namespace umbravue::browse

@@ -35,6 +35,10 @@ std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder,
                                            EntryFilter filter = EntryFilter::RegularFiles,
                                            std::error_code* error = nullptr);
 
+// The names of every entry of `folder`, as listFolderEntries(AllEntries) lists them.
+std::vector<std::filesystem::path> listFolderEntryNames(const std::filesystem::path& folder,
+                                                        std::error_code* error = nullptr);
+
 // Lists the entries of `folder` that `take` accepts, in natural name order; the rest costs
 // nothing beyond reading its name. "." and ".." are never offered.
 std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder,

@@ -28,16 +28,11 @@ constexpr const char* DecryptedFolderName = "Дешифрованное фото
 cipher::FolderSource photoFolderSource() {
     auto list = [](const fs::path& folder) {
         std::error_code error;
-        const auto entries = browse::listFolderEntries(folder, browse::EntryFilter::AllEntries, &error);
+        std::vector<fs::path> names = browse::listFolderEntryNames(folder, &error);
         if (error) throw base::FileError(folder, error);
-        std::vector<fs::path> names;
-        names.reserve(entries.size());
-        for (const auto& entry : entries) names.emplace_back(entry.name);
         return names;
     };
-    auto isPhoto = [](const fs::path& name) {
-        return browse::isEncryptableExtension(browse::extensionOf(name.native()));
-    };
+    auto isPhoto = [](const fs::path& name) { return browse::isEncryptableFileName(name.native()); };
     return {list, isPhoto};
 }
 

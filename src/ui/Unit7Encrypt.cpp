@@ -31,19 +31,8 @@ QString existingFolderOr(const QString& folder, const QString& fallback)
 
 cipher::FolderSource photoFolderSource()
 {
-    cipher::FolderSource source;
-    source.list = [](const std::filesystem::path& folder) {
-        std::vector<std::filesystem::path> names;
-        for (const browse::FolderEntry& entry :
-             browse::listFolderEntries(folder, browse::EntryFilter::AllEntries))
-            names.emplace_back(entry.name);
-        return names;
-    };
-    source.isEncryptable = [](const std::filesystem::path& name) {
-        return browse::isEncryptableExtension(
-            browse::asciiLower(browse::extensionOf(name.filename().native())));
-    };
-    return source;
+    return {[](const std::filesystem::path& folder) { return browse::listFolderEntryNames(folder); },
+            [](const std::filesystem::path& name) { return browse::isEncryptableFileName(name.native()); }};
 }
 
 }  // namespace
