@@ -88,26 +88,16 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
     target.commit();
 }
 
-namespace {
-
-// Opens the photo and reads its header; the file stays open for the bytes that follow.
-struct OpenedPhoto {
-    std::unique_ptr<InputFile> file;
-    ReadResult result = ReadResult::Missing;
-    std::uint64_t length = 0;
-    std::string extension;
-};
-
-OpenedPhoto openPhoto(const KeyTables& keys, const std::filesystem::path& path) {
-    OpenedPhoto photo;
+OpenedEncryptedPhoto OpenEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+    OpenedEncryptedPhoto photo;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return photo;  // Missing
     photo.file = std::make_unique<InputFile>(path);
-    if (!photo.file->isRegular()) return photo;
+    if (!photo.file->isRegular()) return photo;  // replaced meanwhile
     const std::uint64_t size = photo.file->size();
     Header header{};
     std::optional<std::string> extension;
-    if (size < HeaderLength || photo.file->read(header.data(), header.size()) != header.size() ||
+    if (size < HeaderLength || photo.file->readAt(header.data(), header.size(), 0) != header.size() ||
         !(extension = recordedExtension(header))) {
         photo.result = ReadResult::Damaged;
         return photo;
@@ -118,15 +108,16 @@ OpenedPhoto openPhoto(const KeyTables& keys, const std::filesystem::path& path) 
     return photo;
 }
 
-// A photo being read is transformed from its block into its place: reading it whole and
-// then transforming it in place would go over all of its memory once more.
+namespace {
 
 // From this size on the two halves of a photo are read and transformed at the same time:
 // the system's copy of one half overlaps the transform of the other.
 constexpr std::size_t SplitReadBytes = std::size_t{4} << 20;
 
 // Fills plain[from, to) with the transformed bytes found there in the file; `from` is at a
-// chunk boundary. False when the file ends early.
+// chunk boundary. False when the file ends early. Each block is transformed from the cache
+// into its place: reading the photo whole and then transforming it in place would go over
+// all of its memory once more.
 bool readTransformedRange(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain,
                           std::size_t from, std::size_t to) {
     base::SecretBytes block(ChunkLength * std::min<std::size_t>(ChunksPerBlock, (to - from) / ChunkLength + 1));
@@ -172,11 +163,11 @@ bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint
 }  // namespace
 
 ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
-    return openPhoto(keys, path).result;
+    return OpenEncryptedPhoto(keys, path).result;
 }
 
 EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
-    OpenedPhoto opened = openPhoto(keys, path);
+    OpenedEncryptedPhoto opened = OpenEncryptedPhoto(keys, path);
     EncryptedPhoto photo;
     photo.result = opened.result;
     if (opened.result == ReadResult::Ok || opened.result == ReadResult::WrongCode)
@@ -189,16 +180,6 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
         photo.result = ReadResult::Damaged;  // shorter than when it was measured
     }
     return photo;
-}
-
-ReadResult JudgeEncryptedHeader(const KeyTables& keys, std::span<const std::uint8_t, HeaderLength> header,
-                                std::uint64_t fileSize, std::string* extension) {
-    Header copy{};
-    std::copy(header.begin(), header.end(), copy.begin());
-    const std::optional<std::string> recorded = recordedExtension(copy);
-    if (fileSize < HeaderLength || !recorded) return ReadResult::Damaged;
-    if (extension) *extension = *recorded;
-    return checkBlockMatches(keys, copy) ? ReadResult::Ok : ReadResult::WrongCode;
 }
 
 std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path) {

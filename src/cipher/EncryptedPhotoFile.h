@@ -7,6 +7,7 @@
 //   offset 8, 6 bytes   the plain photo's extension, lower case, with its dot; first n
 //                       bytes significant, the rest zero
 //   offset 14           the L photo bytes, transformed
+#include "base/InputFile.h"
 #include "base/LoopHooks.h"
 #include "base/SafeOutputFile.h"
 #include "base/Wipe.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,10 +61,16 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
 // The result ReadEncryptedPhoto would give, from the header alone (bytes are not read).
 ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
 
-// What a header read from a file of fileSize bytes means: Damaged, WrongCode or Ok (the
-// file exists). With WrongCode and Ok the recorded extension goes to *extension.
-ReadResult JudgeEncryptedHeader(const KeyTables& keys, std::span<const std::uint8_t, HeaderLength> header,
-                                std::uint64_t fileSize, std::string* extension = nullptr);
+// An encrypted photo file opened and its header judged; the file stays open for the photo
+// bytes that follow. A path that is not a regular file is Missing (and no file is open).
+struct OpenedEncryptedPhoto {
+    std::unique_ptr<base::InputFile> file;
+    ReadResult result = ReadResult::Missing;
+    std::uint64_t length = 0;  // L, the number of photo bytes, with WrongCode and Ok
+    std::string extension;     // the recorded extension, with WrongCode and Ok
+};
+// Throws base::FileError when an existing file cannot be opened.
+OpenedEncryptedPhoto OpenEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
 
 // The recorded extension, without checking the code; nullopt when the file is too short or
 // its header records a length above 6 or an extension that is not recordable.

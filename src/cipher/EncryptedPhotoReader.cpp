@@ -5,7 +5,6 @@
 #include "cipher/PhotoCipherTransform.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,16 +20,11 @@ constexpr std::size_t PiecesPerRun = 16;
 
 EncryptedPhotoReader::EncryptedPhotoReader(const KeyTables& keys, const std::filesystem::path& path)
     : keys_(keys), path_(path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return;  // Missing
-    file_ = std::make_unique<base::InputFile>(path);
-    if (!file_->isRegular()) return;  // replaced meanwhile
-    const std::uint64_t fileSize = file_->size();
-    std::array<std::uint8_t, HeaderLength> header{};
-    const std::size_t got = file_->readAt(header.data(), header.size(), 0);
-    result_ = got == header.size() ? JudgeEncryptedHeader(keys_, header, fileSize) : ReadResult::Damaged;
+    OpenedEncryptedPhoto opened = OpenEncryptedPhoto(keys, path);
+    file_ = std::move(opened.file);
+    result_ = opened.result;
     if (result_ == ReadResult::Ok) {
-        size_ = fileSize - HeaderLength;
+        size_ = opened.length;
         piece_.resize(ChunkLength);
     }
 }
