@@ -55,10 +55,7 @@ void ViewerWindow::stopForCommand()
     carryOut(slideshow_.stopAction());
     // Whatever the mode, the buttons now show the stopped colours.
     Timer1->stop();
-    const browse::ButtonColours stopped = browse::coloursOf(browse::ButtonScheme::Stopped);
-    Panel5->setColor(toQColor(stopped.back));
-    Panel4->setColor(toQColor(stopped.stop));
-    Panel3->setColor(toQColor(stopped.forward));
+    paintButtons(browse::ButtonScheme::Stopped);
 }
 
 void ViewerWindow::carryOut(const browse::Reaction& reaction)
@@ -88,10 +85,13 @@ void ViewerWindow::carryOut(const browse::Reaction& reaction)
 void ViewerWindow::paintButtons()
 {
     // Until the first Open action paints a scheme the buttons keep their rest colour.
-    const auto scheme = slideshow_.scheme();
-    if (!scheme)
-        return;
-    const browse::ButtonColours colours = browse::coloursOf(*scheme);
+    if (const auto scheme = slideshow_.scheme())
+        paintButtons(*scheme);
+}
+
+void ViewerWindow::paintButtons(browse::ButtonScheme scheme)
+{
+    const browse::ButtonColours colours = browse::coloursOf(scheme);
     Panel5->setColor(toQColor(colours.back));
     Panel4->setColor(toQColor(colours.stop));
     Panel3->setColor(toQColor(colours.forward));

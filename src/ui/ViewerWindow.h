@@ -118,6 +118,7 @@ protected:
     void showPosition();
     void centreBar();
     void paintButtons();
+    void paintButtons(browse::ButtonScheme scheme);
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
