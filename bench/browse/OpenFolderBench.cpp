@@ -24,24 +24,30 @@ struct BenchFolder {
     std::filesystem::path path;
     std::filesystem::path chosen;
 
-    BenchFolder() {
+    BenchFolder()
+    {
         std::random_device random;
-        path = std::filesystem::temp_directory_path() / ("umbravue-bench-" + std::to_string(random()));
+        path =
+            std::filesystem::temp_directory_path() / ("umbravue-bench-" + std::to_string(random()));
         std::filesystem::create_directories(path);
         // Names as a camera and a user leave them: numbered, mixed case, some other files.
         for (int i = 0; i < PhotoCount; ++i) {
-            const std::string name = (i % 3 == 0 ? "IMG_" : i % 3 == 1 ? "dsc" : "Фото ") + std::to_string(i) +
-                                     (i % 7 == 0 ? ".ZELT" : ".zelt");
+            const std::string name = (i % 3 == 0   ? "IMG_"
+                                      : i % 3 == 1 ? "dsc"
+                                                   : "Фото ") +
+                                     std::to_string(i) + (i % 7 == 0 ? ".ZELT" : ".zelt");
             const int fd = ::open((path / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) ::close(fd);
             if (i == PhotoCount / 2) chosen = path / name;
         }
         for (int i = 0; i < 200; ++i) {
-            const int fd = ::open((path / ("note" + std::to_string(i) + ".txt")).c_str(), O_WRONLY | O_CREAT, 0644);
+            const int fd = ::open((path / ("note" + std::to_string(i) + ".txt")).c_str(),
+                                  O_WRONLY | O_CREAT, 0644);
             if (fd >= 0) ::close(fd);
         }
     }
-    ~BenchFolder() {
+    ~BenchFolder()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
@@ -49,7 +55,8 @@ struct BenchFolder {
 
 BenchFolder* folder = nullptr;
 
-void BareListing(benchmark::State& state) {
+void BareListing(benchmark::State& state)
+{
     for (auto _ : state) {
         DIR* dir = ::opendir(folder->path.c_str());
         std::size_t entries = 0;
@@ -62,7 +69,8 @@ void BareListing(benchmark::State& state) {
     }
 }
 
-void OpenFolder(benchmark::State& state) {
+void OpenFolder(benchmark::State& state)
+{
     PhotoList list;
     for (auto _ : state) {
         ScanPhotoFolder(list, folder->path, ViewerKind::Main);
@@ -73,7 +81,8 @@ void OpenFolder(benchmark::State& state) {
 }
 
 // The first open of a run: a list that has never held paths.
-void OpenFolderFreshList(benchmark::State& state) {
+void OpenFolderFreshList(benchmark::State& state)
+{
     for (auto _ : state) {
         PhotoList list;
         ScanPhotoFolder(list, folder->path, ViewerKind::Main);
@@ -88,9 +97,11 @@ BENCHMARK(OpenFolderFreshList)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+            if (!run.error_occurred &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
                 seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -99,7 +110,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     BenchFolder made;
     folder = &made;

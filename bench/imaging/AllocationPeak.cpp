@@ -21,10 +21,9 @@ std::atomic<std::int64_t> peak{0};
 
 void counted(void* p)
 {
-    if (!p)
-        return;
-    const std::int64_t now = inUse.fetch_add(std::int64_t(malloc_usable_size(p))) +
-                             std::int64_t(malloc_usable_size(p));
+    if (!p) return;
+    const std::int64_t now =
+        inUse.fetch_add(std::int64_t(malloc_usable_size(p))) + std::int64_t(malloc_usable_size(p));
     std::int64_t seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now)) {
     }
@@ -32,8 +31,7 @@ void counted(void* p)
 
 void uncounted(void* p)
 {
-    if (p)
-        inUse.fetch_sub(std::int64_t(malloc_usable_size(p)));
+    if (p) inUse.fetch_sub(std::int64_t(malloc_usable_size(p)));
 }
 
 }  // namespace
@@ -64,12 +62,14 @@ void* memalign(size_t alignment, size_t size)
     counted(p);
     return p;
 }
-void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
 int posix_memalign(void** out, size_t alignment, size_t size)
 {
     void* p = memalign(alignment, size);
-    if (!p)
-        return ENOMEM;
+    if (!p) return ENOMEM;
     *out = p;
     return 0;
 }
@@ -89,6 +89,9 @@ void startPeakTracking()
     peak.store(now);
 }
 
-std::int64_t peakBytesSinceStart() { return peak.load() - base.load(); }
+std::int64_t peakBytesSinceStart()
+{
+    return peak.load() - base.load();
+}
 
 }  // namespace umbravue::bench

@@ -5,7 +5,7 @@
 
 namespace umbravue::bench {
 
-void startPeakTracking();                // zero the count at the current heap use
-std::int64_t peakBytesSinceStart();      // highest heap use above that point since then
+void startPeakTracking();            // zero the count at the current heap use
+std::int64_t peakBytesSinceStart();  // highest heap use above that point since then
 
 }  // namespace umbravue::bench

@@ -9,9 +9,9 @@
 
 #include <QGuiApplication>
 
-#include <cstdlib>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +41,8 @@ const QByteArray& cameraJpeg()
             painter.setBrush(QColor::fromHsv(int(shapes.bounded(360)), 120, 200, 140));
             painter.setPen(Qt::NoPen);
             const int r = 40 + int(shapes.bounded(400));
-            painter.drawEllipse(QPoint(int(shapes.bounded(6000)), int(shapes.bounded(4000))), r, r / 2);
+            painter.drawEllipse(QPoint(int(shapes.bounded(6000)), int(shapes.bounded(4000))), r,
+                                r / 2);
         }
         painter.end();
         QRandomGenerator noise(5);
@@ -66,19 +67,36 @@ void decodeInto(benchmark::State& state, QSize box)
     const QByteArray& jpeg = cameraJpeg();
     for (auto _ : state) {
         DecodedPhoto photo = decodePhotoBytes(jpeg, box);
-        if (!photo.ok())
-            state.SkipWithError("decode failed");
+        if (!photo.ok()) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(photo.image.constBits());
     }
 }
 
-void DecodeFullSize(benchmark::State& state) { decodeInto(state, QSize()); }
-void DecodeFitScreen(benchmark::State& state) { decodeInto(state, QSize(1920, 1080)); }
-void DecodeThumbnail(benchmark::State& state) { decodeInto(state, QSize(206, 206)); }
+void DecodeFullSize(benchmark::State& state)
+{
+    decodeInto(state, QSize());
+}
+void DecodeFitScreen(benchmark::State& state)
+{
+    decodeInto(state, QSize(1920, 1080));
+}
+void DecodeThumbnail(benchmark::State& state)
+{
+    decodeInto(state, QSize(206, 206));
+}
 
-BENCHMARK(DecodeFullSize)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(DecodeFitScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(DecodeThumbnail)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(DecodeFullSize)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(DecodeFitScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(DecodeThumbnail)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Keeps the median of every benchmark while the console reporter prints as usual.
 class MedianCollector : public benchmark::ConsoleReporter {

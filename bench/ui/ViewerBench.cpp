@@ -12,15 +12,15 @@
 #include "ui/Unit7g.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QDir>
-#include <QScreen>
-#include <QWindow>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QWindow>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +49,8 @@ struct Photos {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
                 const int noise = int(random->bounded(24));
-                line[x] = qRgb((x / 24 + noise) & 0xFF, (y / 16 + noise) & 0xFF, ((x + y) / 40) & 0xFF);
+                line[x] =
+                    qRgb((x / 24 + noise) & 0xFF, (y / 16 + noise) & 0xFF, ((x + y) / 40) & 0xFF);
             }
         }
         QDir(folder.path()).mkdir("plain");
@@ -116,9 +117,9 @@ void ShowEncryptedAgainstPlain(benchmark::State& state)
             QCoreApplication::processEvents();  // what is left waiting is not this open's work
             const auto start = std::chrono::steady_clock::now();
             openAndPaint(window, script, path);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (i > 0)
-                times.push_back(seconds);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (i > 0) times.push_back(seconds);
         }
     };
     for (auto _ : state) {
@@ -163,8 +164,7 @@ BENCHMARK(PeakWhileSteppingThrough20)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     photos();
     benchmark::Initialize(&argc, argv);
@@ -174,10 +174,12 @@ int main(int argc, char** argv)
     if (figures.count("encrypted_ms"))
         std::printf("  encrypted photo in the main window / plain photo in the plain viewer: %.3f  "
                     "(%.1f ms / %.1f ms, want <= 1.15)\n",
-                    figures["encrypted_ms"] / figures["plain_ms"], figures["encrypted_ms"], figures["plain_ms"]);
+                    figures["encrypted_ms"] / figures["plain_ms"], figures["encrypted_ms"],
+                    figures["plain_ms"]);
     if (figures.count("peak_MB"))
         std::printf("  peak heap stepping through 20 photos / one screen-sized picture: %.2f  "
                     "(%.2f MB / %.2f MB, want <= 2)\n",
-                    figures["peak_MB"] / figures["picture_MB"], figures["peak_MB"], figures["picture_MB"]);
+                    figures["peak_MB"] / figures["picture_MB"], figures["peak_MB"],
+                    figures["picture_MB"]);
     return 0;
 }

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     using namespace umbravue::cipher;
     const SecretText text = DecodeCodeText({data, size});
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -9,7 +9,8 @@
 
 namespace {
 
-const umbravue::cipher::KeyTables& keys() {
+const umbravue::cipher::KeyTables& keys()
+{
     static const umbravue::cipher::KeyTables tables = [] {
         umbravue::cipher::KeyTables k;
         umbravue::cipher::BuildKeyTables(u"fuzz", k);
@@ -18,9 +19,11 @@ const umbravue::cipher::KeyTables& keys() {
     return tables;
 }
 
-const std::string& scratchFile() {
+const std::string& scratchFile()
+{
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "umbravue-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "umbravue-fuzz-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
         ::close(fd);
         return pattern;
@@ -30,7 +33,8 @@ const std::string& scratchFile() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     using namespace umbravue::cipher;
     const std::string& path = scratchFile();
     FILE* file = std::fopen(path.c_str(), "wb");

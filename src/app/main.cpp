@@ -10,8 +10,8 @@ int main(int argc, char** argv)
     umbravue::ui::keepNoSettingsOnDisk();
     umbravue::ui::TForm7 mainWindow;
     // Closing the main window ends the program, also while the plain viewer is open.
-    QObject::connect(&mainWindow, &umbravue::ui::TForm7::closed, &application,
-                     &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&mainWindow, &umbravue::ui::TForm7::closed, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
     mainWindow.show();
     return application.exec();
 }

@@ -14,10 +14,19 @@ struct LoopHooks {
     std::function<void(std::int64_t maximum)> progressMaximum;
     std::function<void(std::int64_t position)> progressPosition;
 
-    void pump() const { if (pumpEvents) pumpEvents(); }
+    void pump() const
+    {
+        if (pumpEvents) pumpEvents();
+    }
     bool stop() const { return stopRequested && stopRequested(); }
-    void maximum(std::int64_t value) const { if (progressMaximum) progressMaximum(value); }
-    void position(std::int64_t value) const { if (progressPosition) progressPosition(value); }
+    void maximum(std::int64_t value) const
+    {
+        if (progressMaximum) progressMaximum(value);
+    }
+    void position(std::int64_t value) const
+    {
+        if (progressPosition) progressPosition(value);
+    }
 };
 
 }  // namespace umbravue::base

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string>
@@ -19,7 +19,8 @@ namespace {
 
 thread_local std::optional<std::uint64_t> writeBudget;  // the test seam's remaining bytes
 
-mode_t currentUmask() {
+mode_t currentUmask()
+{
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
@@ -27,8 +28,10 @@ mode_t currentUmask() {
 
 // Gives `from` the name `to` unless `to` exists. renameat2 does it in one step; file
 // systems without it get an exclusive placeholder that claims the name first.
-bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
     if (errno == EEXIST) return false;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) throwLastError(to);
     const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -46,8 +49,10 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
     return true;
 }
 
-void syncFolderOf(const std::filesystem::path& file) {
-    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+void syncFolderOf(const std::filesystem::path& file)
+{
+    const auto folder =
+        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);  // best effort: some file systems refuse fsync on folders
@@ -57,9 +62,12 @@ void syncFolderOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-SafeOutputFile::SafeOutputFile(std::filesystem::path target, ExistingTarget existing, FileAccess access)
-    : target_(std::move(target)), existing_(existing) {
-    const auto folder = target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
+SafeOutputFile::SafeOutputFile(std::filesystem::path target, ExistingTarget existing,
+                               FileAccess access)
+    : target_(std::move(target)), existing_(existing)
+{
+    const auto folder =
+        target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
     std::string pattern = (folder / ("." + target_.filename().string() + ".part-XXXXXX")).string();
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) throwLastError(target_);
@@ -73,9 +81,13 @@ SafeOutputFile::SafeOutputFile(std::filesystem::path target, ExistingTarget exis
     }
 }
 
-SafeOutputFile::~SafeOutputFile() { discard(); }
+SafeOutputFile::~SafeOutputFile()
+{
+    discard();
+}
 
-void SafeOutputFile::discard() noexcept {
+void SafeOutputFile::discard() noexcept
+{
     if (pending_) {
         wipe(pending_.get(), pendingSize_);
         pending_.reset();
@@ -91,7 +103,8 @@ void SafeOutputFile::discard() noexcept {
     }
 }
 
-void SafeOutputFile::write(const void* data, std::size_t size) {
+void SafeOutputFile::write(const void* data, std::size_t size)
+{
     if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     bool full = false;  // the test seam's budget runs out within this call
@@ -125,14 +138,16 @@ void SafeOutputFile::write(const void* data, std::size_t size) {
     }
 }
 
-void SafeOutputFile::flushPending() {
+void SafeOutputFile::flushPending()
+{
     if (pendingSize_ == 0) return;
     writeToFile(pending_.get(), pendingSize_);
     wipe(pending_.get(), pendingSize_);
     pendingSize_ = 0;
 }
 
-void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size) {
+void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
+{
     while (size > 0) {
         const ssize_t done = ::write(fd_, bytes, size);
         if (done < 0) {
@@ -144,7 +159,8 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size) {
     }
 }
 
-void SafeOutputFile::commit() {
+void SafeOutputFile::commit()
+{
     if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
     flushPending();
     pending_.reset();
@@ -158,7 +174,8 @@ void SafeOutputFile::commit() {
     syncFolderOf(target_);
 }
 
-void SafeOutputFile::placeUnderTargetName() {
+void SafeOutputFile::placeUnderTargetName()
+{
     if (existing_ == ExistingTarget::Replace) {
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) throwLastError(target_);
         return;
@@ -167,15 +184,22 @@ void SafeOutputFile::placeUnderTargetName() {
 }
 
 void writeWholeFile(const std::filesystem::path& target, const void* data, std::size_t size,
-                    ExistingTarget existing, FileAccess access) {
+                    ExistingTarget existing, FileAccess access)
+{
     SafeOutputFile out(target, existing, access);
     out.write(data, size);
     out.commit();
 }
 
 namespace seams {
-FailWritesAfter::FailWritesAfter(std::uint64_t bytes) : previous_(writeBudget) { writeBudget = bytes; }
-FailWritesAfter::~FailWritesAfter() { writeBudget = previous_; }
+FailWritesAfter::FailWritesAfter(std::uint64_t bytes) : previous_(writeBudget)
+{
+    writeBudget = bytes;
+}
+FailWritesAfter::~FailWritesAfter()
+{
+    writeBudget = previous_;
+}
 }  // namespace seams
 
 }  // namespace umbravue::base

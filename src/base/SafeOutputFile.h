@@ -20,8 +20,8 @@ enum class ExistingTarget {
 };
 
 enum class FileAccess {
-    Normal,      // readable as the user's umask allows
-    OwnerOnly,   // mode 0600, for files that hold a secret
+    Normal,     // readable as the user's umask allows
+    OwnerOnly,  // mode 0600, for files that hold a secret
 };
 
 class SafeOutputFile {

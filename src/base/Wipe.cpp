@@ -4,7 +4,8 @@
 
 namespace umbravue::base {
 
-void wipe(void* data, std::size_t size) noexcept {
+void wipe(void* data, std::size_t size) noexcept
+{
     if (data != nullptr && size > 0) explicit_bzero(data, size);
 }
 

@@ -12,19 +12,17 @@ namespace umbravue::base {
 
 void wipe(void* data, std::size_t size) noexcept;
 
-template <typename T>
-struct WipingAllocator {
+template <typename T> struct WipingAllocator {
     using value_type = T;
     WipingAllocator() noexcept = default;
-    template <typename U>
-    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    template <typename U> WipingAllocator(const WipingAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept {
+    void deallocate(T* p, std::size_t n) noexcept
+    {
         wipe(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
-    template <typename U>
-    bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
 };
 
 // Bytes that must not outlive their use in readable form (plain photo bytes, key digits).
@@ -33,21 +31,18 @@ using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 // For buffers that are filled completely right after they are sized: resize() leaves the
 // new elements as they are instead of clearing them, which for a large photo would be one
 // more pass over all of its memory.
-template <typename T>
-struct UnclearedWipingAllocator : WipingAllocator<T> {
-    template <typename U>
-    struct rebind {
+template <typename T> struct UnclearedWipingAllocator : WipingAllocator<T> {
+    template <typename U> struct rebind {
         using other = UnclearedWipingAllocator<U>;
     };
     UnclearedWipingAllocator() noexcept = default;
-    template <typename U>
-    UnclearedWipingAllocator(const UnclearedWipingAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    template <typename U> UnclearedWipingAllocator(const UnclearedWipingAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
         ::new (static_cast<void*>(p)) U;
     }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };

@@ -9,8 +9,8 @@ namespace umbravue::browse {
 // The ordinary photo extensions: the plain viewer's list filter, its drop filter and the set
 // that whole-folder encryption takes. Compared after ASCII capitals are made small.
 inline constexpr std::array<std::string_view, 15> EncryptableExtensions{
-    ".jpg", ".jpeg", ".bmp", ".png", ".gif", ".tif", ".jpa", ".dib",
-    ".rle", ".wmf", ".emf", ".ico", ".jpe", ".tiff", ".jfif"};
+    ".jpg", ".jpeg", ".bmp", ".png", ".gif", ".tif",  ".jpa", ".dib",
+    ".rle", ".wmf",  ".emf", ".ico", ".jpe", ".tiff", ".jfif"};
 
 // The extension of encrypted photo files.
 inline constexpr std::string_view EncryptedExtension = ".zelt";

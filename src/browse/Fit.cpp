@@ -5,7 +5,8 @@
 
 namespace umbravue::browse {
 
-int roundHalfEven(double x) {
+int roundHalfEven(double x)
+{
     if (std::isnan(x)) return 0;
     if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
@@ -14,12 +15,14 @@ int roundHalfEven(double x) {
     return static_cast<int>(std::round(x));
 }
 
-double aspectOf(int photoWidth, int photoHeight) {
+double aspectOf(int photoWidth, int photoHeight)
+{
     if (photoWidth <= 0 || photoHeight <= 0) return 0.0;
     return static_cast<double>(photoWidth) / static_cast<double>(photoHeight);
 }
 
-Fit fitByAspect(int viewWidth, int viewHeight, double aspect, Centring centring) {
+Fit fitByAspect(int viewWidth, int viewHeight, double aspect, Centring centring)
+{
     const double vw = viewWidth, vh = viewHeight;
     const double viewAspect = vw / vh;
     Fit fit;
@@ -37,7 +40,8 @@ Fit fitByAspect(int viewWidth, int viewHeight, double aspect, Centring centring)
     return fit;
 }
 
-Fit fitPhoto(int viewWidth, int viewHeight, int photoWidth, int photoHeight, Centring centring) {
+Fit fitPhoto(int viewWidth, int viewHeight, int photoWidth, int photoHeight, Centring centring)
+{
     const double aspect = aspectOf(photoWidth, photoHeight);
     if (aspect == 0.0) return {};
     return fitByAspect(viewWidth, viewHeight, aspect, centring);

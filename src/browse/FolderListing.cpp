@@ -15,15 +15,20 @@ namespace {
 
 // The kind from the directory entry itself where the file system gives it, so a listing
 // costs no stat per file; links and file systems without entry types are asked once.
-EntryKind kindOf(int folderFd, const dirent& entry) {
+EntryKind kindOf(int folderFd, const dirent& entry)
+{
     switch (entry.d_type) {
-    case DT_REG: return EntryKind::RegularFile;
-    case DT_DIR: return EntryKind::Folder;
+    case DT_REG:
+        return EntryKind::RegularFile;
+    case DT_DIR:
+        return EntryKind::Folder;
     case DT_LNK:
-    case DT_UNKNOWN: break;
-    default: return EntryKind::Other;
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryKind::Other;
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstatat(folderFd, entry.d_name, &info, 0) != 0) return EntryKind::Other;
     if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
     if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
@@ -32,7 +37,8 @@ EntryKind kindOf(int folderFd, const dirent& entry) {
 
 // Eight key bytes from `at` as one number that orders like the bytes; missing bytes are zero,
 // which sorts a shorter key first as the byte order does.
-std::uint64_t bigEndianHead(std::string_view key, std::size_t at) {
+std::uint64_t bigEndianHead(std::string_view key, std::size_t at)
+{
     std::uint64_t head = 0;
     for (std::size_t i = 0; i < 8; ++i)
         head = (head << 8) | (at + i < key.size() ? static_cast<unsigned char>(key[at + i]) : 0u);
@@ -42,8 +48,9 @@ std::uint64_t bigEndianHead(std::string_view key, std::size_t at) {
 // A folder's size in bytes bounds how many entries it can hold on the common file systems,
 // so room is made once instead of the buffers being copied as they grow. Untouched room
 // costs no memory.
-std::size_t expectedEntries(int folderFd) {
-    struct stat info{};
+std::size_t expectedEntries(int folderFd)
+{
+    struct stat info {};
     if (::fstat(folderFd, &info) != 0 || info.st_size <= 0) return 0;
     return std::min<std::size_t>(static_cast<std::size_t>(info.st_size) / 16, 1u << 20);
 }
@@ -54,13 +61,15 @@ struct DirCloser {
 
 }  // namespace
 
-std::string_view SortedFolderNames::name(std::size_t i) const {
+std::string_view SortedFolderNames::name(std::size_t i) const
+{
     return std::string_view(names_).substr(order_[i].nameAt, order_[i].nameLength);
 }
 
 SortedFolderNames readFolderNames(const std::filesystem::path& folder,
                                   const std::function<bool(std::string_view, EntryKind)>& take,
-                                  std::error_code* error) {
+                                  std::error_code* error)
+{
     SortedFolderNames result;
     if (error) error->clear();
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
@@ -100,32 +109,37 @@ SortedFolderNames readFolderNames(const std::filesystem::path& folder,
               [names](const SortedFolderNames::Entry& a, const SortedFolderNames::Entry& b) {
                   if (a.head0 != b.head0) return a.head0 < b.head0;
                   if (a.head1 != b.head1) return a.head1 < b.head1;
-                  return naturalLess(names.substr(a.nameAt, a.nameLength), names.substr(b.nameAt, b.nameLength));
+                  return naturalLess(names.substr(a.nameAt, a.nameLength),
+                                     names.substr(b.nameAt, b.nameLength));
               });
     return result;
 }
 
-std::string joinFolderAndName(const std::filesystem::path& folder, std::string_view name) {
+std::string joinFolderAndName(const std::filesystem::path& folder, std::string_view name)
+{
     std::string joined = folder.native();
     if (joined.empty() || joined.back() != '/') joined += '/';
     joined += name;
     return joined;
 }
 
-std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder,
-                                           const std::function<bool(std::string_view, EntryKind)>& take,
-                                           std::error_code* error) {
+std::vector<FolderEntry>
+listFolderEntries(const std::filesystem::path& folder,
+                  const std::function<bool(std::string_view, EntryKind)>& take,
+                  std::error_code* error)
+{
     const SortedFolderNames names = readFolderNames(folder, take, error);
     std::vector<FolderEntry> entries;
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        entries.push_back(FolderEntry{std::string(names.name(i)), joinFolderAndName(folder, names.name(i)),
-                                      names.kind(i)});
+        entries.push_back(FolderEntry{std::string(names.name(i)),
+                                      joinFolderAndName(folder, names.name(i)), names.kind(i)});
     return entries;
 }
 
 std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder, EntryFilter filter,
-                                           std::error_code* error) {
+                                           std::error_code* error)
+{
     return listFolderEntries(
         folder,
         [filter](std::string_view, EntryKind kind) {
@@ -135,7 +149,8 @@ std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder, 
 }
 
 std::vector<std::filesystem::path> listFolderEntryNames(const std::filesystem::path& folder,
-                                                        std::error_code* error) {
+                                                        std::error_code* error)
+{
     std::vector<std::filesystem::path> names;
     for (FolderEntry& entry : listFolderEntries(folder, EntryFilter::AllEntries, error))
         names.emplace_back(std::move(entry.name));

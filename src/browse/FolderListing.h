@@ -19,8 +19,8 @@ enum class EntryKind : std::uint8_t {
 };
 
 struct FolderEntry {
-    std::string name;             // the entry's name as the file system holds it
-    std::filesystem::path path;   // the folder and the name joined by exactly one separator
+    std::string name;            // the entry's name as the file system holds it
+    std::filesystem::path path;  // the folder and the name joined by exactly one separator
     EntryKind kind;
 };
 
@@ -41,9 +41,10 @@ std::vector<std::filesystem::path> listFolderEntryNames(const std::filesystem::p
 
 // Lists the entries of `folder` that `take` accepts, in natural name order; the rest costs
 // nothing beyond reading its name. "." and ".." are never offered.
-std::vector<FolderEntry> listFolderEntries(const std::filesystem::path& folder,
-                                           const std::function<bool(std::string_view name, EntryKind kind)>& take,
-                                           std::error_code* error = nullptr);
+std::vector<FolderEntry>
+listFolderEntries(const std::filesystem::path& folder,
+                  const std::function<bool(std::string_view name, EntryKind kind)>& take,
+                  std::error_code* error = nullptr);
 
 // The names a listing took, in natural order, kept compactly: the folder scan of a viewer
 // reads them without building an entry per name.
@@ -56,9 +57,9 @@ public:
     std::size_t nameBytes() const { return names_.size(); }
 
 private:
-    friend SortedFolderNames readFolderNames(const std::filesystem::path&,
-                                             const std::function<bool(std::string_view, EntryKind)>&,
-                                             std::error_code*);
+    friend SortedFolderNames
+    readFolderNames(const std::filesystem::path&,
+                    const std::function<bool(std::string_view, EntryKind)>&, std::error_code*);
     struct Entry {
         std::uint64_t head0, head1;  // the first 16 bytes of the natural sort key, as numbers
         std::uint32_t nameAt;
@@ -71,9 +72,10 @@ private:
 
 // Reads the names of `folder` that `take` accepts and sorts them in natural order. A folder
 // that cannot be listed gives no names; `error`, when given, then says why.
-SortedFolderNames readFolderNames(const std::filesystem::path& folder,
-                                  const std::function<bool(std::string_view name, EntryKind kind)>& take,
-                                  std::error_code* error = nullptr);
+SortedFolderNames
+readFolderNames(const std::filesystem::path& folder,
+                const std::function<bool(std::string_view name, EntryKind kind)>& take,
+                std::error_code* error = nullptr);
 
 // `folder` and `name` joined by exactly one separator: a folder that already ends in one
 // (the root "/") gets none added.

@@ -7,12 +7,16 @@ namespace umbravue::browse {
 
 namespace {
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // One character of a name, folded to small letters. Valid two-byte UTF-8 sequences are
 // decoded so Cyrillic capitals fold too; any other byte stands for itself, which keeps
 // names that are not UTF-8 comparable.
-std::uint32_t nextFolded(std::string_view s, std::size_t& i) {
+std::uint32_t nextFolded(std::string_view s, std::size_t& i)
+{
     const auto c0 = static_cast<unsigned char>(s[i]);
     if (c0 < 0x80) {
         ++i;
@@ -38,9 +42,14 @@ std::uint32_t nextFolded(std::string_view s, std::size_t& i) {
 }
 
 // Compares the digit runs starting at i and j by value; advances both past their runs.
-int compareDigitRuns(std::string_view a, std::size_t& i, std::string_view b, std::size_t& j) {
-    while (i < a.size() && a[i] == '0' && i + 1 < a.size() && isDigit(static_cast<unsigned char>(a[i + 1]))) ++i;
-    while (j < b.size() && b[j] == '0' && j + 1 < b.size() && isDigit(static_cast<unsigned char>(b[j + 1]))) ++j;
+int compareDigitRuns(std::string_view a, std::size_t& i, std::string_view b, std::size_t& j)
+{
+    while (i < a.size() && a[i] == '0' && i + 1 < a.size() &&
+           isDigit(static_cast<unsigned char>(a[i + 1])))
+        ++i;
+    while (j < b.size() && b[j] == '0' && j + 1 < b.size() &&
+           isDigit(static_cast<unsigned char>(b[j + 1])))
+        ++j;
     std::size_t endA = i, endB = j;
     while (endA < a.size() && isDigit(static_cast<unsigned char>(a[endA]))) ++endA;
     while (endB < b.size() && isDigit(static_cast<unsigned char>(b[endB]))) ++endB;
@@ -59,7 +68,8 @@ int compareDigitRuns(std::string_view a, std::size_t& i, std::string_view b, std
 
 }  // namespace
 
-int naturalCompare(std::string_view a, std::string_view b) {
+int naturalCompare(std::string_view a, std::string_view b)
+{
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const auto ca = static_cast<unsigned char>(a[i]);
@@ -81,7 +91,8 @@ namespace {
 
 // Code points in the order-preserving UTF-8 form, extended to the 0x110000 range used for
 // stray bytes above.
-void appendCode(std::string& key, std::uint32_t code) {
+void appendCode(std::string& key, std::uint32_t code)
+{
     if (code < 0x80) {
         key += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -101,13 +112,15 @@ void appendCode(std::string& key, std::uint32_t code) {
 
 }  // namespace
 
-std::string naturalSortKey(std::string_view name) {
+std::string naturalSortKey(std::string_view name)
+{
     std::string key;
     appendNaturalSortKey(key, name);
     return key;
 }
 
-void appendNaturalSortKey(std::string& key, std::string_view name) {
+void appendNaturalSortKey(std::string& key, std::string_view name)
+{
     std::size_t i = 0;
     while (i < name.size()) {
         if (!isDigit(static_cast<unsigned char>(name[i]))) {
@@ -117,7 +130,9 @@ void appendNaturalSortKey(std::string& key, std::string_view name) {
         // A digit run: every run sorts where its first digit would among other characters
         // (no other character lies in '0'..'9'), then by the length of its value, then by
         // its digits. Lengths below 255 take one byte, longer ones 0xFF and four bytes.
-        while (name[i] == '0' && i + 1 < name.size() && isDigit(static_cast<unsigned char>(name[i + 1]))) ++i;
+        while (name[i] == '0' && i + 1 < name.size() &&
+               isDigit(static_cast<unsigned char>(name[i + 1])))
+            ++i;
         std::size_t end = i;
         while (end < name.size() && isDigit(static_cast<unsigned char>(name[end]))) ++end;
         const std::size_t length = end - i;
@@ -126,14 +141,16 @@ void appendNaturalSortKey(std::string& key, std::string_view name) {
             key += static_cast<char>(length);
         } else {
             key += static_cast<char>(0xFF);
-            for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((length >> shift) & 0xFF);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                key += static_cast<char>((length >> shift) & 0xFF);
         }
         key.append(name.substr(i, length));
         i = end;
     }
 }
 
-bool naturalLess(std::string_view a, std::string_view b) {
+bool naturalLess(std::string_view a, std::string_view b)
+{
     const int natural = naturalCompare(a, b);
     if (natural != 0) return natural < 0;
     return a < b;

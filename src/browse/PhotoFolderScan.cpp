@@ -5,13 +5,15 @@
 
 namespace umbravue::browse {
 
-bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile) {
+bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile)
+{
     const std::string_view extension = extensionOf(name);
     if (viewer == ViewerKind::Main) return isEncryptedExtension(extension);
     return isRegularFile && isEncryptableExtension(extension);
 }
 
-void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer) {
+void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer)
+{
     list.clear(folder.native());
     const auto take = [viewer](std::string_view name, EntryKind kind) {
         return takesEntry(viewer, name, kind == EntryKind::RegularFile);
@@ -21,7 +23,8 @@ void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, Viewe
     for (std::size_t i = 0; i < names.size(); ++i) list.appendName(names.name(i));
 }
 
-int FindPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen) {
+int FindPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen)
+{
     for (int i = 0; i < list.count(); ++i)
         if (list.pathEquals(i, chosen.native())) return i;
     return list.count();

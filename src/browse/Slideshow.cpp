@@ -5,27 +5,37 @@
 namespace umbravue::browse {
 
 namespace {
-void step(PhotoList& list, Direction direction) {
-    if (direction == Direction::Forward) stepForward(list);
-    else stepBack(list);
+void step(PhotoList& list, Direction direction)
+{
+    if (direction == Direction::Forward)
+        stepForward(list);
+    else
+        stepBack(list);
 }
 
-ButtonScheme runningScheme(Direction direction) {
-    return direction == Direction::Forward ? ButtonScheme::RunningForward : ButtonScheme::RunningBackward;
+ButtonScheme runningScheme(Direction direction)
+{
+    return direction == Direction::Forward ? ButtonScheme::RunningForward
+                                           : ButtonScheme::RunningBackward;
 }
 }  // namespace
 
-ButtonColours coloursOf(ButtonScheme scheme) {
+ButtonColours coloursOf(ButtonScheme scheme)
+{
     constexpr Rgb n = NormalButtonColour, a = ActiveButtonColour;
     switch (scheme) {
-    case ButtonScheme::RunningForward: return {n, n, a};
-    case ButtonScheme::RunningBackward: return {a, n, n};
-    case ButtonScheme::Stopped: break;
+    case ButtonScheme::RunningForward:
+        return {n, n, a};
+    case ButtonScheme::RunningBackward:
+        return {a, n, n};
+    case ButtonScheme::Stopped:
+        break;
     }
     return {n, a, n};
 }
 
-Reaction Slideshow::startOrStep(PhotoList& list, Direction direction) {
+Reaction Slideshow::startOrStep(PhotoList& list, Direction direction)
+{
     if (manual_) {
         step(list, direction);
         return {true, TimerOrder::Keep};
@@ -36,35 +46,46 @@ Reaction Slideshow::startOrStep(PhotoList& list, Direction direction) {
     return {false, TimerOrder::Start};
 }
 
-Reaction Slideshow::forwardAction(PhotoList& list) { return startOrStep(list, Direction::Forward); }
-Reaction Slideshow::backAction(PhotoList& list) { return startOrStep(list, Direction::Backward); }
+Reaction Slideshow::forwardAction(PhotoList& list)
+{
+    return startOrStep(list, Direction::Forward);
+}
+Reaction Slideshow::backAction(PhotoList& list)
+{
+    return startOrStep(list, Direction::Backward);
+}
 
-Reaction Slideshow::stopAction() {
+Reaction Slideshow::stopAction()
+{
     if (manual_) return {};
     running_ = false;
     scheme_ = ButtonScheme::Stopped;
     return {false, TimerOrder::Stop};
 }
 
-Reaction Slideshow::tick(PhotoList& list) {
+Reaction Slideshow::tick(PhotoList& list)
+{
     step(list, direction_);
     return {true, TimerOrder::Keep};
 }
 
-Reaction Slideshow::chooseInterval(int intervalMs) {
+Reaction Slideshow::chooseInterval(int intervalMs)
+{
     manual_ = false;
     intervalMs_ = intervalMs;
     return {false, TimerOrder::Restart};
 }
 
-Reaction Slideshow::chooseManual() {
+Reaction Slideshow::chooseManual()
+{
     running_ = false;
     manual_ = true;
     scheme_ = ButtonScheme::Stopped;
     return {false, TimerOrder::Stop};
 }
 
-Reaction Slideshow::folderOpened(const PhotoList& list) {
+Reaction Slideshow::folderOpened(const PhotoList& list)
+{
     running_ = false;
     direction_ = Direction::Forward;
     scheme_ = ButtonScheme::Stopped;

@@ -21,7 +21,7 @@ inline constexpr Rgb ActiveButtonColour{24, 167, 153};
 enum class Direction { Forward, Backward };
 
 enum class ButtonScheme {
-    Stopped,          // also shown in manual mode
+    Stopped,  // also shown in manual mode
     RunningForward,
     RunningBackward,
 };
@@ -33,12 +33,13 @@ struct ButtonColours {
 
 ButtonColours coloursOf(ButtonScheme scheme);
 // All three buttons normal: the look before the first Open action paints a scheme.
-inline constexpr ButtonColours AllNormalColours{NormalButtonColour, NormalButtonColour, NormalButtonColour};
+inline constexpr ButtonColours AllNormalColours{NormalButtonColour, NormalButtonColour,
+                                                NormalButtonColour};
 
 // What the window's timer must do after an action.
 enum class TimerOrder {
-    Keep,     // leave it as it is (running or not)
-    Start,    // start it unless it runs already (a running timer keeps its wait)
+    Keep,   // leave it as it is (running or not)
+    Start,  // start it unless it runs already (a running timer keeps its wait)
     Stop,
     Restart,  // take the new interval; a running timer begins a new wait, a stopped one stays stopped
 };

@@ -1,7 +1,7 @@
 #include "cipher/BatchEncryption.h"
 
-#include "base/Folders.h"
 #include "base/FileError.h"
+#include "base/Folders.h"
 #include "cipher/EncryptedPhotoFile.h"
 
 #include <stdexcept>
@@ -12,12 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isExistingFile(const fs::path& path) {
+bool isExistingFile(const fs::path& path)
+{
     std::error_code error;
     return fs::is_regular_file(path, error);
 }
 
-bool isTaken(const fs::path& path) {
+bool isTaken(const fs::path& path)
+{
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
 }
@@ -25,7 +27,8 @@ bool isTaken(const fs::path& path) {
 // Encrypts into a target that nobody has taken; false when it was taken meanwhile, between
 // the caller's test and the write.
 bool encryptIntoFreeTarget(const KeyTables& keys, const fs::path& source, const fs::path& target,
-                           const base::LoopHooks& hooks) {
+                           const base::LoopHooks& hooks)
+{
     try {
         EncryptPhotoFile(keys, source, target, ExtensionToRecord(source), hooks,
                          base::ExistingTarget::Refuse);
@@ -36,15 +39,18 @@ bool encryptIntoFreeTarget(const KeyTables& keys, const fs::path& source, const 
 }
 
 void encryptOne(const KeyTables& keys, const BatchRequest& request, const fs::path& singleTarget,
-                const base::LoopHooks& hooks, BatchReport& report) {
-    if (!isTaken(singleTarget) && encryptIntoFreeTarget(keys, request.chosen.front(), singleTarget, hooks))
+                const base::LoopHooks& hooks, BatchReport& report)
+{
+    if (!isTaken(singleTarget) &&
+        encryptIntoFreeTarget(keys, request.chosen.front(), singleTarget, hooks))
         report.written.push_back(singleTarget);
     else
         report.outcome = BatchOutcome::TargetExists;
 }
 
 void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
-                    const base::LoopHooks& hooks, BatchReport& report) {
+                    const base::LoopHooks& hooks, BatchReport& report)
+{
     const auto count = static_cast<std::int64_t>(request.chosen.size());
     hooks.maximum(count - 1);
     for (std::int64_t r = 0; r < count; ++r) {
@@ -69,7 +75,8 @@ void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
 }
 
 void encryptFolder(const KeyTables& keys, const BatchRequest& request, const base::LoopHooks& hooks,
-                   const FolderSource& folder, BatchReport& report) {
+                   const FolderSource& folder, BatchReport& report)
+{
     if (!folder.list || !folder.isEncryptable)
         throw std::invalid_argument("whole-folder encryption needs a folder listing");
     const fs::path dir = request.chosen.front().parent_path();
@@ -108,21 +115,24 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
 
 }  // namespace
 
-std::string ExtensionToRecord(const fs::path& source) {
+std::string ExtensionToRecord(const fs::path& source)
+{
     std::string extension = source.extension().string();
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return IsRecordableExtension(extension) ? extension : std::string();
 }
 
-fs::path EncryptedName(const fs::path& name) {
+fs::path EncryptedName(const fs::path& name)
+{
     fs::path renamed = name;
     renamed.replace_extension(EncryptedExtension);
     return renamed;
 }
 
 BatchReport EncryptBatch(const KeyTables& keys, const BatchRequest& request,
-                         const base::LoopHooks& hooks, const FolderSource& folder) {
+                         const base::LoopHooks& hooks, const FolderSource& folder)
+{
     BatchReport report;
     if (request.chosen.empty()) return report;
     const bool oneFile = !request.wholeFolder && request.chosen.size() == 1;

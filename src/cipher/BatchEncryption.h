@@ -27,7 +27,8 @@ struct BatchRequest {
 
 // The entries of a folder, one level, hidden ones included, "." and ".." left out, in the
 // order the program lists folders (natural name order); names only, without the folder.
-using FolderListing = std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>;
+using FolderListing =
+    std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>;
 // Whether a file name has one of the photo extensions a whole folder is encrypted for.
 using EncryptablePredicate = std::function<bool(const std::filesystem::path&)>;
 

@@ -8,13 +8,13 @@
 namespace umbravue::cipher {
 
 // Sizes of the key schedule, all exact.
-inline constexpr std::size_t CodeCutLength = 13000;      // code units that take part at all
-inline constexpr std::size_t BlockLength = 113;          // units of one reordering block
+inline constexpr std::size_t CodeCutLength = 13000;  // code units that take part at all
+inline constexpr std::size_t BlockLength = 113;      // units of one reordering block
 inline constexpr std::size_t BlockCount = 70;
 inline constexpr std::size_t CycledLength = BlockLength * BlockCount;  // 7,910
-inline constexpr std::size_t DigitStageUnits = 7650;     // units of P that become bytes
+inline constexpr std::size_t DigitStageUnits = 7650;  // units of P that become bytes
 inline constexpr std::size_t DigitStageBytes = 2 * DigitStageUnits;
-inline constexpr std::size_t KeyCopyLength = 122880;     // digits of one key copy (0x1E000)
+inline constexpr std::size_t KeyCopyLength = 122880;  // digits of one key copy (0x1E000)
 inline constexpr std::size_t KeyLength = 2 * KeyCopyLength;
 inline constexpr std::size_t ShuffleCountPosition = 61587;
 inline constexpr unsigned ShuffleThreshold = 7;

@@ -14,7 +14,8 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 constexpr char16_t Replacement = 0xFFFD;
 
-void appendCodePoint(SecretText& text, char32_t point) {
+void appendCodePoint(SecretText& text, char32_t point)
+{
     if (point < 0x10000) {
         text.push_back(static_cast<char16_t>(point));
     } else {
@@ -26,7 +27,8 @@ void appendCodePoint(SecretText& text, char32_t point) {
 
 // Decodes one UTF-8 sequence at bytes[i]; nullopt when it is not well formed (overlong
 // forms, surrogates and values above U+10FFFF included). Advances i past it when valid.
-std::optional<char32_t> nextUtf8(Bytes bytes, std::size_t& i) {
+std::optional<char32_t> nextUtf8(Bytes bytes, std::size_t& i)
+{
     const std::uint8_t lead = bytes[i];
     if (lead < 0x80) {
         ++i;
@@ -35,10 +37,20 @@ std::optional<char32_t> nextUtf8(Bytes bytes, std::size_t& i) {
     std::size_t extra;
     char32_t point;
     char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) { extra = 1; point = lead & 0x1F; minimum = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { extra = 2; point = lead & 0x0F; minimum = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { extra = 3; point = lead & 0x07; minimum = 0x10000; }
-    else return std::nullopt;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        point = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        point = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        point = lead & 0x07;
+        minimum = 0x10000;
+    } else
+        return std::nullopt;
     if (i + extra >= bytes.size()) return std::nullopt;
     for (std::size_t k = 1; k <= extra; ++k) {
         const std::uint8_t next = bytes[i + k];
@@ -51,13 +63,15 @@ std::optional<char32_t> nextUtf8(Bytes bytes, std::size_t& i) {
     return point;
 }
 
-bool isValidUtf8(Bytes bytes) {
+bool isValidUtf8(Bytes bytes)
+{
     for (std::size_t i = 0; i < bytes.size();)
         if (!nextUtf8(bytes, i)) return false;
     return true;
 }
 
-SecretText decodeUtf8(Bytes bytes) {
+SecretText decodeUtf8(Bytes bytes)
+{
     SecretText text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
@@ -71,7 +85,8 @@ SecretText decodeUtf8(Bytes bytes) {
     return text;
 }
 
-SecretText decodeUtf16(Bytes bytes, bool bigEndian) {
+SecretText decodeUtf16(Bytes bytes, bool bigEndian)
+{
     SecretText text;
     text.reserve(bytes.size() / 2 + 1);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -83,20 +98,23 @@ SecretText decodeUtf16(Bytes bytes, bool bigEndian) {
     return text;
 }
 
-SecretText decodeWindows1251(Bytes bytes) {
+SecretText decodeWindows1251(Bytes bytes)
+{
     SecretText text;
     text.reserve(bytes.size());
     for (const std::uint8_t byte : bytes) text.push_back(Windows1251ToUtf16(byte));
     return text;
 }
 
-bool startsWith(Bytes bytes, std::initializer_list<std::uint8_t> mark) {
+bool startsWith(Bytes bytes, std::initializer_list<std::uint8_t> mark)
+{
     return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
 }
 
 // Lines split at CR LF, CR or LF, joined by CR LF; a break at the very end ends the last
 // line rather than starting an empty one. U+0000 units are dropped.
-SecretText asWindowLines(const SecretText& decoded) {
+SecretText asWindowLines(const SecretText& decoded)
+{
     SecretText lines;
     lines.reserve(decoded.size() + decoded.size() / 8);
     for (std::size_t i = 0; i < decoded.size(); ++i) {
@@ -114,7 +132,8 @@ SecretText asWindowLines(const SecretText& decoded) {
     return lines;
 }
 
-base::SecretBytes readSmallFile(const std::filesystem::path& path) {
+base::SecretBytes readSmallFile(const std::filesystem::path& path)
+{
     base::InputFile file(path);
     const std::uint64_t size = file.size();
     if (size > MaxCodeFileBytes) throw base::FileError(path, "файл кода слишком велик");
@@ -125,7 +144,8 @@ base::SecretBytes readSmallFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-SecretText DecodeCodeText(std::span<const std::uint8_t> bytes) {
+SecretText DecodeCodeText(std::span<const std::uint8_t> bytes)
+{
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) return asWindowLines(decodeUtf8(bytes.subspan(3)));
     if (startsWith(bytes, {0xFF, 0xFE})) return asWindowLines(decodeUtf16(bytes.subspan(2), false));
     if (startsWith(bytes, {0xFE, 0xFF})) return asWindowLines(decodeUtf16(bytes.subspan(2), true));
@@ -133,11 +153,13 @@ SecretText DecodeCodeText(std::span<const std::uint8_t> bytes) {
     return asWindowLines(decodeWindows1251(bytes));
 }
 
-SecretText LoadCodeTextFile(const std::filesystem::path& path) {
+SecretText LoadCodeTextFile(const std::filesystem::path& path)
+{
     return DecodeCodeText(readSmallFile(path));
 }
 
-void SaveCodeTextFile(const std::filesystem::path& path, std::u16string_view text) {
+void SaveCodeTextFile(const std::filesystem::path& path, std::u16string_view text)
+{
     base::SecretBytes bytes;
     bytes.reserve(2 * text.size() + 8);
     auto put = [&bytes](char16_t unit) {

@@ -15,7 +15,10 @@ namespace umbravue::cipher {
 // UTF-16 code units that are wiped when freed (no short-string buffer left behind).
 using SecretText = std::vector<char16_t, base::WipingAllocator<char16_t>>;
 
-inline std::u16string_view view(const SecretText& text) { return {text.data(), text.size()}; }
+inline std::u16string_view view(const SecretText& text)
+{
+    return {text.data(), text.size()};
+}
 
 // Code text files above this size are refused: only the first 13,000 units ever count.
 inline constexpr std::uintmax_t MaxCodeFileBytes = 16u << 20;

@@ -19,9 +19,13 @@ using Header = std::array<std::uint8_t, HeaderLength>;
 
 using base::InputFile;
 
-bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isLowerAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
-std::optional<std::string> recordedExtension(const Header& header) {
+std::optional<std::string> recordedExtension(const Header& header)
+{
     const std::size_t n = header[7];
     if (n > ExtensionFieldLength) return std::nullopt;
     std::string extension(header.begin() + 8, header.begin() + 8 + static_cast<std::ptrdiff_t>(n));
@@ -29,7 +33,8 @@ std::optional<std::string> recordedExtension(const Header& header) {
     return extension;
 }
 
-bool checkBlockMatches(const KeyTables& keys, const Header& header) {
+bool checkBlockMatches(const KeyTables& keys, const Header& header)
+{
     std::array<std::uint8_t, CheckLength> block{};
     std::copy_n(header.begin(), CheckLength, block.begin());
     std::size_t p = CheckKeyStart;
@@ -38,7 +43,8 @@ bool checkBlockMatches(const KeyTables& keys, const Header& header) {
     return block == keys.CheckConstant;
 }
 
-Header makeHeader(const KeyTables& keys, std::string_view extension) {
+Header makeHeader(const KeyTables& keys, std::string_view extension)
+{
     Header header{};  // unused extension bytes stay zero
     std::copy(keys.CheckBlock.begin(), keys.CheckBlock.end(), header.begin());
     header[7] = static_cast<std::uint8_t>(extension.size());
@@ -52,7 +58,8 @@ constexpr std::size_t ChunksPerBlock = 32;
 
 }  // namespace
 
-bool IsRecordableExtension(std::string_view extension) {
+bool IsRecordableExtension(std::string_view extension)
+{
     if (extension.empty()) return true;
     return extension.size() >= 2 && extension.size() <= ExtensionFieldLength &&
            extension[0] == '.' && std::all_of(extension.begin() + 1, extension.end(), isLowerAlnum);
@@ -60,7 +67,8 @@ bool IsRecordableExtension(std::string_view extension) {
 
 void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
                       const std::filesystem::path& targetPath, std::string_view extension,
-                      const base::LoopHooks& hooks, base::ExistingTarget existing) {
+                      const base::LoopHooks& hooks, base::ExistingTarget existing)
+{
     if (!IsRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
     hooks.pump();
@@ -75,7 +83,8 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
     std::uint64_t done = 0;
     do {  // an empty photo still has its one empty piece
         // Blocks hold whole pieces: only the photo's last block is shorter.
-        const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
+        const auto run =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
         const std::span<std::uint8_t> block(buffer.data(), run);
         source.readExactly(block.data(), run);
         walk.transformRun(block, block);
@@ -84,11 +93,13 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
         done += run;
     } while (done < length);
     std::uint8_t extra = 0;
-    if (source.read(&extra, 1) != 0) throw base::FileError(sourcePath, "файл изменился во время чтения");
+    if (source.read(&extra, 1) != 0)
+        throw base::FileError(sourcePath, "файл изменился во время чтения");
     target.commit();
 }
 
-OpenedEncryptedPhoto OpenEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+OpenedEncryptedPhoto OpenEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
+{
     OpenedEncryptedPhoto photo;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return photo;  // Missing
@@ -97,7 +108,8 @@ OpenedEncryptedPhoto OpenEncryptedPhoto(const KeyTables& keys, const std::filesy
     const std::uint64_t size = photo.file->size();
     Header header{};
     std::optional<std::string> extension;
-    if (size < HeaderLength || photo.file->readAt(header.data(), header.size(), 0) != header.size() ||
+    if (size < HeaderLength ||
+        photo.file->readAt(header.data(), header.size(), 0) != header.size() ||
         !(extension = recordedExtension(header))) {
         photo.result = ReadResult::Damaged;
         return photo;
@@ -119,15 +131,18 @@ constexpr std::size_t SplitReadBytes = std::size_t{4} << 20;
 // into its place: reading the photo whole and then transforming it in place would go over
 // all of its memory once more.
 bool readTransformedRange(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain,
-                          std::size_t from, std::size_t to) {
-    base::SecretBytes block(ChunkLength * std::min<std::size_t>(ChunksPerBlock, (to - from) / ChunkLength + 1));
+                          std::size_t from, std::size_t to)
+{
+    base::SecretBytes block(ChunkLength *
+                            std::min<std::size_t>(ChunksPerBlock, (to - from) / ChunkLength + 1));
     PieceWalk walk(keys, plain.size());
     walk.skipChunks(from / ChunkLength);
     std::size_t done = from;
     do {  // an empty photo still has its one empty piece
         const std::size_t length = std::min(block.size(), to - done);
         if (file.readAt(block.data(), length, HeaderLength + done) != length) return false;
-        walk.transformRun(std::span<const std::uint8_t>(block.data(), length), plain.subspan(done, length));
+        walk.transformRun(std::span<const std::uint8_t>(block.data(), length),
+                          plain.subspan(done, length));
         done += length;
     } while (done < to);
     return true;
@@ -135,7 +150,8 @@ bool readTransformedRange(const KeyTables& keys, InputFile& file, std::span<std:
 
 // Fills `plain` with the transformed bytes that follow the header; false when the file
 // ends early.
-bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain) {
+bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain)
+{
     if (plain.size() < SplitReadBytes || std::thread::hardware_concurrency() < 2)
         return readTransformedRange(keys, file, plain, 0, plain.size());
     const std::size_t middle = plain.size() / ChunkLength / 2 * ChunkLength;
@@ -162,19 +178,23 @@ bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint
 
 }  // namespace
 
-ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
+{
     return OpenEncryptedPhoto(keys, path).result;
 }
 
-EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path) {
+EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
+{
     OpenedEncryptedPhoto opened = OpenEncryptedPhoto(keys, path);
     EncryptedPhoto photo;
     photo.result = opened.result;
     if (opened.result == ReadResult::Ok || opened.result == ReadResult::WrongCode)
         photo.extension = opened.extension;
     if (opened.result != ReadResult::Ok) return photo;
-    if (opened.length > photo.bytes.max_size()) throw base::FileError(path, "фото не помещается в памяти");
-    photo.bytes.resize(static_cast<std::size_t>(opened.length));  // not cleared: every byte is written next
+    if (opened.length > photo.bytes.max_size())
+        throw base::FileError(path, "фото не помещается в памяти");
+    photo.bytes.resize(
+        static_cast<std::size_t>(opened.length));  // not cleared: every byte is written next
     if (!readTransformed(keys, *opened.file, photo.bytes)) {
         photo.bytes = {};
         photo.result = ReadResult::Damaged;  // shorter than when it was measured
@@ -182,7 +202,8 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
     return photo;
 }
 
-std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path) {
+std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path)
+{
     InputFile file(path);
     Header header{};
     if (file.read(header.data(), header.size()) != header.size()) return std::nullopt;

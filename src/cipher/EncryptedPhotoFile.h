@@ -37,7 +37,7 @@ enum class ReadResult {
 struct EncryptedPhoto {
     ReadResult result = ReadResult::Missing;
     base::SecretBuffer bytes;  // the plain photo bytes, only with Ok
-    std::string extension;    // the recorded extension, with Ok and WrongCode
+    std::string extension;     // the recorded extension, with Ok and WrongCode
 };
 
 // True for an extension the header may record: empty, or "." followed by 1 to 5 of a-z, 0-9.

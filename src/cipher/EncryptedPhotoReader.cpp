@@ -19,7 +19,8 @@ constexpr std::size_t PiecesPerRun = 16;
 }  // namespace
 
 EncryptedPhotoReader::EncryptedPhotoReader(const KeyTables& keys, const std::filesystem::path& path)
-    : keys_(keys), path_(path) {
+    : keys_(keys), path_(path)
+{
     OpenedEncryptedPhoto opened = OpenEncryptedPhoto(keys, path);
     file_ = std::move(opened.file);
     result_ = opened.result;
@@ -31,15 +32,20 @@ EncryptedPhotoReader::EncryptedPhotoReader(const KeyTables& keys, const std::fil
 
 EncryptedPhotoReader::~EncryptedPhotoReader() = default;
 
-void EncryptedPhotoReader::seek(std::uint64_t position) { position_ = std::min(position, size_); }
+void EncryptedPhotoReader::seek(std::uint64_t position)
+{
+    position_ = std::min(position, size_);
+}
 
-std::size_t EncryptedPhotoReader::read(std::span<std::uint8_t> out) {
+std::size_t EncryptedPhotoReader::read(std::span<std::uint8_t> out)
+{
     std::size_t copied = 0;
     while (copied < out.size() && position_ < size_) {
         loadPieceAt(position_);
         const std::uint64_t pieceStart = loadedPiece_ * ChunkLength;
         const auto offset = static_cast<std::size_t>(position_ - pieceStart);
-        const auto pieceLength = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkLength, size_ - pieceStart));
+        const auto pieceLength =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ChunkLength, size_ - pieceStart));
         const std::size_t n = std::min(out.size() - copied, pieceLength - offset);
         std::memcpy(out.data() + copied, piece_.data() + offset, n);
         copied += n;
@@ -50,15 +56,18 @@ std::size_t EncryptedPhotoReader::read(std::span<std::uint8_t> out) {
 
 // Pieces are whole chunks and one last piece of 1 to 12,288 bytes (an empty photo has one
 // empty piece, which holds nothing to read).
-std::uint64_t EncryptedPhotoReader::pieceCount() const {
+std::uint64_t EncryptedPhotoReader::pieceCount() const
+{
     return size_ == 0 ? 1 : (size_ + ChunkLength - 1) / ChunkLength;
 }
 
-void EncryptedPhotoReader::loadPieceAt(std::uint64_t position) {
+void EncryptedPhotoReader::loadPieceAt(std::uint64_t position)
+{
     const std::uint64_t piece = position / ChunkLength;
     if (loaded_ && piece == loadedPiece_) return;
     const std::uint64_t start = piece * ChunkLength;
-    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkLength, size_ - start));
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(ChunkLength, size_ - start));
     const std::uint32_t keyStart = keyStartOf(piece);
     loaded_ = false;
     base::wipe(piece_.data(), piece_.size());
@@ -70,7 +79,8 @@ void EncryptedPhotoReader::loadPieceAt(std::uint64_t position) {
 }
 
 // The encrypted bytes of a piece, from the run held or from a new run read from the file.
-const std::uint8_t* EncryptedPhotoReader::encryptedPiece(std::uint64_t piece, std::size_t length) {
+const std::uint8_t* EncryptedPhotoReader::encryptedPiece(std::uint64_t piece, std::size_t length)
+{
     if (piece < runFirstPiece_ || piece >= runFirstPiece_ + runPieces_) {
         const std::uint64_t start = piece * ChunkLength;
         const auto runLength = static_cast<std::size_t>(
@@ -89,7 +99,8 @@ const std::uint8_t* EncryptedPhotoReader::encryptedPiece(std::uint64_t piece, st
 
 // The walk only runs forward: a piece before the one reached starts it again from the
 // beginning, which costs one table look-up per piece.
-std::uint32_t EncryptedPhotoReader::keyStartOf(std::uint64_t piece) {
+std::uint32_t EncryptedPhotoReader::keyStartOf(std::uint64_t piece)
+{
     if (walkStart_ == 0 || piece < walkPiece_) {
         walkPiece_ = 0;
         walkStart_ = advanceInto(WalkStart, 0);
@@ -102,7 +113,8 @@ std::uint32_t EncryptedPhotoReader::keyStartOf(std::uint64_t piece) {
 }
 
 // The step taken before a piece; the last one brings the short-piece rule.
-std::uint32_t EncryptedPhotoReader::advanceInto(std::uint32_t o, std::uint64_t piece) const {
+std::uint32_t EncryptedPhotoReader::advanceInto(std::uint32_t o, std::uint64_t piece) const
+{
     if (piece + 1 < pieceCount()) return AdvanceWalk(keys_, o, std::nullopt);
     return AdvanceWalk(keys_, o, static_cast<std::size_t>(size_ - piece * ChunkLength));
 }

@@ -48,14 +48,14 @@ private:
     ReadResult result_ = ReadResult::Missing;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
-    base::SecretBytes piece_;            // the plain bytes of the loaded piece
-    std::vector<std::uint8_t> run_;      // encrypted bytes of the pieces read last
+    base::SecretBytes piece_;        // the plain bytes of the loaded piece
+    std::vector<std::uint8_t> run_;  // encrypted bytes of the pieces read last
     std::uint64_t runFirstPiece_ = 0;
     std::size_t runPieces_ = 0;
     std::uint64_t loadedPiece_ = 0;
     bool loaded_ = false;
-    std::uint64_t walkPiece_ = 0;        // the walk has reached the key start of this piece
-    std::uint32_t walkStart_ = 0;        // ... which is this key position
+    std::uint64_t walkPiece_ = 0;  // the walk has reached the key start of this piece
+    std::uint32_t walkStart_ = 0;  // ... which is this key position
 };
 
 }  // namespace umbravue::cipher

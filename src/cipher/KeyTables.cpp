@@ -10,13 +10,15 @@ namespace {
 using base::SecretBytes;
 using Units = std::vector<char16_t, base::WipingAllocator<char16_t>>;
 
-bool isCounted(char16_t unit) {
+bool isCounted(char16_t unit)
+{
     // Spaces and line breaks do not count. U+0000 cannot come from a text box; it is left
     // out too, since a zero unit would give no key digit at all.
     return unit != u' ' && unit != u'\r' && unit != u'\n' && unit != u'\0';
 }
 
-Units countedUnits(std::u16string_view codeText) {
+Units countedUnits(std::u16string_view codeText)
+{
     const auto cut = codeText.substr(0, std::min(codeText.size(), CodeCutLength));
     Units counted;
     counted.reserve(cut.size());
@@ -26,7 +28,8 @@ Units countedUnits(std::u16string_view codeText) {
 }
 
 // Cycles the counted units to 7,910 and reorders each 113-unit block.
-Units reorderedUnits(const Units& counted) {
+Units reorderedUnits(const Units& counted)
+{
     Units reordered(CycledLength);
     for (std::size_t block = 0; block < BlockCount; ++block) {
         const std::size_t base = block * BlockLength;
@@ -38,7 +41,8 @@ Units reorderedUnits(const Units& counted) {
     return reordered;
 }
 
-SecretBytes digitsOf(const Units& reordered) {
+SecretBytes digitsOf(const Units& reordered)
+{
     SecretBytes digits;
     digits.reserve(DigitStageBytes * 8);
     for (std::size_t k = 0; k < DigitStageBytes; ++k) {
@@ -51,7 +55,8 @@ SecretBytes digitsOf(const Units& reordered) {
 }
 
 // Periodic fill to 122,880 digits, then folded from both ends.
-SecretBytes foldedDigits(const SecretBytes& digits) {
+SecretBytes foldedDigits(const SecretBytes& digits)
+{
     SecretBytes filled(KeyCopyLength);
     for (std::size_t i = 0; i < KeyCopyLength; ++i) filled[i] = digits[i % digits.size()];
     SecretBytes folded(KeyCopyLength);
@@ -62,7 +67,8 @@ SecretBytes foldedDigits(const SecretBytes& digits) {
     return folded;
 }
 
-unsigned shuffleCount(const SecretBytes& h) {
+unsigned shuffleCount(const SecretBytes& h)
+{
     unsigned count = h[ShuffleCountPosition - 1];
     // A code made only of units that give digit 0 would run past the end; the count then
     // stays below the threshold.
@@ -74,7 +80,8 @@ unsigned shuffleCount(const SecretBytes& h) {
 // Cuts the front of W into blocks whose lengths are the digits of H, in order, and appends
 // each block reversed; H becomes the last 122,880 entries. Reads always lie below the
 // write position (a block is at most 7 long), so the blocks never overlap.
-void shuffle(SecretBytes& h, SecretBytes& w, std::size_t digitSum) {
+void shuffle(SecretBytes& h, SecretBytes& w, std::size_t digitSum)
+{
     std::copy(h.begin(), h.end(), w.begin());
     std::size_t read = 0;
     std::size_t write = KeyCopyLength;
@@ -89,14 +96,18 @@ void shuffle(SecretBytes& h, SecretBytes& w, std::size_t digitSum) {
 }  // namespace
 
 KeyTables::KeyTables()
-    : KeyDigits(KeyLength),
-      CheckConstant(cipher::CheckConstant),
-      KeyBits(KeyLength),
-      ChunkMasks(KeyCopyLength + ChunkLength) {}
+    : KeyDigits(KeyLength), CheckConstant(cipher::CheckConstant), KeyBits(KeyLength),
+      ChunkMasks(KeyCopyLength + ChunkLength)
+{
+}
 
-KeyTables::~KeyTables() { base::wipe(CheckBlock.data(), CheckBlock.size()); }
+KeyTables::~KeyTables()
+{
+    base::wipe(CheckBlock.data(), CheckBlock.size());
+}
 
-void KeyTables::installKeyCopy(std::span<const std::uint8_t> copy) {
+void KeyTables::installKeyCopy(std::span<const std::uint8_t> copy)
+{
     for (std::size_t i = 0; i < KeyLength; ++i) {
         KeyDigits[i] = copy[i % KeyCopyLength];
         KeyBits[i] = KeyDigits[i] < 8 ? static_cast<std::uint8_t>(1u << KeyDigits[i]) : 0;
@@ -113,7 +124,8 @@ void KeyTables::installKeyCopy(std::span<const std::uint8_t> copy) {
         for (auto& byte : CheckBlock) byte ^= static_cast<std::uint8_t>(1u << key(p++));
 }
 
-bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables) {
+bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables)
+{
     const Units counted = countedUnits(codeText);
     if (counted.empty()) return false;
 
@@ -128,7 +140,8 @@ bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables) {
     return true;
 }
 
-KeyTables& ProgramKeyTables() {
+KeyTables& ProgramKeyTables()
+{
     static KeyTables tables;
     return tables;
 }

@@ -12,7 +12,8 @@
 namespace umbravue::cipher {
 
 std::uint32_t AdvanceWalk(const KeyTables& keys, std::uint32_t o,
-                          std::optional<std::size_t> lastPieceLength) {
+                          std::optional<std::size_t> lastPieceLength)
+{
     std::uint32_t step = 10u * keys.key(o) + keys.key(o + 1);
     if (step == 0) step = 39;
     o += step;
@@ -27,7 +28,8 @@ namespace {
 // Sixteen bytes as one value; GCC and Clang map it onto the SIMD registers of the target.
 typedef std::uint8_t Lanes __attribute__((vector_size(16)));
 
-inline Lanes load(const std::uint8_t* p) {
+inline Lanes load(const std::uint8_t* p)
+{
     Lanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -37,7 +39,8 @@ inline Lanes load(const std::uint8_t* p) {
 // stores that bypass the cache spare the memory the read of each line before its write.
 // False where the target has no such stores or the place is not aligned for them. The
 // stores are ordered by one fence after a whole run of chunks (finishStreaming).
-bool streamChunk(const std::uint8_t* in, const std::uint8_t* mask, std::uint8_t* out) {
+bool streamChunk(const std::uint8_t* in, const std::uint8_t* mask, std::uint8_t* out)
+{
 #ifdef __SSE2__
     if (reinterpret_cast<std::uintptr_t>(out) % sizeof(Lanes) != 0) return false;
     for (std::size_t i = 0; i < ChunkLength; i += sizeof(Lanes)) {
@@ -52,7 +55,8 @@ bool streamChunk(const std::uint8_t* in, const std::uint8_t* mask, std::uint8_t*
 }
 
 // The streamed bytes are in place before anyone else, another thread included, reads them.
-void finishStreaming() {
+void finishStreaming()
+{
 #ifdef __SSE2__
     _mm_sfence();
 #endif
@@ -61,8 +65,9 @@ void finishStreaming() {
 // The five passes of a piece use five consecutive runs of the bit table, each as long as
 // the piece, so byte i is toggled by bits[i], bits[len + i], ..., bits[4 len + i]: one
 // XOR of six streams, sixteen bytes at a time. The caller calls finishStreaming().
-void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
-                            std::span<std::uint8_t> to) {
+void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o,
+                            std::span<const std::uint8_t> from, std::span<std::uint8_t> to)
+{
     const std::size_t len = from.size();
     if (to.size() != len) throw std::logic_error("a piece must keep its length");
     const std::uint8_t* in = from.data();
@@ -84,7 +89,8 @@ void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o, std::span<co
     const std::uint8_t* b4 = b3 + len;
     std::size_t i = 0;
     for (; i + sizeof(Lanes) <= len; i += sizeof(Lanes)) {
-        const Lanes v = load(in + i) ^ load(b0 + i) ^ load(b1 + i) ^ load(b2 + i) ^ load(b3 + i) ^ load(b4 + i);
+        const Lanes v =
+            load(in + i) ^ load(b0 + i) ^ load(b1 + i) ^ load(b2 + i) ^ load(b3 + i) ^ load(b4 + i);
         std::memcpy(out + i, &v, sizeof v);
     }
     for (; i < len; ++i) out[i] = in[i] ^ b0[i] ^ b1[i] ^ b2[i] ^ b3[i] ^ b4[i];
@@ -93,27 +99,35 @@ void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o, std::span<co
 }  // namespace
 
 void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
-                    std::span<std::uint8_t> to) {
+                    std::span<std::uint8_t> to)
+{
     transformPieceUnfenced(keys, o, from, to);
     finishStreaming();
 }
 
-void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece) {
+void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece)
+{
     TransformPiece(keys, o, std::span<const std::uint8_t>(piece), piece);
 }
 
 PieceWalk::PieceWalk(const KeyTables& keys, std::uint64_t totalLength)
-    : keys_(keys), remaining_(totalLength), o_(WalkStart) {}
+    : keys_(keys), remaining_(totalLength), o_(WalkStart)
+{
+}
 
-std::size_t PieceWalk::nextLength() const {
+std::size_t PieceWalk::nextLength() const
+{
     return remaining_ > ChunkLength ? ChunkLength : static_cast<std::size_t>(remaining_);
 }
 
-void PieceWalk::transformNext(std::span<std::uint8_t> piece) {
+void PieceWalk::transformNext(std::span<std::uint8_t> piece)
+{
     transformNextUnfenced(piece, piece);  // in place: nothing is streamed, nothing to fence
 }
 
-void PieceWalk::transformNextUnfenced(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+void PieceWalk::transformNextUnfenced(std::span<const std::uint8_t> from,
+                                      std::span<std::uint8_t> to)
+{
     if (done_ || from.size() != nextLength())
         throw std::logic_error("piece does not match the walk of the photo");
     const bool last = remaining_ <= ChunkLength;
@@ -123,7 +137,8 @@ void PieceWalk::transformNextUnfenced(std::span<const std::uint8_t> from, std::s
     done_ = last;
 }
 
-void PieceWalk::transformRun(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+void PieceWalk::transformRun(std::span<const std::uint8_t> from, std::span<std::uint8_t> to)
+{
     if (to.size() != from.size()) throw std::logic_error("a run must keep its length");
     std::size_t at = 0;
     do {
@@ -135,16 +150,19 @@ void PieceWalk::transformRun(std::span<const std::uint8_t> from, std::span<std::
     finishStreaming();
 }
 
-void PieceWalk::skipChunks(std::size_t count) {
+void PieceWalk::skipChunks(std::size_t count)
+{
     for (std::size_t i = 0; i < count; ++i) {
-        if (done_ || remaining_ <= ChunkLength) throw std::logic_error("only full chunks can be passed over");
+        if (done_ || remaining_ <= ChunkLength)
+            throw std::logic_error("only full chunks can be passed over");
         o_ = AdvanceWalk(keys_, o_, std::nullopt);
         remaining_ -= ChunkLength;
     }
 }
 
 void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,
-                          const PieceSink& sink) {
+                          const PieceSink& sink)
+{
     base::SecretBytes chunk(ChunkLength);
     PieceWalk walk(keys, length);
     while (!walk.done()) {
@@ -156,11 +174,13 @@ void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const Pie
     }
 }
 
-void PhotoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data) {
+void PhotoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data)
+{
     PieceWalk(keys, data.size()).transformRun(data, data);
 }
 
-void ReferencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data) {
+void ReferencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data)
+{
     auto pieceAt = [&](std::size_t start, std::size_t len, std::size_t o) {
         std::size_t p = o;
         for (int pass = 0; pass < 5; ++pass)

@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
-#include "base/Folders.h"
 #include "base/FileError.h"
+#include "base/Folders.h"
 #include "base/SafeOutputFile.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
@@ -25,14 +25,17 @@ constexpr const char* DecryptedFolderName = "Дешифрованное фото
 
 // Whole-folder encryption sees a folder as the viewers do: every entry in natural order, and
 // the same fifteen photo extensions.
-cipher::FolderSource photoFolderSource() {
+cipher::FolderSource photoFolderSource()
+{
     auto list = [](const fs::path& folder) {
         std::error_code error;
         std::vector<fs::path> names = browse::listFolderEntryNames(folder, &error);
         if (error) throw base::FileError(folder, error);
         return names;
     };
-    auto isPhoto = [](const fs::path& name) { return browse::isEncryptableFileName(name.native()); };
+    auto isPhoto = [](const fs::path& name) {
+        return browse::isEncryptableFileName(name.native());
+    };
     return {list, isPhoto};
 }
 
@@ -60,10 +63,9 @@ const char* const DecryptHelp =
     "and reported.\n"
     "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error.\n";
 
-const char* const CheckHelp =
-    "usage: umbravue-cli check [--code-file FILE] FILE.zelt...\n"
-    "Prints one line per file: ok, wrong code, damaged or missing.\n"
-    "Exit status: 0 all ok, 1 some not ok, 2 usage or input error.\n";
+const char* const CheckHelp = "usage: umbravue-cli check [--code-file FILE] FILE.zelt...\n"
+                              "Prints one line per file: ok, wrong code, damaged or missing.\n"
+                              "Exit status: 0 all ok, 1 some not ok, 2 usage or input error.\n";
 
 struct Options {
     std::string command;
@@ -78,7 +80,8 @@ struct UsageError {
     std::string message;
 };
 
-Options parse(const std::vector<std::string>& args) {
+Options parse(const std::vector<std::string>& args)
+{
     Options options;
     options.command = args.front();
     bool filesOnly = false;
@@ -88,24 +91,33 @@ Options parse(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
             return args[++i];
         };
-        if (filesOnly || arg.empty() || arg[0] != '-' || arg == "-") options.files.emplace_back(arg);
-        else if (arg == "--") filesOnly = true;
-        else if (arg == "--help" || arg == "-h") options.help = true;
-        else if (arg == "--all" && options.command == "encrypt") options.all = true;
-        else if (arg == "--out" && options.command != "check") options.out = value();
-        else if (arg == "--code-file") options.codeFile = value();
-        else throw UsageError{"unknown option " + arg};
+        if (filesOnly || arg.empty() || arg[0] != '-' || arg == "-")
+            options.files.emplace_back(arg);
+        else if (arg == "--")
+            filesOnly = true;
+        else if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else if (arg == "--all" && options.command == "encrypt")
+            options.all = true;
+        else if (arg == "--out" && options.command != "check")
+            options.out = value();
+        else if (arg == "--code-file")
+            options.codeFile = value();
+        else
+            throw UsageError{"unknown option " + arg};
     }
     return options;
 }
 
-void requireFiles(const Options& options, bool needsOut) {
+void requireFiles(const Options& options, bool needsOut)
+{
     if (needsOut && !options.out) throw UsageError{"--out DIR is required"};
     if (options.files.empty()) throw UsageError{"no files given"};
 }
 
 // Key tables from the code file or the terminal; a usage error when neither gives a code.
-std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options) {
+std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options)
+{
     cipher::SecretText code;
     if (options.codeFile) {
         try {
@@ -127,14 +139,19 @@ std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options) {
 // "\r[3/10] name" on stderr while more than one file is worked on at a terminal.
 class ProgressLine {
 public:
-    ProgressLine(const CliEnvironment& env, bool wanted) : env_(env), shown_(wanted && env.errIsTerminal) {}
+    ProgressLine(const CliEnvironment& env, bool wanted)
+        : env_(env), shown_(wanted && env.errIsTerminal)
+    {
+    }
     ~ProgressLine() { clear(); }
-    void show(std::int64_t done, std::int64_t total) {
+    void show(std::int64_t done, std::int64_t total)
+    {
         if (!shown_) return;
         used_ = true;
         env_.err << "\r[" << done << "/" << total << "]\033[K" << std::flush;
     }
-    void clear() {
+    void clear()
+    {
         if (shown_ && used_) env_.err << "\r\033[K" << std::flush;
         used_ = false;
     }
@@ -145,12 +162,14 @@ private:
     bool used_ = false;
 };
 
-void report(const CliEnvironment& env, ProgressLine& progress, const std::string& line) {
+void report(const CliEnvironment& env, ProgressLine& progress, const std::string& line)
+{
     progress.clear();
     env.err << "umbravue-cli: " << line << "\n";
 }
 
-int encrypt(const Options& options, const CliEnvironment& env) {
+int encrypt(const Options& options, const CliEnvironment& env)
+{
     requireFiles(options, true);
     const auto keys = loadKeys(options);
     const bool several = options.all || options.files.size() > 1;
@@ -176,19 +195,24 @@ int encrypt(const Options& options, const CliEnvironment& env) {
         hooks.stopRequested = env.stopRequested;
         hooks.progressMaximum = [&](std::int64_t value) { maximum = value; };
         hooks.progressPosition = [&](std::int64_t value) {
-            if (options.all) { if (value > 0) progress.show(value, maximum); }
-            else progress.show(value + 1, maximum + 1);
+            if (options.all) {
+                if (value > 0) progress.show(value, maximum);
+            } else
+                progress.show(value + 1, maximum + 1);
         };
         const cipher::FolderSource folder = photoFolderSource();
         const cipher::BatchReport result = cipher::EncryptBatch(*keys, request, hooks, folder);
         for (const auto& passed : result.passedOver) {
-            report(env, progress, "passed over " + passed.source.string() +
-                                      (passed.reason == cipher::PassOverReason::TargetExists
-                                           ? ": the target exists" : ": no such file"));
+            report(env, progress,
+                   "passed over " + passed.source.string() +
+                       (passed.reason == cipher::PassOverReason::TargetExists
+                            ? ": the target exists"
+                            : ": no such file"));
             status = SomePassedOver;
         }
         switch (result.outcome) {
-        case cipher::BatchOutcome::Finished: break;
+        case cipher::BatchOutcome::Finished:
+            break;
         case cipher::BatchOutcome::Stopped:
             report(env, progress, "stopped");
             return SomePassedOver;
@@ -196,26 +220,33 @@ int encrypt(const Options& options, const CliEnvironment& env) {
             report(env, progress, request.chosen.front().string() + ": no such file");
             return SomePassedOver;
         case cipher::BatchOutcome::TargetExists:
-            report(env, progress, (result.outFolder / cipher::EncryptedName(request.typedTarget.filename())).string() +
-                                      ": the target exists");
+            report(env, progress,
+                   (result.outFolder / cipher::EncryptedName(request.typedTarget.filename()))
+                           .string() +
+                       ": the target exists");
             return SomePassedOver;
         }
     }
     return status;
 }
 
-
-const char* describe(cipher::ReadResult result) {
+const char* describe(cipher::ReadResult result)
+{
     switch (result) {
-    case cipher::ReadResult::Ok: return "ok";
-    case cipher::ReadResult::WrongCode: return "wrong code";
-    case cipher::ReadResult::Damaged: return "damaged";
-    case cipher::ReadResult::Missing: return "missing";
+    case cipher::ReadResult::Ok:
+        return "ok";
+    case cipher::ReadResult::WrongCode:
+        return "wrong code";
+    case cipher::ReadResult::Damaged:
+        return "damaged";
+    case cipher::ReadResult::Missing:
+        return "missing";
     }
     return "?";
 }
 
-int decrypt(const Options& options, const CliEnvironment& env) {
+int decrypt(const Options& options, const CliEnvironment& env)
+{
     requireFiles(options, true);
     const auto keys = loadKeys(options);
     const fs::path outFolder = base::ensureSubFolder(*options.out, DecryptedFolderName);
@@ -238,16 +269,19 @@ int decrypt(const Options& options, const CliEnvironment& env) {
         fs::path target = outFolder / file.filename();
         target.replace_extension(photo.extension);
         try {
-            base::writeWholeFile(target, photo.bytes.data(), photo.bytes.size(), base::ExistingTarget::Refuse);
+            base::writeWholeFile(target, photo.bytes.data(), photo.bytes.size(),
+                                 base::ExistingTarget::Refuse);
         } catch (const base::TargetExists&) {
-            report(env, progress, "passed over " + file.string() + ": " + target.string() + " exists");
+            report(env, progress,
+                   "passed over " + file.string() + ": " + target.string() + " exists");
             status = SomePassedOver;
         }
     }
     return status;
 }
 
-int check(const Options& options, const CliEnvironment& env) {
+int check(const Options& options, const CliEnvironment& env)
+{
     requireFiles(options, false);
     const auto keys = loadKeys(options);
     int status = AllDone;
@@ -267,7 +301,8 @@ int check(const Options& options, const CliEnvironment& env) {
 
 }  // namespace
 
-int runCli(const std::vector<std::string>& args, const CliEnvironment& env) {
+int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
+{
     if (args.empty() || args.front() == "--help" || args.front() == "-h") {
         (args.empty() ? env.err : env.out) << GeneralHelp;
         return args.empty() ? UsageOrInputError : AllDone;
@@ -277,8 +312,9 @@ int runCli(const std::vector<std::string>& args, const CliEnvironment& env) {
         const char* help;
         int (*run)(const Options&, const CliEnvironment&);
     };
-    static const Command commands[] = {
-        {"encrypt", EncryptHelp, encrypt}, {"decrypt", DecryptHelp, decrypt}, {"check", CheckHelp, check}};
+    static const Command commands[] = {{"encrypt", EncryptHelp, encrypt},
+                                       {"decrypt", DecryptHelp, decrypt},
+                                       {"check", CheckHelp, check}};
     for (const Command& command : commands) {
         if (args.front() != command.name) continue;
         try {

@@ -17,8 +17,8 @@ enum ExitStatus {
 struct CliEnvironment {
     std::ostream& out;
     std::ostream& err;
-    bool errIsTerminal = false;            // progress lines only on a terminal
-    std::function<bool()> stopRequested;   // Ctrl+C: stop before the next file
+    bool errIsTerminal = false;           // progress lines only on a terminal
+    std::function<bool()> stopRequested;  // Ctrl+C: stop before the next file
 };
 
 // args without the program name: the command and its arguments.

@@ -8,7 +8,8 @@
 
 namespace umbravue::cli {
 
-std::optional<cipher::SecretText> askCodeOnTerminal() {
+std::optional<cipher::SecretText> askCodeOnTerminal()
+{
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) return std::nullopt;
     struct Closer {

@@ -15,9 +15,12 @@ constexpr QSize DecodeCheckBox(206, 206);
 }  // namespace
 
 UndecodablePhoto::UndecodablePhoto(const std::filesystem::path& path, const std::string& why)
-    : std::runtime_error(path.string() + ": " + why) {}
+    : std::runtime_error(path.string() + ": " + why)
+{
+}
 
-ExportSource prepareExport(const std::filesystem::path& encrypted) {
+ExportSource prepareExport(const std::filesystem::path& encrypted)
+{
     ExportSource source;
     if (!photoFileExists(encrypted)) return source;
     const auto recorded = cipher::ReadPhotoHeader(encrypted);
@@ -32,17 +35,24 @@ ExportSource prepareExport(const std::filesystem::path& encrypted) {
 }
 
 Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::path& source,
-                       const std::filesystem::path& target) {
-    cipher::EncryptedPhoto photo = cipher::ReadEncryptedPhoto(keys, source);  // wipes its bytes when freed
+                       const std::filesystem::path& target)
+{
+    cipher::EncryptedPhoto photo =
+        cipher::ReadEncryptedPhoto(keys, source);  // wipes its bytes when freed
     switch (photo.result) {
-    case cipher::ReadResult::Missing: return Outcome::NoFile;
-    case cipher::ReadResult::WrongCode: return Outcome::WrongCode;
-    case cipher::ReadResult::Damaged: return Outcome::Damaged;
-    case cipher::ReadResult::Ok: break;
+    case cipher::ReadResult::Missing:
+        return Outcome::NoFile;
+    case cipher::ReadResult::WrongCode:
+        return Outcome::WrongCode;
+    case cipher::ReadResult::Damaged:
+        return Outcome::Damaged;
+    case cipher::ReadResult::Ok:
+        break;
     }
     {
         imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(
-            QByteArrayView(photo.bytes.data(), static_cast<qsizetype>(photo.bytes.size())), DecodeCheckBox);
+            QByteArrayView(photo.bytes.data(), static_cast<qsizetype>(photo.bytes.size())),
+            DecodeCheckBox);
         if (!decoded.ok()) throw UndecodablePhoto(source, decoded.error.toStdString());
         decoded.image.fill(0);  // the small picture shows the photo too
     }
@@ -56,14 +66,17 @@ Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::pat
     return Outcome::Done;
 }
 
-std::filesystem::path exportFolderFor(const std::filesystem::path& answer, std::string_view recordedExtension) {
+std::filesystem::path exportFolderFor(const std::filesystem::path& answer,
+                                      std::string_view recordedExtension)
+{
     const std::filesystem::path forced = forceExtension(answer, recordedExtension);
     return ensureSubFolder(forced.parent_path(), DecryptedPhotoFolder);
 }
 
 ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,
-                                const std::filesystem::path& outputFolder, const base::LoopHooks& hooks,
-                                UndecodablePhotos undecodable) {
+                                const std::filesystem::path& outputFolder,
+                                const base::LoopHooks& hooks, UndecodablePhotos undecodable)
+{
     ExportAllResult result;
     hooks.maximum(list.last());
     for (int i = 0; i <= list.last(); ++i) {
@@ -76,7 +89,8 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
         const ExportSource source = prepareExport(photo);  // NoFile when the photo has gone
         Outcome outcome = source.outcome;
         if (outcome == Outcome::Done) {
-            const std::filesystem::path target = joinPath(outputFolder, source.plainName.filename().native());
+            const std::filesystem::path target =
+                joinPath(outputFolder, source.plainName.filename().native());
             if (entryExists(target)) {
                 outcome = Outcome::TargetExists;
             } else {
@@ -88,8 +102,10 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
                 }
             }
         }
-        if (outcome == Outcome::Done) ++result.written;
-        else ++result.passedOver;
+        if (outcome == Outcome::Done)
+            ++result.written;
+        else
+            ++result.passedOver;
         hooks.position(i);
     }
     return result;

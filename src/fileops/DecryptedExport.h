@@ -44,7 +44,8 @@ Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::pat
 
 // The output folder of the all-photos export: the folder of the (extension-forced) answer
 // followed by the decrypted-photo sub-folder, created when missing.
-std::filesystem::path exportFolderFor(const std::filesystem::path& answer, std::string_view recordedExtension);
+std::filesystem::path exportFolderFor(const std::filesystem::path& answer,
+                                      std::string_view recordedExtension);
 
 enum class UndecodablePhotos {
     EndRun,  // the decoder's error ends the run (the copies already written stay)
@@ -63,7 +64,8 @@ struct ExportAllResult {
 // maximum is the list's last position. Throws base::FileError (and UndecodablePhoto with
 // EndRun); the caller hides its progress panel and restores the cursor however the run ends.
 ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,
-                                const std::filesystem::path& outputFolder, const base::LoopHooks& hooks,
+                                const std::filesystem::path& outputFolder,
+                                const base::LoopHooks& hooks,
                                 UndecodablePhotos undecodable = UndecodablePhotos::EndRun);
 
 }  // namespace umbravue::fileops

@@ -17,8 +17,8 @@ enum class Outcome {
     Done,
     NoFile,        // the photo's file is gone: "Нет файла."
     TargetExists,  // a file or folder has the target's name: nothing written, moved or remembered
-    Damaged,       // an encrypted photo whose header no writer makes: "Файл повреждён."
-    WrongCode,     // encrypted with another code: nothing written, nothing shown
+    Damaged,    // an encrypted photo whose header no writer makes: "Файл повреждён."
+    WrongCode,  // encrypted with another code: nothing written, nothing shown
 };
 
 // The message box text for an outcome; empty where nothing is shown.

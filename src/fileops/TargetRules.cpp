@@ -7,49 +7,61 @@
 
 namespace umbravue::fileops {
 
-std::optional<std::string_view> subFolderOf(TargetRow row) {
+std::optional<std::string_view> subFolderOf(TargetRow row)
+{
     switch (row) {
-    case TargetRow::CopyPlain: return CopiedPhotoFolder;
+    case TargetRow::CopyPlain:
+        return CopiedPhotoFolder;
     case TargetRow::ExportOne:
-    case TargetRow::ExportAll: return DecryptedPhotoFolder;
+    case TargetRow::ExportAll:
+        return DecryptedPhotoFolder;
     case TargetRow::CopyFromEncryptedPreview:
-    case TargetRow::CopyFromPlainPreview: return CopiedFilesFolder;
+    case TargetRow::CopyFromPlainPreview:
+        return CopiedFilesFolder;
     case TargetRow::MoveMain:
-    case TargetRow::MovePlain: break;
+    case TargetRow::MovePlain:
+        break;
     }
     return std::nullopt;
 }
 
 namespace {
-bool subFolderOnlyForProposal(TargetRow row) {
+bool subFolderOnlyForProposal(TargetRow row)
+{
     return row == TargetRow::CopyFromEncryptedPreview || row == TargetRow::CopyFromPlainPreview;
 }
 }  // namespace
 
-std::string extensionOfPath(const std::filesystem::path& path) {
+std::string extensionOfPath(const std::filesystem::path& path)
+{
     const std::string name = path.filename().native();
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? std::string{} : name.substr(dot);
 }
 
-std::filesystem::path forceExtension(const std::filesystem::path& answer, std::string_view required) {
+std::filesystem::path forceExtension(const std::filesystem::path& answer, std::string_view required)
+{
     if (extensionOfPath(answer) == required) return answer;
     return std::filesystem::path(answer.native() + std::string(required));
 }
 
-bool entryExists(const std::filesystem::path& path) {
-    struct stat info{};
+bool entryExists(const std::filesystem::path& path)
+{
+    struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer, std::string_view requiredExtension,
-                             const std::filesystem::path& proposal) {
+ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer,
+                             std::string_view requiredExtension,
+                             const std::filesystem::path& proposal)
+{
     ResolvedTarget resolved;
     const std::filesystem::path forced = forceExtension(answer, requiredExtension);
     resolved.chosenFolder = forced.parent_path();
     resolved.target = forced;
     const auto sub = subFolderOf(row);
-    const bool useSub = sub && (!subFolderOnlyForProposal(row) || forced.native() == proposal.native());
+    const bool useSub =
+        sub && (!subFolderOnlyForProposal(row) || forced.native() == proposal.native());
     if (useSub) {
         const std::filesystem::path folder = ensureSubFolder(resolved.chosenFolder, *sub);
         resolved.target = joinPath(folder, forced.filename().native());
@@ -59,20 +71,27 @@ ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer,
 }
 
 std::filesystem::path proposedName(TargetRow row, const std::filesystem::path& photo,
-                                   const std::filesystem::path& plainName) {
+                                   const std::filesystem::path& plainName)
+{
     switch (row) {
     case TargetRow::MoveMain:
-    case TargetRow::CopyFromPlainPreview: return photo;
+    case TargetRow::CopyFromPlainPreview:
+        return photo;
     case TargetRow::CopyPlain:
-    case TargetRow::MovePlain: return photo.filename();
+    case TargetRow::MovePlain:
+        return photo.filename();
     case TargetRow::ExportOne:
-    case TargetRow::ExportAll: return plainName.filename();
-    case TargetRow::CopyFromEncryptedPreview: return plainName;
+    case TargetRow::ExportAll:
+        return plainName.filename();
+    case TargetRow::CopyFromEncryptedPreview:
+        return plainName;
     }
     return photo;
 }
 
-std::filesystem::path plainNameOf(const std::filesystem::path& encrypted, std::string_view recordedExtension) {
+std::filesystem::path plainNameOf(const std::filesystem::path& encrypted,
+                                  std::string_view recordedExtension)
+{
     const std::string& full = encrypted.native();
     const std::size_t nameStart = full.rfind('/') == std::string::npos ? 0 : full.rfind('/') + 1;
     const std::size_t dot = full.rfind('.');
@@ -80,7 +99,8 @@ std::filesystem::path plainNameOf(const std::filesystem::path& encrypted, std::s
     return full.substr(0, stemEnd) + std::string(recordedExtension);
 }
 
-std::filesystem::path RememberedFolder::startFolder(const std::filesystem::path& photo) const {
+std::filesystem::path RememberedFolder::startFolder(const std::filesystem::path& photo) const
+{
     std::error_code ignored;
     if (!folder_.empty() && std::filesystem::is_directory(folder_, ignored)) return folder_;
     return photo.parent_path();

@@ -11,11 +11,11 @@
 namespace umbravue::fileops {
 
 enum class TargetRow {
-    MoveMain,                  // main window, move: the photo's own extension (".zelt"), no sub-folder
-    CopyPlain,                 // plain viewer, copy: always the copied-photo sub-folder
-    MovePlain,                 // plain viewer, move: no sub-folder
-    ExportOne,                 // decrypted copy of one photo: always the decrypted-photo sub-folder
-    ExportAll,                 // decrypted copy of all photos: the same sub-folder
+    MoveMain,   // main window, move: the photo's own extension (".zelt"), no sub-folder
+    CopyPlain,  // plain viewer, copy: always the copied-photo sub-folder
+    MovePlain,  // plain viewer, move: no sub-folder
+    ExportOne,  // decrypted copy of one photo: always the decrypted-photo sub-folder
+    ExportAll,  // decrypted copy of all photos: the same sub-folder
     CopyFromEncryptedPreview,  // copied-files sub-folder only when the answer is the proposal
     CopyFromPlainPreview,      // the same
 };
@@ -32,7 +32,8 @@ std::string extensionOfPath(const std::filesystem::path& path);
 
 // The answer with `required` appended to the whole path unless its extension is exactly
 // `required` (letter case counts): holiday → holiday.jpg, HOLIDAY.JPG → HOLIDAY.JPG.jpg.
-std::filesystem::path forceExtension(const std::filesystem::path& answer, std::string_view required);
+std::filesystem::path forceExtension(const std::filesystem::path& answer,
+                                     std::string_view required);
 
 // Joining names to folders and making the fixed sub-folders are shared with batch encryption.
 using base::ensureSubFolder;
@@ -42,15 +43,17 @@ using base::joinPath;
 bool entryExists(const std::filesystem::path& path);
 
 struct ResolvedTarget {
-    bool exists = false;                 // refuse with TargetExistsMessage; nothing was remembered
-    std::filesystem::path target;        // where the command writes
-    std::filesystem::path chosenFolder;  // the folder of the answer: what LastCopyFolder/LastExportFolder keep
+    bool exists = false;           // refuse with TargetExistsMessage; nothing was remembered
+    std::filesystem::path target;  // where the command writes
+    std::filesystem::path
+        chosenFolder;  // the folder of the answer: what LastCopyFolder/LastExportFolder keep
 };
 
 // Steps 2 to 4 of the rules for the path the save dialog returned. `proposal` is the full
 // path the dialog proposed; only the preview rows compare against it. Creates the row's
 // sub-folder when it is used (throws base::FileError when that fails).
-ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer, std::string_view requiredExtension,
+ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer,
+                             std::string_view requiredExtension,
                              const std::filesystem::path& proposal = {});
 
 // The name the save dialog proposes. `photo` is the current photo's path; `plainName` the
@@ -61,7 +64,8 @@ std::filesystem::path proposedName(TargetRow row, const std::filesystem::path& p
 
 // An encrypted photo's path with its extension replaced by the recorded one:
 // IMG_7.zelt recording ".jpg" → IMG_7.jpg.
-std::filesystem::path plainNameOf(const std::filesystem::path& encrypted, std::string_view recordedExtension);
+std::filesystem::path plainNameOf(const std::filesystem::path& encrypted,
+                                  std::string_view recordedExtension);
 
 // A folder remembered for the next save dialog: LastCopyFolder lives as long as a plain
 // viewer window (each new window starts without one), LastExportFolder for the whole run.

@@ -51,8 +51,7 @@ AreaShrinker::AreaShrinker(QSize from, QSize to)
 {
     if (to.isEmpty() || to.width() > from.width() || to.height() > from.height())
         throw std::invalid_argument("a shrinker only makes pictures smaller");
-    if (target_.isNull())
-        throw std::bad_alloc();
+    if (target_.isNull()) throw std::bad_alloc();
     target_.fill(Qt::black);
     const std::int64_t sourceColumn = to.width(), targetColumn = from.width();
     columns_.reserve(std::size_t(to.width()));
@@ -94,8 +93,7 @@ void AreaShrinker::emitRow()
         Floats4 sum = pixelSums(span.first) * span.firstShare;
         if (span.last > span.first) {
             Floats4 whole = {0, 0, 0, 0};
-            for (int x = span.first + 1; x < span.last; ++x)
-                whole += pixelSums(x);
+            for (int x = span.first + 1; x < span.last; ++x) whole += pixelSums(x);
             sum += whole * wholeShare + pixelSums(span.last) * span.lastShare;
         }
         out[c] = toPixel(sum * perArea) | 0xFF000000u;  // the source's fourth byte is not alpha
@@ -107,8 +105,7 @@ void AreaShrinker::emitRow()
 
 void AreaShrinker::addLine(const std::uint32_t* line)
 {
-    if (complete())
-        throw std::logic_error("more lines than the picture has");
+    if (complete()) throw std::logic_error("more lines than the picture has");
     // This line covers `to.height()` units; a target row is complete after `from.height()`.
     std::int64_t left = to_.height();
     while (left > 0) {
@@ -116,8 +113,7 @@ void AreaShrinker::addLine(const std::uint32_t* line)
         addToRow(line, float(take));
         rowFilled_ += take;
         left -= take;
-        if (rowFilled_ == from_.height())
-            emitRow();
+        if (rowFilled_ == from_.height()) emitRow();
     }
     ++sourceLine_;
 }

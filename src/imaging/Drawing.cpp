@@ -23,8 +23,7 @@ bool movesWholePixels(const QTransform& map)
 {
     const double m[4] = {map.m11(), map.m12(), map.m21(), map.m22()};
     for (double v : m)
-        if (v != 0 && std::abs(v) != 1)
-            return false;
+        if (v != 0 && std::abs(v) != 1) return false;
     return (m[0] == 0) != (m[1] == 0) && (m[2] == 0) != (m[3] == 0) && (m[0] == 0) == (m[3] == 0);
 }
 
@@ -32,11 +31,9 @@ bool movesWholePixels(const QTransform& map)
 
 QImage newBlankBitmap(int width, int height)
 {
-    if (width <= 0 || height <= 0 || std::int64_t(width) * height > MaxPhotoPixels)
-        return {};
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > MaxPhotoPixels) return {};
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (!bitmap.isNull())
-        bitmap.fill(Qt::transparent);
+    if (!bitmap.isNull()) bitmap.fill(Qt::transparent);
     return bitmap;
 }
 
@@ -48,14 +45,12 @@ void drawScaled(QPainter& painter, const QImage& source, const QRect& target)
     painter.restore();
 }
 
-bool drawOntoPoints(QPainter& painter, const QImage& source, QPoint upperLeft,
-                    QPoint upperRight, QPoint lowerLeft)
+bool drawOntoPoints(QPainter& painter, const QImage& source, QPoint upperLeft, QPoint upperRight,
+                    QPoint lowerLeft)
 {
-    if (source.isNull())
-        return false;
+    if (source.isNull()) return false;
     const QTransform map = cornerMap(source.size(), upperLeft, upperRight, lowerLeft);
-    if (!map.isInvertible())
-        return false;
+    if (!map.isInvertible()) return false;
     if (movesWholePixels(map)) {
         // Turn the pixels themselves, then copy them unscaled to where the picture lands.
         const QTransform turn(map.m11(), map.m12(), map.m21(), map.m22(), 0, 0);
@@ -77,8 +72,8 @@ void fillRectangle(QPainter& painter, const QRect& area, QColor colour)
     painter.fillRect(area, colour);
 }
 
-void drawRoundedFrame(QPainter& painter, int left, int top, int right, int bottom,
-                      QColor penColour, int penWidth, QColor fill, int cornerEllipse)
+void drawRoundedFrame(QPainter& painter, int left, int top, int right, int bottom, QColor penColour,
+                      int penWidth, QColor fill, int cornerEllipse)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

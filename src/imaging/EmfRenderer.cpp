@@ -25,18 +25,14 @@ bool emfRecordsAreSound(QByteArrayView bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    if (n < MinHeaderBytes || readU32(b) != EmrHeader)
-        return false;
+    if (n < MinHeaderBytes || readU32(b) != EmrHeader) return false;
     qsizetype pos = 0;
     while (pos + 8 <= n) {
         const std::uint32_t type = readU32(b + pos);
         const std::uint32_t size = readU32(b + pos + 4);
-        if (size < 8 || size % 4 != 0 || size > std::uint64_t(n - pos))
-            return false;
-        if (pos == 0 && size < MinHeaderBytes)
-            return false;
-        if (type == EmrEof)
-            return true;
+        if (size < 8 || size % 4 != 0 || size > std::uint64_t(n - pos)) return false;
+        if (pos == 0 && size < MinHeaderBytes) return false;
+        if (type == EmrEof) return true;
         pos += qsizetype(size);
     }
     return false;
@@ -67,11 +63,9 @@ struct FreeMalloced {
 QImage renderEmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
 {
     *error = damagedMetafileText();
-    if (!emfRecordsAreSound(bytes))
-        return {};
+    if (!emfRecordsAreSound(bytes)) return {};
     const QSize size = emfPixelSize(reinterpret_cast<const unsigned char*>(bytes.data()));
-    if (size.isEmpty())
-        return {};
+    if (size.isEmpty()) return {};
     if (std::int64_t(size.width()) * size.height() > maxPixels) {
         *error = metafileTooLargeText(size.width(), size.height());
         return {};
@@ -86,18 +80,15 @@ QImage renderEmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
     char* svgText = nullptr;
     size_t svgLength = 0;
     // The converter only reads the records; its interface just lacks the const.
-    const int converted = emf2svg(const_cast<char*>(bytes.data()), size_t(bytes.size()),
-                                  &svgText, &svgLength, &options);
+    const int converted = emf2svg(const_cast<char*>(bytes.data()), size_t(bytes.size()), &svgText,
+                                  &svgLength, &options);
     std::unique_ptr<char, FreeMalloced> svgOwner(svgText);
-    if (!converted || !svgText || svgLength == 0)
-        return {};
+    if (!converted || !svgText || svgLength == 0) return {};
 
     QSvgRenderer renderer(QByteArray::fromRawData(svgText, qsizetype(svgLength)));
-    if (!renderer.isValid())
-        return {};
+    if (!renderer.isValid()) return {};
     QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

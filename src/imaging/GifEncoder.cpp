@@ -14,7 +14,10 @@ namespace {
 constexpr int MaxGifSide = 65535;
 constexpr int PaletteSize = 256;
 
-bool isTransparent(QRgb pixel) { return qAlpha(pixel) < 128; }
+bool isTransparent(QRgb pixel)
+{
+    return qAlpha(pixel) < 128;
+}
 
 struct Palette {
     std::vector<GifColorType> colours;
@@ -43,11 +46,11 @@ bool indexExactly(const QImage& image, bool transparency, IndexedPicture* pictur
             const QRgb colour = row[x] | 0xFF000000u;
             auto found = indexOf.constFind(colour);
             if (found == indexOf.constEnd()) {
-                if (indexOf.size() == limit)
-                    return false;
+                if (indexOf.size() == limit) return false;
                 found = indexOf.insert(colour, int(indexOf.size()));
-                picture->palette.colours.push_back(
-                    {GifByteType(qRed(colour)), GifByteType(qGreen(colour)), GifByteType(qBlue(colour))});
+                picture->palette.colours.push_back({GifByteType(qRed(colour)),
+                                                    GifByteType(qGreen(colour)),
+                                                    GifByteType(qBlue(colour))});
             }
             picture->indices[at] = GifByteType(*found);
         }
@@ -71,8 +74,7 @@ public:
     int operator()(int r, int g, int b)
     {
         const int cell = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        if (cache_[cell] < 0)
-            cache_[cell] = search(r, g, b);
+        if (cache_[cell] < 0) cache_[cell] = search(r, g, b);
         return cache_[cell];
     }
 
@@ -112,8 +114,7 @@ bool medianCutPalette(const QImage& image, int colourCount, std::vector<GifColor
     colours->assign(PaletteSize, GifColorType{0, 0, 0});
     int size = colourCount;
     return GifQuantizeBuffer(unsigned(image.width()), unsigned(image.height()), &size, red.data(),
-                             green.data(), blue.data(), ignored.data(),
-                             colours->data()) == GIF_OK;
+                             green.data(), blue.data(), ignored.data(), colours->data()) == GIF_OK;
 }
 
 // Floyd-Steinberg: each pixel's rounding error is passed on to its unvisited neighbours, so
@@ -162,10 +163,8 @@ IndexedPicture indexPicture(const QImage& image, bool transparency, bool* ok)
     picture = {};
     const int usable = PaletteSize - (transparency ? 1 : 0);
     *ok = medianCutPalette(image, usable, &picture.palette.colours);
-    if (!*ok)
-        return picture;
-    if (transparency)
-        picture.palette.transparentIndex = usable;
+    if (!*ok) return picture;
+    if (transparency) picture.palette.transparentIndex = usable;
     ditherInto(image, transparency, &picture, usable);
     return picture;
 }
@@ -180,8 +179,7 @@ int appendOutput(GifFileType* gif, const GifByteType* data, int length)
 int paddedPaletteSize(std::size_t colours)
 {
     int size = 2;
-    while (std::size_t(size) < colours)
-        size *= 2;
+    while (std::size_t(size) < colours) size *= 2;
     return size;
 }
 
@@ -217,11 +215,11 @@ bool writeGif(const QImage& image, const IndexedPicture& picture, QByteArray* ou
     }
     ok = ok && EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < image.height(); ++y) {
-        auto* line = const_cast<GifPixelType*>(picture.indices.data() + std::size_t(y) * image.width());
+        auto* line =
+            const_cast<GifPixelType*>(picture.indices.data() + std::size_t(y) * image.width());
         ok = EGifPutLine(gif, line, image.width()) == GIF_OK;
     }
-    if (!ok)
-        *error = gifErrorText(gif->Error);
+    if (!ok) *error = gifErrorText(gif->Error);
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &code) != GIF_OK && ok) {
         *error = gifErrorText(code);

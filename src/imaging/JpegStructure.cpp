@@ -20,13 +20,14 @@ bool isStandalone(int marker)
 class MemoryBytes {
 public:
     explicit MemoryBytes(QByteArrayView bytes)
-        : b_(reinterpret_cast<const unsigned char*>(bytes.data())), n_(bytes.size()) {}
+        : b_(reinterpret_cast<const unsigned char*>(bytes.data())), n_(bytes.size())
+    {
+    }
     qint64 size() const { return n_; }
     int at(qint64 pos) const { return pos >= 0 && pos < n_ ? b_[pos] : -1; }
     qint64 findFF(qint64 pos) const
     {
-        if (pos >= n_)
-            return -1;
+        if (pos >= n_) return -1;
         const void* ff = std::memchr(b_ + pos, 0xFF, std::size_t(n_ - pos));
         return ff ? static_cast<const unsigned char*>(ff) - b_ : -1;
     }
@@ -48,8 +49,7 @@ public:
     qint64 size() const { return device_.size(); }
     int at(qint64 pos)
     {
-        if (!holds(pos) && !fill(pos))
-            return -1;
+        if (!holds(pos) && !fill(pos)) return -1;
         return static_cast<unsigned char>(window_[pos - start_]);
     }
     qint64 findFF(qint64 pos)
@@ -57,8 +57,7 @@ public:
         while (holds(pos) || fill(pos)) {
             const char* from = window_.constData() + (pos - start_);
             const void* ff = std::memchr(from, 0xFF, std::size_t(start_ + filled_ - pos));
-            if (ff)
-                return pos + (static_cast<const char*>(ff) - from);
+            if (ff) return pos + (static_cast<const char*>(ff) - from);
             pos = start_ + filled_;
         }
         return -1;
@@ -71,8 +70,7 @@ private:
     bool fill(qint64 pos)
     {
         filled_ = 0;
-        if (pos < 0 || !device_.seek(pos))
-            return false;
+        if (pos < 0 || !device_.seek(pos)) return false;
         start_ = pos;
         const qint64 got = device_.read(window_.data(), WindowLength);
         filled_ = got > 0 ? got : 0;
@@ -87,16 +85,13 @@ private:
 
 // Skips entropy-coded scan data: the next marker is an 0xFF followed by neither 0x00 (a stuffed
 // byte) nor a restart marker. Returns its position (at the 0xFF), or -1 when the data ends.
-template <typename Bytes>
-qint64 skipScanData(Bytes& b, qint64 pos)
+template <typename Bytes> qint64 skipScanData(Bytes& b, qint64 pos)
 {
     for (;;) {
         pos = b.findFF(pos);
-        if (pos < 0)
-            return -1;
+        if (pos < 0) return -1;
         const int next = b.at(pos + 1);
-        if (next < 0)
-            return -1;
+        if (next < 0) return -1;
         if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
             pos += (next == 0xFF) ? 1 : 2;
             continue;
@@ -105,36 +100,27 @@ qint64 skipScanData(Bytes& b, qint64 pos)
     }
 }
 
-template <typename Bytes>
-bool walkToEnd(Bytes& b)
+template <typename Bytes> bool walkToEnd(Bytes& b)
 {
     const qint64 n = b.size();
-    if (n < 4 || b.at(0) != 0xFF || b.at(1) != StartOfImage)
-        return false;
+    if (n < 4 || b.at(0) != 0xFF || b.at(1) != StartOfImage) return false;
     qint64 pos = 2;
     while (pos + 1 < n) {
-        if (b.at(pos) != 0xFF)
-            return false;
+        if (b.at(pos) != 0xFF) return false;
         while (pos + 1 < n && b.at(pos + 1) == 0xFF)  // fill bytes before a marker
             ++pos;
         const int marker = b.at(pos + 1);
-        if (marker < 0)
-            return false;
+        if (marker < 0) return false;
         pos += 2;
-        if (marker == EndOfImage)
-            return true;
-        if (isStandalone(marker))
-            continue;
-        if (pos + 2 > n)
-            return false;
+        if (marker == EndOfImage) return true;
+        if (isStandalone(marker)) continue;
+        if (pos + 2 > n) return false;
         const qint64 length = (qint64(b.at(pos)) << 8) | b.at(pos + 1);
-        if (length < 2 || pos + length > n)
-            return false;
+        if (length < 2 || pos + length > n) return false;
         pos += length;
         if (marker == StartOfScan) {
             pos = skipScanData(b, pos);
-            if (pos < 0)
-                return false;
+            if (pos < 0) return false;
         }
     }
     return false;

@@ -15,7 +15,13 @@ inline std::uint32_t readU32(const unsigned char* p)
            (std::uint32_t(p[3]) << 24);
 }
 
-inline std::int16_t readI16(const unsigned char* p) { return std::int16_t(readU16(p)); }
-inline std::int32_t readI32(const unsigned char* p) { return std::int32_t(readU32(p)); }
+inline std::int16_t readI16(const unsigned char* p)
+{
+    return std::int16_t(readU16(p));
+}
+inline std::int32_t readI32(const unsigned char* p)
+{
+    return std::int32_t(readU32(p));
+}
 
 }  // namespace umbravue::imaging

@@ -13,7 +13,8 @@ MetafileKind sniffMetafile(QByteArrayView head)
         return MetafileKind::Wmf;
     if (n >= 6) {
         const unsigned type = readU16(b), headerWords = readU16(b + 2), version = readU16(b + 4);
-        if ((type == 1 || type == 2) && headerWords == 9 && (version == 0x0300 || version == 0x0100))
+        if ((type == 1 || type == 2) && headerWords == 9 &&
+            (version == 0x0300 || version == 0x0100))
             return MetafileKind::Wmf;
     }
     if (n >= 44 && readU32(b) == 1 && readU32(b + 40) == 0x464D4520u)  // " EMF"

@@ -14,7 +14,10 @@ enum class MetafileKind { None, Wmf, Emf };
 inline constexpr int MetafileSniffBytes = 44;
 
 MetafileKind sniffMetafile(QByteArrayView head);
-inline bool looksLikeMetafile(QByteArrayView head) { return sniffMetafile(head) != MetafileKind::None; }
+inline bool looksLikeMetafile(QByteArrayView head)
+{
+    return sniffMetafile(head) != MetafileKind::None;
+}
 
 // Renders a whole metafile. The record structure is checked before a renderer sees it; a
 // damaged file, or one larger than maxPixels, gives a null image and the reason in *error.

@@ -25,8 +25,7 @@ bool isPhotoFormat(const QByteArray& format)
 {
     static constexpr std::array<const char*, 7> formats = {"jpeg", "png", "bmp", "gif",
                                                            "tiff", "ico", "webp"};
-    return std::any_of(formats.begin(), formats.end(),
-                       [&](const char* f) { return format == f; });
+    return std::any_of(formats.begin(), formats.end(), [&](const char* f) { return format == f; });
 }
 
 // Qt refuses allocations above its own limit (256 MB by default), which would cut the largest
@@ -70,13 +69,11 @@ QString tooLargeText(QSize size)
 // Icons hold several pictures; the largest one is the photo.
 void jumpToLargestImage(QImageReader& reader)
 {
-    if (reader.format() != "ico" || reader.imageCount() < 2)
-        return;
+    if (reader.format() != "ico" || reader.imageCount() < 2) return;
     int best = 0;
     std::int64_t bestArea = -1;
     for (int i = 0; i < reader.imageCount(); ++i) {
-        if (!reader.jumpToImage(i))
-            continue;
+        if (!reader.jumpToImage(i)) continue;
         const QSize size = reader.size();
         const std::int64_t area = std::int64_t(size.width()) * size.height();
         if (area > bestArea) {
@@ -97,7 +94,8 @@ bool turnsQuarter(QImageIOHandler::Transformations transformation)
 QImage turnUpright(QImage image, QImageIOHandler::Transformations transformation)
 {
     using T = QImageIOHandler::Transformation;
-    if (transformation.testFlag(T::TransformationMirror) || transformation.testFlag(T::TransformationFlip))
+    if (transformation.testFlag(T::TransformationMirror) ||
+        transformation.testFlag(T::TransformationFlip))
         image = std::move(image).mirrored(transformation.testFlag(T::TransformationMirror),
                                           transformation.testFlag(T::TransformationFlip));
     if (transformation.testFlag(T::TransformationRotate90))
@@ -135,8 +133,7 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
     jumpToLargestImage(reader);
 
     const QSize stored = reader.size();
-    if (stored.isValid() && exceedsPixelLimit(stored))
-        return failure(tooLargeText(stored));
+    if (stored.isValid() && exceedsPixelLimit(stored)) return failure(tooLargeText(stored));
     const QImageIOHandler::Transformations transformation = reader.transformation();
     const bool quarter = turnsQuarter(transformation);
     const QSize upright = quarter ? stored.transposed() : stored;
@@ -151,10 +148,8 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
         return failure(damagedText(CutOffJpeg));
 
     QImage image = reader.read();
-    if (image.isNull())
-        return failure(damagedText(reader.errorString()));
-    if (exceedsPixelLimit(image.size()))
-        return failure(tooLargeText(image.size()));
+    if (image.isNull()) return failure(damagedText(reader.errorString()));
+    if (exceedsPixelLimit(image.size())) return failure(tooLargeText(image.size()));
 
     DecodedPhoto photo;
     photo.fullSize = image.size();
@@ -171,8 +166,7 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
 {
     QString error;
     QImage image = renderMetafile(bytes, MaxPhotoPixels, &error);
-    if (image.isNull())
-        return failure(error);
+    if (image.isNull()) return failure(error);
     DecodedPhoto photo;
     photo.fullSize = image.size();
     const QSize target = fitWithin(image.size(), box);
@@ -186,10 +180,8 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
 
 QSize fitWithin(QSize fullSize, QSize box)
 {
-    if (box.isEmpty() || fullSize.isEmpty())
-        return fullSize;
-    if (fullSize.width() <= box.width() && fullSize.height() <= box.height())
-        return fullSize;
+    if (box.isEmpty() || fullSize.isEmpty()) return fullSize;
+    if (fullSize.width() <= box.width() && fullSize.height() <= box.height()) return fullSize;
     // The side that meets the box is exact; the other is rounded to the nearest pixel, halves
     // to the even neighbour like every computed size in the program.
     const std::int64_t w = fullSize.width(), h = fullSize.height();
@@ -203,10 +195,8 @@ QSize fitWithin(QSize fullSize, QSize box)
 
 DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 {
-    if (bytes.isEmpty())
-        return failure(QStringLiteral("Файл пуст"));
-    if (looksLikeMetafile(bytes))
-        return decodeMetafile(bytes, box);
+    if (bytes.isEmpty()) return failure(QStringLiteral("Файл пуст"));
+    if (looksLikeMetafile(bytes)) return decodeMetafile(bytes, box);
     // fromRawData reads the caller's buffer in place: the decrypted bytes are not copied.
     const QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
     QBuffer buffer;
@@ -218,14 +208,12 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 
 DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
 {
-    if (device.size() == 0)
-        return failure(QStringLiteral("Файл пуст"));
+    if (device.size() == 0) return failure(QStringLiteral("Файл пуст"));
     QByteArray head(MetafileSniffBytes, '\0');
     head.resize(std::max<qint64>(device.peek(head.data(), head.size()), 0));
     const bool metafile = looksLikeMetafile(head);
     base::wipe(head.data(), std::size_t(head.size()));
-    if (!metafile)
-        return decodeRaster({}, device, box);
+    if (!metafile) return decodeRaster({}, device, box);
     // Metafiles are drawings of a few kilobytes: read whole, rendered, then wiped.
     QByteArray whole(device.size() - device.pos(), '\0');
     whole.resize(std::max<qint64>(device.read(whole.data(), whole.size()), 0));
@@ -236,15 +224,16 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
 
 DecodedPhoto decodePhotoFile(const QString& path, QSize box)
 {
-    if (!QFileInfo(path).isFile())
-        return failure(QStringLiteral("Файл не найден: %1").arg(path));
+    if (!QFileInfo(path).isFile()) return failure(QStringLiteral("Файл не найден: %1").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+        return failure(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
     // Read whole and closed at once: the file is not held open while the photo is decoded.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failure(QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+        return failure(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
     file.close();
     return decodePhotoBytes(bytes, box);
 }

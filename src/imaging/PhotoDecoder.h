@@ -12,9 +12,9 @@
 namespace umbravue::imaging {
 
 struct DecodedPhoto {
-    QImage image;      // the pixels, upright, at full size or fitted into the requested box
-    QSize fullSize;    // size after EXIF orientation, before any scaling; 0 x 0 on failure
-    QString error;     // why decoding failed; empty on success
+    QImage image;    // the pixels, upright, at full size or fitted into the requested box
+    QSize fullSize;  // size after EXIF orientation, before any scaling; 0 x 0 on failure
+    QString error;   // why decoding failed; empty on success
     bool ok() const { return !image.isNull(); }
 };
 

@@ -12,17 +12,25 @@
 namespace umbravue::imaging {
 namespace {
 
-SaveStatus failed(SaveStatus::Code code, const QString& why) { return {code, why}; }
+SaveStatus failed(SaveStatus::Code code, const QString& why)
+{
+    return {code, why};
+}
 
 const char* qtFormat(EncoderId encoder)
 {
     switch (encoder) {
-    case EncoderId::Bmp: return "bmp";
-    case EncoderId::Jpeg: return "jpeg";
-    case EncoderId::Tiff: return "tiff";
-    case EncoderId::Png: return "png";
+    case EncoderId::Bmp:
+        return "bmp";
+    case EncoderId::Jpeg:
+        return "jpeg";
+    case EncoderId::Tiff:
+        return "tiff";
+    case EncoderId::Png:
+        return "png";
     case EncoderId::Gif:
-    case EncoderId::None: break;
+    case EncoderId::None:
+        break;
     }
     return nullptr;
 }
@@ -33,14 +41,14 @@ SaveStatus encodeWithQt(const QImage& image, EncoderId encoder, std::optional<in
     QBuffer buffer(out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtFormat(encoder));
-    if (encoder == EncoderId::Jpeg && quality)
-        writer.setQuality(*quality);
+    if (encoder == EncoderId::Jpeg && quality) writer.setQuality(*quality);
     if (encoder == EncoderId::Tiff)
         writer.setCompression(1);  // LZW: lossless and much smaller than raw strips
     if (!writer.write(image)) {
         out->clear();
-        return failed(SaveStatus::Code::EncodeFailed,
-                      QStringLiteral("Не удалось закодировать изображение: %1").arg(writer.errorString()));
+        return failed(
+            SaveStatus::Code::EncodeFailed,
+            QStringLiteral("Не удалось закодировать изображение: %1").arg(writer.errorString()));
     }
     return {};
 }
@@ -52,7 +60,8 @@ SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int
 {
     out->clear();
     if (encoder == EncoderId::None)
-        return failed(SaveStatus::Code::NoEncoder, QStringLiteral("Нет кодировщика для этого формата"));
+        return failed(SaveStatus::Code::NoEncoder,
+                      QStringLiteral("Нет кодировщика для этого формата"));
     if (quality && (*quality < 0 || *quality > 100))
         return failed(SaveStatus::Code::InvalidParameter,
                       QStringLiteral("Качество должно быть от 0 до 100"));
@@ -72,8 +81,7 @@ SaveStatus savePhoto(const QImage& image, const QString& path, EncoderId encoder
 {
     QByteArray bytes;
     SaveStatus status = encodePhoto(image, encoder, quality, &bytes);
-    if (!status.ok())
-        return status;
+    if (!status.ok()) return status;
     const std::filesystem::path target(QFile::encodeName(path).toStdString());
     try {
         base::writeWholeFile(target, bytes.constData(), std::size_t(bytes.size()), existing);

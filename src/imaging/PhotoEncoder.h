@@ -20,7 +20,7 @@ struct SaveStatus {
         EmptyImage,        // nothing to save
         EncodeFailed,
         WriteFailed,
-        TargetExists,      // ExistingTarget::Refuse found the name taken
+        TargetExists,  // ExistingTarget::Refuse found the name taken
     };
     Code code = Code::Ok;
     QString error;  // the failure in words; empty when Ok

@@ -23,8 +23,7 @@ QString asciiLower(QStringView text)
 {
     QString lowered = text.toString();
     for (QChar& c : lowered)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
     return lowered;
 }
 
@@ -33,13 +32,20 @@ QString asciiLower(QStringView text)
 const QList<PhotoFormat>& PhotoFormatTable()
 {
     static const QList<PhotoFormat> table = {
-        {".bmp", "bmp", "image/bmp"},   {".dib", "bmp", "image/bmp"},
-        {".rle", "bmp", "image/bmp"},   {".jpg", "jpg", "image/jpeg"},
-        {".jpeg", "jpg", "image/jpeg"}, {".jpe", "jpg", "image/jpeg"},
-        {".jfif", "jpg", "image/jpeg"}, {".gif", "gif", "image/gif"},
-        {".tif", "tif", "image/tiff"},  {".tiff", "tif", "image/tiff"},
-        {".png", "png", "image/png"},   {".emf", "emf", {}},
-        {".wmf", "wmf", {}},            {".ico", "ico", {}},
+        {".bmp", "bmp", "image/bmp"},
+        {".dib", "bmp", "image/bmp"},
+        {".rle", "bmp", "image/bmp"},
+        {".jpg", "jpg", "image/jpeg"},
+        {".jpeg", "jpg", "image/jpeg"},
+        {".jpe", "jpg", "image/jpeg"},
+        {".jfif", "jpg", "image/jpeg"},
+        {".gif", "gif", "image/gif"},
+        {".tif", "tif", "image/tiff"},
+        {".tiff", "tif", "image/tiff"},
+        {".png", "png", "image/png"},
+        {".emf", "emf", {}},
+        {".wmf", "wmf", {}},
+        {".ico", "ico", {}},
     };
     return table;
 }
@@ -48,8 +54,7 @@ std::optional<PhotoFormat> findPhotoFormat(QStringView extension)
 {
     const QString key = asciiLower(extension);
     for (const PhotoFormat& format : PhotoFormatTable())
-        if (format.extension == key)
-            return format;
+        if (format.extension == key) return format;
     return std::nullopt;
 }
 
@@ -67,8 +72,7 @@ int FindImageEncoder(QStringView mimeType, EncoderId& encoder)
 QString encoderMimeType(EncoderId encoder)
 {
     for (const EncoderEntry& entry : Encoders)
-        if (entry.id == encoder)
-            return QString::fromLatin1(entry.mimeType);
+        if (entry.id == encoder) return QString::fromLatin1(entry.mimeType);
     return {};
 }
 

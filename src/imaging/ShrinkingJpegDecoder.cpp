@@ -36,18 +36,23 @@ struct Session {
 
     QSize target;
     std::optional<AreaShrinker> shrinker;
-    base::SecretBytes line;     // one decoded line: 4 bytes a pixel, or CMYK
+    base::SecretBytes line;          // one decoded line: 4 bytes a pixel, or CMYK
     std::vector<std::uint32_t> rgb;  // the line as 0xffRRGGBB when it came as CMYK
 
     ~Session()
     {
-        if (created)
-            jpeg_destroy_decompress(&info);
+        if (created) jpeg_destroy_decompress(&info);
     }
 };
 
-Session& sessionOf(j_decompress_ptr info) { return *static_cast<Session*>(info->client_data); }
-Session& sessionOf(j_common_ptr info) { return *static_cast<Session*>(info->client_data); }
+Session& sessionOf(j_decompress_ptr info)
+{
+    return *static_cast<Session*>(info->client_data);
+}
+Session& sessionOf(j_common_ptr info)
+{
+    return *static_cast<Session*>(info->client_data);
+}
 
 void failWithMessage(j_common_ptr info)
 {
@@ -94,8 +99,7 @@ void skipInput(j_decompress_ptr info, long count)
     while (count > long(source.bytes_in_buffer)) {
         count -= long(source.bytes_in_buffer);
         fillInput(info);
-        if (sessionOf(info).inputEnded)
-            return;
+        if (sessionOf(info).inputEnded) return;
     }
     if (count > 0) {
         source.next_input_byte += count;
@@ -115,7 +119,10 @@ void chooseScale(jpeg_decompress_struct& info, QSize target)
     }
 }
 
-bool isCmyk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+bool isCmyk(J_COLOR_SPACE space)
+{
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
 
 // Adobe writes CMYK inverted (0 is full ink), as nearly every CMYK JPEG is.
 void cmykToRgb(const std::uint8_t* cmyk, std::uint32_t* rgb, int width)
@@ -141,8 +148,7 @@ void addDecodedLine(Session& session)
 // locals that need destroying. True when the whole picture was decoded.
 bool decode(Session& session)
 {
-    if (setjmp(session.failed))
-        return false;
+    if (setjmp(session.failed)) return false;
     jpeg_create_decompress(&session.info);
     session.created = true;
     session.info.client_data = &session;
@@ -156,13 +162,11 @@ bool decode(Session& session)
     const QSize output(int(session.info.output_width), int(session.info.output_height));
     session.shrinker.emplace(output, session.target);
     session.line.resize(std::size_t(output.width()) * 4);
-    if (session.info.out_color_space == JCS_CMYK)
-        session.rgb.resize(std::size_t(output.width()));
+    if (session.info.out_color_space == JCS_CMYK) session.rgb.resize(std::size_t(output.width()));
     jpeg_start_decompress(&session.info);
     while (session.info.output_scanline < session.info.output_height) {
         JSAMPROW row = session.line.data();
-        if (jpeg_read_scanlines(&session.info, &row, 1) != 1)
-            return false;
+        if (jpeg_read_scanlines(&session.info, &row, 1) != 1) return false;
         addDecodedLine(session);
     }
     jpeg_finish_decompress(&session.info);

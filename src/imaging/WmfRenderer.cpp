@@ -23,16 +23,13 @@ bool wmfRecordsAreSound(QByteArrayView bytes)
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype pos = (n >= 4 && readU32(b) == PlaceableKey) ? PlaceableHeaderBytes : 0;
-    if (n < pos + StandardHeaderBytes || readU16(b + pos + 2) != 9)
-        return false;
+    if (n < pos + StandardHeaderBytes || readU16(b + pos + 2) != 9) return false;
     pos += StandardHeaderBytes;
     while (pos + 6 <= n) {
         const std::uint64_t recordBytes = std::uint64_t(readU32(b + pos)) * 2;
         const unsigned function = readU16(b + pos + 4);
-        if (recordBytes < 6 || recordBytes > std::uint64_t(n - pos))
-            return false;
-        if (function == 0)
-            return true;
+        if (recordBytes < 6 || recordBytes > std::uint64_t(n - pos)) return false;
+        if (function == 0) return true;
         pos += qsizetype(recordBytes);
     }
     return pos == n;
@@ -44,17 +41,15 @@ public:
     {
         wmfAPI_Options options{};
         options.function = wmf_gd_function;
-        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
-                                    WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        const unsigned long flags =
+            WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
         if (wmf_api_create(&api_, flags, &options) != wmf_E_None)
             api_ = nullptr;  // wmf_api_create has already released what it made
     }
     ~WmfSession()
     {
-        if (!api_)
-            return;
-        if (opened_)
-            wmf_mem_close(api_);
+        if (!api_) return;
+        if (opened_) wmf_mem_close(api_);
         wmf_api_destroy(api_);
     }
     WmfSession(const WmfSession&) = delete;
@@ -85,15 +80,12 @@ int appendToByteArray(void* context, char* buffer, int length)
 QImage renderWmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
 {
     *error = damagedMetafileText();
-    if (!wmfRecordsAreSound(bytes))
-        return {};
+    if (!wmfRecordsAreSound(bytes)) return {};
     WmfSession session;
-    if (!session.api() || !session.open(bytes))
-        return {};
+    if (!session.api() || !session.open(bytes)) return {};
     wmfAPI* api = session.api();
     wmfD_Rect bbox{};
-    if (wmf_scan(api, 0, &bbox) != wmf_E_None)
-        return {};
+    if (wmf_scan(api, 0, &bbox) != wmf_E_None) return {};
 
     unsigned int width = 0, height = 0, widthPt = 0, heightPt = 0;
     if (wmf_display_size(api, &width, &height, 96, 96) != wmf_E_None ||
@@ -106,15 +98,14 @@ QImage renderWmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
     }
     // A placeable metafile announces its frame: draw all of it, so what the file leaves
     // undrawn stays white. Without a frame only the drawn extent is known.
-    const bool placeable = readU32(reinterpret_cast<const unsigned char*>(bytes.data())) ==
-                           PlaceableKey;
+    const bool placeable =
+        readU32(reinterpret_cast<const unsigned char*>(bytes.data())) == PlaceableKey;
     if (placeable && widthPt > 0 && heightPt > 0)
         bbox = wmfD_Rect{{0, 0}, {float(widthPt), float(heightPt)}};
 
     QByteArray png;
     wmf_gd_t* device = WMF_GD_GetData(api);
-    if (!(device->flags & WMF_GD_SUPPORTS_PNG))
-        return {};
+    if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return {};
     device->type = wmf_gd_png;
     device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
     device->sink.context = &png;
@@ -122,12 +113,10 @@ QImage renderWmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
     device->width = width;
     device->height = height;
     device->bbox = bbox;
-    if (wmf_play(api, 0, &bbox) != wmf_E_None)
-        return {};
+    if (wmf_play(api, 0, &bbox) != wmf_E_None) return {};
 
     QImage image;
-    if (!image.loadFromData(png, "png"))
-        return {};
+    if (!image.loadFromData(png, "png")) return {};
     // Flatten onto white: the device keeps the background opaque, but the drawing may not be.
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);

@@ -17,8 +17,7 @@ qint64 EncryptedPhotoDevice::size() const
 
 bool EncryptedPhotoDevice::seek(qint64 position)
 {
-    if (position < 0 || position > size() || !QIODevice::seek(position))
-        return false;
+    if (position < 0 || position > size() || !QIODevice::seek(position)) return false;
     reader_.seek(std::uint64_t(position));
     return true;
 }
@@ -28,7 +27,8 @@ qint64 EncryptedPhotoDevice::readData(char* data, qint64 maxSize)
     // The decoder underneath is C code: no exception may pass through it.
     try {
         reader_.seek(std::uint64_t(pos()));
-        return qint64(reader_.read(std::span(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize))));
+        return qint64(
+            reader_.read(std::span(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize))));
     } catch (const std::exception& error) {
         setErrorString(QString::fromStdString(error.what()));
         return -1;

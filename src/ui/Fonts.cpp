@@ -11,7 +11,8 @@ QFont namedOrSansSerif(const QString& family)
 {
     QFont font;
     font.setStyleHint(QFont::SansSerif);
-    font.setFamilies(QStringList{QFontDatabase::hasFamily(family) ? family : QStringLiteral("Sans Serif")});
+    font.setFamilies(
+        QStringList{QFontDatabase::hasFamily(family) ? family : QStringLiteral("Sans Serif")});
     return font;
 }
 

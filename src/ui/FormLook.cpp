@@ -11,8 +11,8 @@ namespace umbravue::ui {
 
 void makeFixedDialog(QWidget& window, QSize clientSize, const QColor& background)
 {
-    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
     window.setFixedSize(clientSize);
     fillBackground(window, background);
 }
@@ -20,8 +20,7 @@ void makeFixedDialog(QWidget& window, QSize clientSize, const QColor& background
 void centreOnScreen(QWidget& window)
 {
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            screen->availableGeometry()));
 }

@@ -68,8 +68,7 @@ const QStringList& helpLines()
 {
     static const QStringList lines = [] {
         QStringList all;
-        for (const char* line : Lines)
-            all << QString::fromUtf8(line);
+        for (const char* line : Lines) all << QString::fromUtf8(line);
         return all;
     }();
     return lines;

@@ -17,8 +17,7 @@ std::function<bool()>& ctrlReading()
 
 bool ctrlHeld()
 {
-    if (const auto& reading = ctrlReading())
-        return reading();
+    if (const auto& reading = ctrlReading()) return reading();
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }
 

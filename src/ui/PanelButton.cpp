@@ -54,27 +54,23 @@ void PanelButton::paintEvent(QPaintEvent* event)
 
 void PanelButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        pressed_ = true;
+    if (event->button() == Qt::LeftButton) pressed_ = true;
     QFrame::mousePressEvent(event);
 }
 
 void PanelButton::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool wasPressed = pressed_ && event->button() == Qt::LeftButton;
-    if (event->button() == Qt::LeftButton)
-        pressed_ = false;
+    if (event->button() == Qt::LeftButton) pressed_ = false;
     event->accept();
     // Emitted last: the handler may close and destroy the window that holds this panel.
-    if (wasPressed && isEnabled() && rect().contains(event->position().toPoint()))
-        emit clicked();
+    if (wasPressed && isEnabled() && rect().contains(event->position().toPoint())) emit clicked();
 }
 
 void PanelButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click does not arm a second click.
-    if (event->button() == Qt::LeftButton && isEnabled())
-        emit doubleClicked();
+    if (event->button() == Qt::LeftButton && isEnabled()) emit doubleClicked();
     event->accept();
 }
 

@@ -16,8 +16,7 @@ ViewingArea::ViewingArea(const QString& objectName, const QColor& color, QWidget
 
 void ViewingArea::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
     QWidget::mouseDoubleClickEvent(event);
 }
 
@@ -40,8 +39,7 @@ void PhotoView::clearPicture()
 
 void PhotoView::paintEvent(QPaintEvent*)
 {
-    if (picture_.isNull() || width() <= 0 || height() <= 0)
-        return;
+    if (picture_.isNull() || width() <= 0 || height() <= 0) return;
     if (scaled_.size() != size())
         scaled_ = QPixmap::fromImage(
             picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -50,8 +48,7 @@ void PhotoView::paintEvent(QPaintEvent*)
 
 void PhotoView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
     QWidget::mouseDoubleClickEvent(event);
 }
 

@@ -35,7 +35,9 @@ base::LoopHooks ProgressRun::hooks() const
         bar_->setMaximum(clampedToInt(maximum));
         showStrip_();
     };
-    hooks.progressPosition = [this](std::int64_t position) { bar_->setValue(clampedToInt(position)); };
+    hooks.progressPosition = [this](std::int64_t position) {
+        bar_->setValue(clampedToInt(position));
+    };
     return hooks;
 }
 

@@ -38,8 +38,8 @@ QString qtFilterFromPairs(const QString& filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)
-                                     .join(QLatin1Char(' '));
+        const QString patterns =
+            parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
         entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
     }
     return entries.join(QStringLiteral(";;"));
@@ -47,10 +47,8 @@ QString qtFilterFromPairs(const QString& filter)
 
 QString withDefaultExtension(const QString& path, const QString& defaultExtension)
 {
-    if (defaultExtension.isEmpty() || path.isEmpty())
-        return path;
-    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
-        return path;
+    if (defaultExtension.isEmpty() || path.isEmpty()) return path;
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.'))) return path;
     return path + QLatin1Char('.') + defaultExtension;
 }
 

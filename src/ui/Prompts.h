@@ -11,17 +11,17 @@ class QWidget;
 namespace umbravue::ui {
 
 struct OpenFileRequest {
-    QString title;             // empty: "Открыть"
-    QString filter;            // "description|pattern|description|pattern"; empty: all files
-    QString folder;            // empty: where the dialog was last
+    QString title;   // empty: "Открыть"
+    QString filter;  // "description|pattern|description|pattern"; empty: all files
+    QString folder;  // empty: where the dialog was last
     bool multiSelect = false;
-    bool mustExist = true;     // only existing files can be chosen
+    bool mustExist = true;  // only existing files can be chosen
 };
 
 struct SaveFileRequest {
-    QString title;             // empty: "Сохранить как"
-    QString folder;            // empty: where the dialog was last, or the proposal's folder
-    QString proposedName;      // a file name, or a full path that also gives the folder
+    QString title;         // empty: "Сохранить как"
+    QString folder;        // empty: where the dialog was last, or the proposal's folder
+    QString proposedName;  // a file name, or a full path that also gives the folder
     QString filter;
     QString defaultExtension;  // without the dot; added to a name typed without extension
 };

@@ -17,16 +17,14 @@ void prepare(QFileDialog& dialog, const QString& title, const QString& filter)
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setWindowTitle(title);
-    if (!filter.isEmpty())
-        dialog.setNameFilter(qtFilterFromPairs(filter));
+    if (!filter.isEmpty()) dialog.setNameFilter(qtFilterFromPairs(filter));
 }
 
 }  // namespace
 
 void QtPrompts::showMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), text, QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -41,10 +39,8 @@ std::optional<QStringList> QtPrompts::openFiles(QWidget* parent, const OpenFileR
     else
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
                                                : QFileDialog::ExistingFile);
-    if (!request.folder.isEmpty())
-        dialog.setDirectory(request.folder);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles();
 }
 
@@ -63,8 +59,7 @@ std::optional<QString> QtPrompts::saveFile(QWidget* parent, const SaveFileReques
         dialog.setDirectory(proposal.absolutePath());
     if (!request.proposedName.isEmpty())
         dialog.selectFile(proposal.isAbsolute() ? proposal.fileName() : request.proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return withDefaultExtension(dialog.selectedFiles().constFirst(), request.defaultExtension);
 }
 

@@ -12,8 +12,7 @@ namespace umbravue::ui {
 std::optional<QString> WindowSaveDialog::ask(QWidget* owner, const QString& proposedName,
                                              const std::optional<QString>& newStartFolder)
 {
-    if (newStartFolder)
-        startFolder_ = *newStartFolder;
+    if (newStartFolder) startFolder_ = *newStartFolder;
     SaveFileRequest request;
     request.folder = startFolder_;
     request.proposedName = proposedName;
@@ -23,11 +22,10 @@ std::optional<QString> WindowSaveDialog::ask(QWidget* owner, const QString& prop
 std::optional<fileops::ResolvedTarget> askForTarget(QWidget* owner, WindowSaveDialog& dialog,
                                                     const TargetQuestion& question)
 {
-    const std::optional<QString> answer = dialog.ask(owner, question.proposedName, question.startFolder);
-    if (question.takeFocusBack && owner)
-        owner->activateWindow();
-    if (!answer || answer->isEmpty())
-        return std::nullopt;
+    const std::optional<QString> answer =
+        dialog.ask(owner, question.proposedName, question.startFolder);
+    if (question.takeFocusBack && owner) owner->activateWindow();
+    if (!answer || answer->isEmpty()) return std::nullopt;
 
     const fileops::ResolvedTarget resolved =
         fileops::resolveTarget(question.row, toFsPath(QFileInfo(*answer).absoluteFilePath()),

@@ -26,11 +26,11 @@ private:
 
 struct TargetQuestion {
     fileops::TargetRow row;
-    QString proposedName;                 // as the dialog shows it
-    std::optional<QString> startFolder;   // nothing: the dialog keeps its last one
+    QString proposedName;                // as the dialog shows it
+    std::optional<QString> startFolder;  // nothing: the dialog keeps its last one
     std::string requiredExtension;
-    std::filesystem::path proposalPath;   // the full path proposed (preview rows compare it)
-    bool takeFocusBack = false;           // the window takes the keyboard back after the dialog
+    std::filesystem::path proposalPath;  // the full path proposed (preview rows compare it)
+    bool takeFocusBack = false;          // the window takes the keyboard back after the dialog
 };
 
 // The resolved target, or nothing: the dialog was cancelled (no message), or the target is

@@ -5,8 +5,7 @@ namespace umbravue::ui {
 void ScriptedPrompts::showMessage(QWidget*, const QString& text)
 {
     messages_ << text;
-    if (onMessage)
-        onMessage(text);
+    if (onMessage) onMessage(text);
 }
 
 std::optional<ScriptedPrompts::Answer> ScriptedPrompts::take(Kind kind, const char* dialog)
@@ -25,8 +24,7 @@ std::optional<QStringList> ScriptedPrompts::openFiles(QWidget*, const OpenFileRe
 {
     openRequests_.push_back(request);
     const auto answer = take(Kind::Open, "open");
-    if (!answer || answer->cancelled)
-        return std::nullopt;
+    if (!answer || answer->cancelled) return std::nullopt;
     return answer->paths;
 }
 
@@ -34,8 +32,7 @@ std::optional<QString> ScriptedPrompts::saveFile(QWidget*, const SaveFileRequest
 {
     saveRequests_.push_back(request);
     const auto answer = take(Kind::Save, "save");
-    if (!answer || answer->cancelled)
-        return std::nullopt;
+    if (!answer || answer->cancelled) return std::nullopt;
     return withDefaultExtension(answer->paths.value(0), request.defaultExtension);
 }
 

@@ -11,10 +11,8 @@ namespace {
 
 QWidget* ownerFor(QObject* receiver)
 {
-    if (receiver && receiver->isWidgetType())
-        return static_cast<QWidget*>(receiver)->window();
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
+    if (receiver && receiver->isWidgetType()) return static_cast<QWidget*>(receiver)->window();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return QApplication::activeWindow();
 }
 

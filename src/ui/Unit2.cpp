@@ -63,8 +63,7 @@ public:
 
 void wipe(QString& text)
 {
-    if (!text.isEmpty())
-        text.fill(QChar(0));
+    if (!text.isEmpty()) text.fill(QChar(0));
 }
 
 // The whole text of the box as the key tables take it: lines joined by CR LF, in memory
@@ -92,8 +91,7 @@ void showCodeText(QPlainTextEdit& memo, const cipher::SecretText& lines)
     QString text;
     text.reserve(qsizetype(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == u'\r' && i + 1 < lines.size() && lines[i + 1] == u'\n')
-            continue;
+        if (lines[i] == u'\r' && i + 1 < lines.size() && lines[i + 1] == u'\n') continue;
         text.append(QChar(lines[i]));
     }
     memo.setPlainText(text);
@@ -103,14 +101,12 @@ void showCodeText(QPlainTextEdit& memo, const cipher::SecretText& lines)
 }  // namespace
 
 TForm2::TForm2(QWidget* owner, cipher::KeyTables& tables)
-    : QDialog(owner),
-      Memo1(new QPlainTextEdit(this)),
+    : QDialog(owner), Memo1(new QPlainTextEdit(this)),
       Button1(new QPushButton(QStringLiteral("Справка"), this)),
       Button2(new QPushButton(QStringLiteral("Сайт программы"), this)),
       Button3(new QPushButton(QStringLiteral("Открыть"), this)),
       Button4(new QPushButton(QStringLiteral("Сохранить"), this)),
-      Button5(new QPushButton(QStringLiteral("Просмотр"), this)),
-      tables_(tables)
+      Button5(new QPushButton(QStringLiteral("Просмотр"), this)), tables_(tables)
 {
     openCodeWindow() = this;
     setObjectName(QStringLiteral("Form2"));
@@ -151,8 +147,7 @@ TForm2::TForm2(QWidget* owner, cipher::KeyTables& tables)
 
 TForm2::~TForm2()
 {
-    if (openCodeWindow() == this)
-        openCodeWindow() = nullptr;
+    if (openCodeWindow() == this) openCodeWindow() = nullptr;
 }
 
 TForm2* TForm2::current()
@@ -176,12 +171,10 @@ void TForm2::Button3Click()
     OpenFileRequest request;
     request.filter = CodeFileFilter;
     const auto chosen = prompts().openFiles(this, request);
-    if (!chosen || chosen->isEmpty())
-        return;
+    if (!chosen || chosen->isEmpty()) return;
     const auto path = toFsPath(chosen->constFirst());
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return;
+    if (!std::filesystem::is_regular_file(path, error)) return;
     BusyCursor busy;
     showCodeText(*Memo1, cipher::LoadCodeTextFile(path));
 }
@@ -193,8 +186,7 @@ void TForm2::Button4Click()
     request.filter = SaveFilter;
     request.defaultExtension = QStringLiteral("txt");
     const auto chosen = prompts().saveFile(this, request);
-    if (!chosen)
-        return;
+    if (!chosen) return;
     const auto path = toFsPath(*chosen);
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
@@ -229,8 +221,7 @@ void TForm2::Button5Click()
 bool TForm2::FormShortCut(QKeyEvent& key)
 {
     // F1 accepts the code, whatever control has the focus; it does not open the help.
-    if (key.key() != Qt::Key_F1)
-        return false;
+    if (key.key() != Qt::Key_F1) return false;
     Button5Click();
     return true;
 }

@@ -7,8 +7,8 @@
 #include "cipher/KeyTables.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/EncryptedPhotoDevice.h"
-#include "ui/Paths.h"
 #include "ui/PanelButton.h"
+#include "ui/Paths.h"
 #include "ui/PhotoView.h"
 #include "ui/Prompts.h"
 #include "ui/Unit2.h"
@@ -34,9 +34,15 @@ constexpr int ProgressStripHeight = 17;
 
 constexpr ViewerWindow::BarPlan MainBar{
     .barWidth = 626,
-    .collapseX = 4, .choicesX = 36, .previewX = 85, .backX = 176, .stopX = 237,
-    .forwardX = 293, .forwardEndX = 354,
-    .openX = 354, .openEndX = 420,
+    .collapseX = 4,
+    .choicesX = 36,
+    .previewX = 85,
+    .backX = 176,
+    .stopX = 237,
+    .forwardX = 293,
+    .forwardEndX = 354,
+    .openX = 354,
+    .openEndX = 420,
     .roomUnderView = 515 - 473,
 };
 
@@ -101,9 +107,15 @@ void TForm7::buildMenu()
     mn9 = item("mn9", "Выход", true);
 
     // The navigation items act only while their buttons do.
-    connect(mN1, &QAction::triggered, this, [this] { if (Panel5->isEnabled()) Panel5Click(); });
-    connect(mN2, &QAction::triggered, this, [this] { if (Panel4->isEnabled()) Panel4Click(); });
-    connect(mN3, &QAction::triggered, this, [this] { if (Panel3->isEnabled()) Panel3Click(); });
+    connect(mN1, &QAction::triggered, this, [this] {
+        if (Panel5->isEnabled()) Panel5Click();
+    });
+    connect(mN2, &QAction::triggered, this, [this] {
+        if (Panel4->isEnabled()) Panel4Click();
+    });
+    connect(mN3, &QAction::triggered, this, [this] {
+        if (Panel3->isEnabled()) Panel3Click();
+    });
     connect(mn8, &QAction::triggered, this, &TForm7::mn8Click);
     connect(mn10, &QAction::triggered, this, &TForm7::mn10Click);
     connect(mn9, &QAction::triggered, this, &TForm7::mn9Click);
@@ -122,8 +134,8 @@ void TForm7::buildKeys()
     keys.push_back({Qt::Key_9, {}, [this] { Panel11Click(); }});
     keys.push_back({Qt::Key_E, {}, [this] { mn9Click(); }});
     // "Руч.", "1", "2", "3", "5", "10", "20" on the keys 8, 1, 2, 3, 5, 6, 7; 4 and 0 are free.
-    addChoiceKeys(keys, {Qt::Key_8, Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_5, Qt::Key_6,
-                         Qt::Key_7});
+    addChoiceKeys(keys,
+                  {Qt::Key_8, Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_5, Qt::Key_6, Qt::Key_7});
     setKeyMap(std::move(keys));
 }
 
@@ -189,8 +201,7 @@ void TForm7::ipl()
 
 bool TForm7::readyToOpen()
 {
-    if (cipher::ProgramKeyTables().CodeEntered)
-        return true;
+    if (cipher::ProgramKeyTables().CodeEntered) return true;
     openCodeWindow();
     return false;
 }
@@ -202,12 +213,10 @@ QString TForm7::openFilter() const
 
 void TForm7::enableAfterOpen(bool navigable)
 {
-    for (QAction* item : {mN4, mN5, mN6, mN7})
-        item->setEnabled(true);
+    for (QAction* item : {mN4, mN5, mN6, mN7}) item->setEnabled(true);
     // Once enabled, the navigation items stay so; they act only through their buttons.
     if (navigable)
-        for (QAction* item : {mN1, mN2, mN3})
-            item->setEnabled(true);
+        for (QAction* item : {mN1, mN2, mN3}) item->setEnabled(true);
 }
 
 void TForm7::Panel8Click()

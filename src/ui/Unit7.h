@@ -32,10 +32,10 @@ public:
     void mn10Click();     // "Справка"
     void mn9Click();      // "Выход"
     void Timer2Timer();   // tells the desktop the user is active
-    void mN4Click();      // "Копировать файл - стр. вверх": decrypted copy of the photo
-    void mN5Click();      // "Переместить файл"
-    void mN6Click();      // "Удалить файл"
-    void mN7Click();      // "Дешифровать всё"
+    void mN4Click();  // "Копировать файл - стр. вверх": decrypted copy of the photo
+    void mN5Click();  // "Переместить файл"
+    void mN6Click();  // "Удалить файл"
+    void mN7Click();  // "Дешифровать всё"
 
     TForm7g* plainViewer() const { return Form7g; }
     double photoAspect() const { return photoAspect_; }
@@ -95,7 +95,8 @@ private:
     fileops::LastExportFolder LastExportFolder;
     WindowSaveDialog SaveDialog2;
     ViewerFileCommands fileCommands_{
-        *this, {.moveRow = fileops::TargetRow::MoveMain, .releasePhoto = {}, .takesFocusBack = false}};
+        *this,
+        {.moveRow = fileops::TargetRow::MoveMain, .releasePhoto = {}, .takesFocusBack = false}};
 };
 
 }  // namespace umbravue::ui

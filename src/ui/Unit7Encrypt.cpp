@@ -31,8 +31,11 @@ QString existingFolderOr(const QString& folder, const QString& fallback)
 
 cipher::FolderSource photoFolderSource()
 {
-    return {[](const std::filesystem::path& folder) { return browse::listFolderEntryNames(folder); },
-            [](const std::filesystem::path& name) { return browse::isEncryptableFileName(name.native()); }};
+    return {
+        [](const std::filesystem::path& folder) { return browse::listFolderEntryNames(folder); },
+        [](const std::filesystem::path& name) {
+            return browse::isEncryptableFileName(name.native());
+        }};
 }
 
 }  // namespace
@@ -52,8 +55,7 @@ void TForm7::Panel9Click()
     open.multiSelect = true;
     open.mustExist = false;
     const std::optional<QStringList> chosen = prompts().openFiles(this, open);
-    if (!chosen || chosen->isEmpty())
-        return;
+    if (!chosen || chosen->isEmpty()) return;
     const QFileInfo first(chosen->constFirst());
     LastSourceFolder = first.absolutePath();
     QCoreApplication::processEvents();
@@ -62,8 +64,7 @@ void TForm7::Panel9Click()
     save.folder = existingFolderOr(LastTargetFolder, first.absolutePath());
     save.proposedName = first.fileName();
     const std::optional<QString> target = prompts().saveFile(this, save);
-    if (!target)
-        return;
+    if (!target) return;
 
     cipher::BatchRequest request;
     for (const QString& path : *chosen)

@@ -19,7 +19,8 @@ namespace {
 
 // The current photo's recorded extension and plain name, or nothing after "Нет файла." or
 // "Файл повреждён." was shown.
-std::optional<fileops::ExportSource> exportSourceOf(QWidget* owner, const std::filesystem::path& photo)
+std::optional<fileops::ExportSource> exportSourceOf(QWidget* owner,
+                                                    const std::filesystem::path& photo)
 {
     fileops::ExportSource source = fileops::prepareExport(photo);
     if (source.outcome != fileops::Outcome::Done) {
@@ -36,8 +37,7 @@ void TForm7::mN4Click()
     stopForCommand();
     const std::filesystem::path photo = photoList().currentPath();
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
-    if (!source)
-        return;
+    if (!source) return;
 
     constexpr fileops::TargetRow row = fileops::TargetRow::ExportOne;
     const std::optional<fileops::ResolvedTarget> target = askForTarget(
@@ -48,8 +48,7 @@ void TForm7::mN4Click()
          .requiredExtension = source->recordedExtension,
          .proposalPath = source->plainName,
          .takeFocusBack = false});
-    if (!target)
-        return;
+    if (!target) return;
     // Remembered before the photo is read: also when it turns out to be of another code.
     LastExportFolder.remember(target->chosenFolder);
     QCoreApplication::processEvents();
@@ -61,15 +60,14 @@ void TForm7::mN7Click()
     stopForCommand();
     const std::filesystem::path photo = photoList().currentPath();
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
-    if (!source)
-        return;
+    if (!source) return;
 
     // The dialog starts where the last export of one photo left it.
     const std::optional<QString> answer = SaveDialog2.ask(
-        this, fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
+        this,
+        fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
         std::nullopt);
-    if (!answer || answer->isEmpty())
-        return;
+    if (!answer || answer->isEmpty()) return;
     const std::filesystem::path outputFolder =
         fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension);
 

@@ -24,9 +24,15 @@ constexpr int RefitDelayMs = 100;
 
 constexpr ViewerWindow::BarPlan PlainBar{
     .barWidth = 550,
-    .collapseX = 2, .choicesX = 34, .previewX = 83, .backX = 174, .stopX = 235,
-    .forwardX = 290, .forwardEndX = 349,
-    .openX = 432, .openEndX = 499,
+    .collapseX = 2,
+    .choicesX = 34,
+    .previewX = 83,
+    .backX = 174,
+    .stopX = 235,
+    .forwardX = 290,
+    .forwardEndX = 349,
+    .openX = 432,
+    .openEndX = 499,
     .roomUnderView = 44,
 };
 
@@ -37,15 +43,13 @@ constexpr const char* PlainFilter =
 }  // namespace
 
 TForm7g::TForm7g(QWidget* owner, browse::PhotoList& list, QSize screenSize)
-    : ViewerWindow(owner, list, browse::ViewerKind::Plain, PlainBar, "Panel13",
-                   QColor(2, 55, 68))
+    : ViewerWindow(owner, list, browse::ViewerKind::Plain, PlainBar, "Panel13", QColor(2, 55, 68))
 {
     setObjectName("Form7g");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Umbravue  Просмотр");
     setMinimumSize(520, 400);
-    if (screenSize.isValid())
-        screenSize_ = screenSize;
+    if (screenSize.isValid()) screenSize_ = screenSize;
     Panel13 = viewArea_;
     buildOwnControls();
     buildMenu();
@@ -92,9 +96,15 @@ void TForm7g::buildMenu()
     // F2 works with the menu closed too.
     addAction(mn11);
 
-    connect(mn1, &QAction::triggered, this, [this] { if (Panel5->isEnabled()) Panel5Click(); });
-    connect(mn2, &QAction::triggered, this, [this] { if (Panel4->isEnabled()) Panel4Click(); });
-    connect(mn3, &QAction::triggered, this, [this] { if (Panel3->isEnabled()) Panel3Click(); });
+    connect(mn1, &QAction::triggered, this, [this] {
+        if (Panel5->isEnabled()) Panel5Click();
+    });
+    connect(mn2, &QAction::triggered, this, [this] {
+        if (Panel4->isEnabled()) Panel4Click();
+    });
+    connect(mn3, &QAction::triggered, this, [this] {
+        if (Panel3->isEnabled()) Panel3Click();
+    });
 
     // The menu belongs to the whole window.
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -111,23 +121,21 @@ void TForm7g::buildKeys()
     keys.push_back({Qt::Key_G, rotateEnabled, [this] { pG1->trigger(); }});
     keys.push_back({Qt::Key_F, rotateEnabled, [this] { F1->trigger(); }});
     // "Руч.", "1", "2", "3", "5", "10", "20" on the keys 7, 1, 2, 3, 4, 5, 6; 8, 9, 0 are free.
-    addChoiceKeys(keys, {Qt::Key_7, Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5,
-                         Qt::Key_6});
+    addChoiceKeys(keys,
+                  {Qt::Key_7, Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6});
     setKeyMap(std::move(keys));
 }
 
 void TForm7g::ipl()
 {
     if (reloadMark_ == 1 || !held_) {
-        if (!loadCurrentPhoto())
-            return;
+        if (!loadCurrentPhoto()) return;
     }
     setStatus(fromFsPath(photoList().currentPath()));
     Label2->setText(QString::number(photoList().position()));
     showPosition();
     if (!held_) {
-        for (QAction* item : {mn4, mn5, mn6, mn7, mn8, mn10})
-            item->setEnabled(true);
+        for (QAction* item : {mn4, mn5, mn6, mn7, mn8, mn10}) item->setEnabled(true);
         held_ = true;
     }
     fitImage(photoAspect_, browse::Centring::PlainViewer);
@@ -146,8 +154,7 @@ bool TForm7g::loadCurrentPhoto()
         setStatus(NoFileStatus);
         return false;
     }
-    if (reloadMark_ == 1 && held_)
-        releasePhoto();
+    if (reloadMark_ == 1 && held_) releasePhoto();
     reloadMark_ = 0;
 
     imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), screenSize_);
@@ -183,13 +190,11 @@ void TForm7g::openDialogCancelled()
 
 void TForm7g::enableAfterOpen(bool navigable)
 {
-    for (QAction* item : {mn4, mn5, mn6, mn7, mn8, mn10, mn11, pG1, F1})
-        item->setEnabled(true);
+    for (QAction* item : {mn4, mn5, mn6, mn7, mn8, mn10, mn11, pG1, F1}) item->setEnabled(true);
     Panel7->setEnabled(true);
     Panel1->setEnabled(true);
     if (navigable)
-        for (QAction* item : {mn1, mn2, mn3})
-            item->setEnabled(true);
+        for (QAction* item : {mn1, mn2, mn3}) item->setEnabled(true);
 }
 
 void TForm7g::Panel8Click()
@@ -201,8 +206,7 @@ void TForm7g::Panel8Click()
 void TForm7g::resizeEvent(QResizeEvent* event)
 {
     ViewerWindow::resizeEvent(event);
-    if (imageShown_ && !Timer2->isActive())
-        Timer2->start();
+    if (imageShown_ && !Timer2->isActive()) Timer2->start();
 }
 
 void TForm7g::Timer2Timer()

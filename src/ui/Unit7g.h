@@ -86,10 +86,10 @@ private:
     bool imageShown_ = false;
     bool skipOne_ = false;
     int decodeCount_ = 0;
-    ViewerFileCommands fileCommands_{
-        *this, {.moveRow = fileops::TargetRow::MovePlain,
-                .releasePhoto = [this] { releasePhoto(); },
-                .takesFocusBack = true}};
+    ViewerFileCommands fileCommands_{*this,
+                                     {.moveRow = fileops::TargetRow::MovePlain,
+                                      .releasePhoto = [this] { releasePhoto(); },
+                                      .takesFocusBack = true}};
 };
 
 }  // namespace umbravue::ui

@@ -3,9 +3,9 @@
 #include "fileops/FileCommands.h"
 #include "ui/Fonts.h"
 #include "ui/FormLook.h"
+#include "ui/OutcomeMessage.h"
 #include "ui/PanelButton.h"
 #include "ui/Paths.h"
-#include "ui/OutcomeMessage.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -30,8 +30,7 @@ QPointer<TForm8>& openConfirmation()
 
 std::optional<TForm8::Answer> TForm8::ask(QWidget* owner, const QString& path)
 {
-    if (isOpen())
-        return std::nullopt;
+    if (isOpen()) return std::nullopt;
     auto* form = new TForm8(owner, path);
     Answer answer = Answer::Closed;
     connect(form, &TForm8::answered, [&answer](Answer given) { answer = given; });
@@ -49,8 +48,7 @@ TForm8::TForm8(QWidget* owner, const QString& path)
       Label1(new QLabel(QStringLiteral("Вы действительно хотите удалить файл"), this)),
       Label2(new QLabel(this)),
       Panel1(new PanelButton(QStringLiteral("Panel1"), QStringLiteral("Да"), this)),
-      Panel2(new PanelButton(QStringLiteral("Panel2"), QStringLiteral("Нет"), this)),
-      path_(path)
+      Panel2(new PanelButton(QStringLiteral("Panel2"), QStringLiteral("Нет"), this)), path_(path)
 {
     openConfirmation() = this;
     setObjectName(QStringLiteral("Form8"));
@@ -78,16 +76,14 @@ TForm8::TForm8(QWidget* owner, const QString& path)
 
 TForm8::~TForm8()
 {
-    if (openConfirmation() == this)
-        openConfirmation() = nullptr;
+    if (openConfirmation() == this) openConfirmation() = nullptr;
 }
 
 void TForm8::done(int result)
 {
     // Once it closes, the window no longer counts as open, although its destruction waits
     // for the event loop.
-    if (openConfirmation() == this)
-        openConfirmation() = nullptr;
+    if (openConfirmation() == this) openConfirmation() = nullptr;
     emit answered(answer_);
     QDialog::done(result);
 }
@@ -111,7 +107,7 @@ void TForm8::Panel1Click()
     try {
         const std::filesystem::path path = toFsPath(path_);
         showOutcome(this, fileops::photoFileExists(path) ? fileops::deletePhoto(path)
-                                                          : fileops::Outcome::NoFile);
+                                                         : fileops::Outcome::NoFile);
     } catch (...) {
         close();
         throw;

@@ -8,14 +8,12 @@ namespace umbravue::ui {
 void simulateUserActivity()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
+    if (!bus.isConnected()) return;
     // Sent without waiting for an answer: a desktop without the service answers with an
     // error that nobody needs to read.
     bus.send(QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver",
                                             "/org/freedesktop/ScreenSaver",
-                                            "org.freedesktop.ScreenSaver",
-                                            "SimulateUserActivity"));
+                                            "org.freedesktop.ScreenSaver", "SimulateUserActivity"));
 }
 
 }  // namespace umbravue::ui

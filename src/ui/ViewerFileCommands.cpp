@@ -27,28 +27,25 @@ std::optional<std::filesystem::path> ViewerFileCommands::currentPhoto()
 void ViewerFileCommands::release()
 {
     // The decoded photo keeps its file open; the next display reads the file again.
-    if (traits_.releasePhoto)
-        traits_.releasePhoto();
+    if (traits_.releasePhoto) traits_.releasePhoto();
 }
 
 void ViewerFileCommands::copy()
 {
     const std::optional<std::filesystem::path> photo = currentPhoto();
-    if (!photo)
-        return;
+    if (!photo) return;
     release();
 
     constexpr fileops::TargetRow row = fileops::TargetRow::CopyPlain;
-    const std::optional<fileops::ResolvedTarget> target = askForTarget(
-        &viewer_, SaveDialog1,
-        {.row = row,
-         .proposedName = fromFsPath(fileops::proposedName(row, *photo)),
-         .startFolder = fromFsPath(LastCopyFolder.startFolder(*photo)),
-         .requiredExtension = fileops::extensionOfPath(*photo),
-         .proposalPath = *photo,
-         .takeFocusBack = traits_.takesFocusBack});
-    if (!target)
-        return;
+    const std::optional<fileops::ResolvedTarget> target =
+        askForTarget(&viewer_, SaveDialog1,
+                     {.row = row,
+                      .proposedName = fromFsPath(fileops::proposedName(row, *photo)),
+                      .startFolder = fromFsPath(LastCopyFolder.startFolder(*photo)),
+                      .requiredExtension = fileops::extensionOfPath(*photo),
+                      .proposalPath = *photo,
+                      .takeFocusBack = traits_.takesFocusBack});
+    if (!target) return;
     LastCopyFolder.remember(target->chosenFolder);
     showOutcome(&viewer_, fileops::copyPhoto(*photo, target->target));
 }
@@ -56,34 +53,30 @@ void ViewerFileCommands::copy()
 void ViewerFileCommands::move()
 {
     const std::optional<std::filesystem::path> photo = currentPhoto();
-    if (!photo)
-        return;
+    if (!photo) return;
     release();
 
     const fileops::TargetRow row = traits_.moveRow;
     // The main window's dialog starts in the photo's folder; the plain viewer's is the copy
     // command's dialog and starts where that one last started.
     std::optional<QString> startFolder;
-    if (row == fileops::TargetRow::MoveMain)
-        startFolder = fromFsPath(photo->parent_path());
-    const std::optional<fileops::ResolvedTarget> target = askForTarget(
-        &viewer_, SaveDialog1,
-        {.row = row,
-         .proposedName = fromFsPath(fileops::proposedName(row, *photo)),
-         .startFolder = startFolder,
-         .requiredExtension = fileops::extensionOfPath(*photo),
-         .proposalPath = *photo,
-         .takeFocusBack = traits_.takesFocusBack});
-    if (!target)
-        return;
+    if (row == fileops::TargetRow::MoveMain) startFolder = fromFsPath(photo->parent_path());
+    const std::optional<fileops::ResolvedTarget> target =
+        askForTarget(&viewer_, SaveDialog1,
+                     {.row = row,
+                      .proposedName = fromFsPath(fileops::proposedName(row, *photo)),
+                      .startFolder = startFolder,
+                      .requiredExtension = fileops::extensionOfPath(*photo),
+                      .proposalPath = *photo,
+                      .takeFocusBack = traits_.takesFocusBack});
+    if (!target) return;
     showOutcome(&viewer_, fileops::movePhoto(*photo, target->target));
 }
 
 void ViewerFileCommands::remove()
 {
     const std::optional<std::filesystem::path> photo = currentPhoto();
-    if (!photo)
-        return;
+    if (!photo) return;
     release();
     // Nothing happens while a confirmation is already open.
     TForm8::ask(&viewer_, fromFsPath(*photo));

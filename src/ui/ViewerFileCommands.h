@@ -20,7 +20,7 @@ class ViewerWindow;
 class ViewerFileCommands {
 public:
     struct Traits {
-        fileops::TargetRow moveRow;         // MoveMain or MovePlain
+        fileops::TargetRow moveRow;          // MoveMain or MovePlain
         std::function<void()> releasePhoto;  // empty: the window keeps no photo file open
         bool takesFocusBack = false;
     };

@@ -13,8 +13,7 @@ namespace umbravue::ui {
 
 void ViewerWindow::Image1DblClick()
 {
-    if (!readyForFullScreen())
-        return;
+    if (!readyForFullScreen()) return;
     if (fullScreen_)
         leaveFullScreen();
     else if (!isMaximized())

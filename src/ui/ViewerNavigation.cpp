@@ -41,9 +41,9 @@ void ViewerWindow::Timer1Timer()
 
 void ViewerWindow::choiceChecked(QRadioButton* choice)
 {
-    if (!choice->isChecked())
-        return;
-    const auto index = std::size_t(std::find(choices_.begin(), choices_.end(), choice) - choices_.begin());
+    if (!choice->isChecked()) return;
+    const auto index =
+        std::size_t(std::find(choices_.begin(), choices_.end(), choice) - choices_.begin());
     if (index == 0)
         carryOut(slideshow_.chooseManual());
     else if (index < choices_.size())
@@ -64,8 +64,7 @@ void ViewerWindow::carryOut(const browse::Reaction& reaction)
     case browse::TimerOrder::Keep:
         break;
     case browse::TimerOrder::Start:
-        if (!Timer1->isActive())
-            Timer1->start(slideshow_.intervalMs());
+        if (!Timer1->isActive()) Timer1->start(slideshow_.intervalMs());
         break;
     case browse::TimerOrder::Stop:
         Timer1->stop();
@@ -85,8 +84,7 @@ void ViewerWindow::carryOut(const browse::Reaction& reaction)
 void ViewerWindow::paintButtons()
 {
     // Until the first Open action paints a scheme the buttons keep their rest colour.
-    if (const auto scheme = slideshow_.scheme())
-        paintButtons(*scheme);
+    if (const auto scheme = slideshow_.scheme()) paintButtons(*scheme);
 }
 
 void ViewerWindow::paintButtons(browse::ButtonScheme scheme)

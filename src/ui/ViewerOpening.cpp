@@ -19,8 +19,7 @@ namespace {
 // The first dropped item that is a local file or folder; empty when there is none.
 QString firstDroppedPath(const QMimeData* data)
 {
-    if (!data || !data->hasUrls() || data->urls().isEmpty())
-        return {};
+    if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};
     const QUrl first = data->urls().constFirst();
     return first.isLocalFile() ? first.toLocalFile() : QString();
 }
@@ -30,8 +29,7 @@ QString firstDroppedPath(const QMimeData* data)
 void ViewerWindow::Panel6Click()
 {
     // Without a code the main window opens the code window; a pending drop stays pending.
-    if (!readyToOpen())
-        return;
+    if (!readyToOpen()) return;
     activateWindow();
     stopForCommand();
 
@@ -41,8 +39,7 @@ void ViewerWindow::Panel6Click()
         pendingDrop_.reset();
     } else {
         const std::optional<QString> chosen = askPhotoToOpen();
-        if (!chosen)
-            return;
+        if (!chosen) return;
         path = *chosen;
         if (!QFileInfo(path).isFile()) {
             prompts().showMessage(this, NoSuchFileMessage);
@@ -62,8 +59,7 @@ void ViewerWindow::openPath(const QString& path)
     ipl();
 
     const bool navigable = list_.last() != 0;
-    for (PanelButton* button : {Panel3, Panel4, Panel5, Panel8})
-        button->setEnabled(navigable);
+    for (PanelButton* button : {Panel3, Panel4, Panel5, Panel8}) button->setEnabled(navigable);
     enableAfterOpen(navigable);
     carryOut(slideshow_.folderOpened(list_));
 }
@@ -102,15 +98,13 @@ void ViewerWindow::dropFile(const QString& path)
 
 void ViewerWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!firstDroppedPath(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    if (!firstDroppedPath(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void ViewerWindow::dropEvent(QDropEvent* event)
 {
     const QString path = firstDroppedPath(event->mimeData());
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     event->acceptProposedAction();
     dropFile(path);
 }

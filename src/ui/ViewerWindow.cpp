@@ -62,15 +62,13 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     connect(viewArea_, &ViewingArea::doubleClicked, this, &ViewerWindow::Image1DblClick);
     connect(Image1, &PhotoView::doubleClicked, this, &ViewerWindow::Image1DblClick);
 
-    keyCapture_ = new KeyCapture(this, [this](QKeyEvent& key) {
-        return FormShortCut(key.key(), key.modifiers());
-    });
+    keyCapture_ = new KeyCapture(
+        this, [this](QKeyEvent& key) { return FormShortCut(key.key(), key.modifiers()); });
 
     resize(758, 515);
     // A hidden window gets its resize event only when shown; the start layout is needed now.
     layOut();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    if (screen) move(screen->availableGeometry().center() - rect().center());
 }
 
 ViewerWindow::~ViewerWindow() = default;
@@ -84,14 +82,13 @@ void ViewerWindow::buildBar(const BarPlan& plan)
     Panel2->resize(plan.barWidth, BarHeight);
 
     Panel11 = addBarButton("Panel11", "< >", "Нажмите клавишу 9", plan.collapseX, plan.choicesX);
-    Panel8 = addBarButton("Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел",
-                          plan.previewX, plan.backX);
+    Panel8 = addBarButton("Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", plan.previewX,
+                          plan.backX);
     Panel5 = addBarButton("Panel5", "Назад", "Стрелка влево", plan.backX, plan.stopX);
     Panel4 = addBarButton("Panel4", "Стоп", "Стрелка вниз", plan.stopX, plan.forwardX);
     Panel3 = addBarButton("Panel3", "Вперёд", "Стрелка вправо", plan.forwardX, plan.forwardEndX);
     Panel6 = addBarButton("Panel6", "Открыть", "", plan.openX, plan.openEndX);
-    for (PanelButton* button : {Panel8, Panel5, Panel4, Panel3})
-        button->setEnabled(false);
+    for (PanelButton* button : {Panel8, Panel5, Panel4, Panel3}) button->setEnabled(false);
     connect(Panel11, &PanelButton::clicked, this, &ViewerWindow::Panel11Click);
     connect(Panel8, &PanelButton::clicked, this, [this] { previewAction(); });
     connect(Panel5, &PanelButton::clicked, this, &ViewerWindow::Panel5Click);
@@ -116,12 +113,9 @@ void ViewerWindow::buildChoices()
         const char* hint;
     };
     static constexpr Choice plan[] = {
-        {"RadioButton9", "Руч.", "Нажмите клавишу 8"},
-        {"RadioButton1", "1", "Нажмите клавишу 1"},
-        {"RadioButton2", "2", "Нажмите клавишу 2"},
-        {"RadioButton3", "3", "Нажмите клавишу 3"},
-        {"RadioButton4", "5", "Нажмите клавишу 5"},
-        {"RadioButton5", "10", "Нажмите клавишу 6"},
+        {"RadioButton9", "Руч.", "Нажмите клавишу 8"}, {"RadioButton1", "1", "Нажмите клавишу 1"},
+        {"RadioButton2", "2", "Нажмите клавишу 2"},    {"RadioButton3", "3", "Нажмите клавишу 3"},
+        {"RadioButton4", "5", "Нажмите клавишу 5"},    {"RadioButton5", "10", "Нажмите клавишу 6"},
         {"RadioButton6", "20", "Нажмите клавишу 7"},
     };
     int x = 2;
@@ -150,8 +144,7 @@ PanelButton* ViewerWindow::addBarButton(const QString& name, const QString& capt
 void ViewerWindow::placeInBar(QWidget* control, int x, int nextX)
 {
     control->setGeometry(x, 2, nextX - x - 2, ButtonHeight);
-    if (Panel12)
-        Panel12->raise();
+    if (Panel12) Panel12->raise();
 }
 
 QSize ViewerWindow::viewSize() const
@@ -214,7 +207,9 @@ bool ViewerWindow::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
 
 KeyMap ViewerWindow::sharedKeys()
 {
-    const auto enabled = [](QWidget* control) { return [control] { return control->isEnabled(); }; };
+    const auto enabled = [](QWidget* control) {
+        return [control] { return control->isEnabled(); };
+    };
     KeyMap keys{
         {Qt::Key_Right, enabled(Panel3), [this] { Panel3Click(); }},
         {Qt::Key_Left, enabled(Panel5), [this] { Panel5Click(); }},

@@ -32,7 +32,8 @@ class ViewingArea;
 
 // Status texts of the label under the photo; each begins with 21 spaces.
 inline constexpr const char* NoFileStatus = "                     НЕТ ФАЙЛА. ФАЙЛ ПРОПУЩЕН";
-inline constexpr const char* OtherCodeStatus = "                     ФОТО ЗАШИФРОВАННО ДРУГИМ КОДОМ";
+inline constexpr const char* OtherCodeStatus =
+    "                     ФОТО ЗАШИФРОВАННО ДРУГИМ КОДОМ";
 inline constexpr const char* DamagedStatus = "                     ФАЙЛ ПОВРЕЖДЁН";
 
 inline constexpr const char* NoSuchFileMessage = "Файла с этим именем в этой папке нет.";
@@ -103,11 +104,11 @@ protected:
 
     // Differences between the windows.
     virtual bool readyToOpen() { return true; }
-    virtual QString openFilter() const = 0;         // the open dialog's filter
+    virtual QString openFilter() const = 0;  // the open dialog's filter
     virtual void openDialogCancelled() {}
-    virtual void photoListOpened() {}                // after the scan and the find
+    virtual void photoListOpened() {}                  // after the scan and the find
     virtual void enableAfterOpen(bool navigable) = 0;  // navigable: the list is not one photo
-    virtual void positionChanged() {}                // before a step shows its photo
+    virtual void positionChanged() {}                  // before a step shows its photo
     virtual bool readyForFullScreen() = 0;
     virtual void afterFullScreenToggle() {}
     virtual void previewAction() {}
@@ -128,7 +129,7 @@ protected:
     PhotoView* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QFrame* Panel2 = nullptr;   // the button bar
+    QFrame* Panel2 = nullptr;  // the button bar
     PanelButton* Panel11 = nullptr;
     QFrame* Panel12 = nullptr;  // the interval choices
     PanelButton* Panel8 = nullptr;

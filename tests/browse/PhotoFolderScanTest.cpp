@@ -1,8 +1,8 @@
+#include "browse/PhotoFolderScan.h"
+#include "TempFolder.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
 #include "browse/NaturalOrder.h"
-#include "browse/PhotoFolderScan.h"
-#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +15,47 @@ namespace {
 
 using testing::TempFolder;
 
-std::vector<std::string> namesOf(const PhotoList& list) {
+std::vector<std::string> namesOf(const PhotoList& list)
+{
     std::vector<std::string> names;
-    for (int i = 0; i < list.count(); ++i) names.push_back(std::filesystem::path(list.pathAt(i)).filename().string());
+    for (int i = 0; i < list.count(); ++i)
+        names.push_back(std::filesystem::path(list.pathAt(i)).filename().string());
     return names;
 }
 
-TEST(Extensions, FifteenPhotoExtensionsComparedAfterAsciiLowering) {
-    const struct { const char* extension; bool encryptable; } cases[] = {
-        {".jpg", true}, {".JPG", true}, {".Jpeg", true}, {".jfif", true}, {".TIFF", true},
-        {".rle", true}, {".dib", true}, {".jpa", true}, {".jpe", true}, {".ico", true},
-        {".zelt", false}, {".webp", false}, {"jpg", false}, {".jpg ", false}, {"", false},
+TEST(Extensions, FifteenPhotoExtensionsComparedAfterAsciiLowering)
+{
+    const struct {
+        const char* extension;
+        bool encryptable;
+    } cases[] = {
+        {".jpg", true},   {".JPG", true},   {".Jpeg", true}, {".jfif", true},  {".TIFF", true},
+        {".rle", true},   {".dib", true},   {".jpa", true},  {".jpe", true},   {".ico", true},
+        {".zelt", false}, {".webp", false}, {"jpg", false},  {".jpg ", false}, {"", false},
         {".jpgx", false}, {".ЈPG", false},  // a Cyrillic Ј is no J
     };
-    for (const auto& c : cases) EXPECT_EQ(isEncryptableExtension(c.extension), c.encryptable) << c.extension;
+    for (const auto& c : cases)
+        EXPECT_EQ(isEncryptableExtension(c.extension), c.encryptable) << c.extension;
     EXPECT_EQ(EncryptableExtensions.size(), 15u);
 }
 
-TEST(Extensions, ExtensionRunsFromTheLastDot) {
-    const struct { const char* name; const char* extension; } cases[] = {
-        {"IMG_7.jpg", ".jpg"}, {"a.b.zelt", ".zelt"}, {"noext", ""}, {".zelt", ".zelt"},
-        {"trailing.", "."}, {"holiday.png.jpg", ".jpg"},
+TEST(Extensions, ExtensionRunsFromTheLastDot)
+{
+    const struct {
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"IMG_7.jpg", ".jpg"}, {"a.b.zelt", ".zelt"}, {"noext", ""},
+        {".zelt", ".zelt"},    {"trailing.", "."},    {"holiday.png.jpg", ".jpg"},
     };
     for (const auto& c : cases) EXPECT_EQ(extensionOf(c.name), c.extension) << c.name;
 }
 
-TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries) {
+TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries)
+{
     TempFolder folder;
-    for (const char* name : {"b.zelt", "A.ZELT", ".hidden.zelt", ".zelt", "c.jpg", "D.PNG", ".h.gif",
-                             "e.txt", "f.zelt.bak", "IMG_10.jpeg", "IMG_2.jpeg"})
+    for (const char* name : {"b.zelt", "A.ZELT", ".hidden.zelt", ".zelt", "c.jpg", "D.PNG",
+                             ".h.gif", "e.txt", "f.zelt.bak", "IMG_10.jpeg", "IMG_2.jpeg"})
         folder.touch(name);
     std::filesystem::create_directory(folder.path() / "album.zelt");
     std::filesystem::create_directory(folder.path() / "folder.jpg");
@@ -53,21 +65,31 @@ TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries) {
 
     PhotoList main;
     ScanPhotoFolder(main, folder.path(), ViewerKind::Main);
-    EXPECT_EQ(namesOf(main), (std::vector<std::string>{".hidden.zelt", ".zelt", "A.ZELT", "album.zelt", "b.zelt",
-                                                       "dangling.zelt"}));
+    EXPECT_EQ(namesOf(main), (std::vector<std::string>{".hidden.zelt", ".zelt", "A.ZELT",
+                                                       "album.zelt", "b.zelt", "dangling.zelt"}));
 
     PhotoList plain;
     ScanPhotoFolder(plain, folder.path(), ViewerKind::Plain);
-    EXPECT_EQ(namesOf(plain),
-              (std::vector<std::string>{".h.gif", "c.jpg", "D.PNG", "IMG_2.jpeg", "IMG_10.jpeg", "link.jpg"}));
+    EXPECT_EQ(namesOf(plain), (std::vector<std::string>{".h.gif", "c.jpg", "D.PNG", "IMG_2.jpeg",
+                                                        "IMG_10.jpeg", "link.jpg"}));
     EXPECT_EQ(plain.pathAt(0), (folder.path() / ".h.gif").native());
 }
 
-TEST(ListFolderEntries, ListsInNaturalOrder) {
+TEST(ListFolderEntries, ListsInNaturalOrder)
+{
     TempFolder folder;
-    std::vector<std::string> names = {"IMG_10.jpg", "img_9.jpg", "IMG_09.jpg", "b c.jpg", "Фото 2.jpg",
-                                      "фото 10.jpg", "a\"quote'.jpg", "new\nline.jpg", "\xff\xfe.jpg",
-                                      "photo 2024-05-17 0001.jpg", "photo 2024-05-17 001.jpg", "x.jpg"};
+    std::vector<std::string> names = {"IMG_10.jpg",
+                                      "img_9.jpg",
+                                      "IMG_09.jpg",
+                                      "b c.jpg",
+                                      "Фото 2.jpg",
+                                      "фото 10.jpg",
+                                      "a\"quote'.jpg",
+                                      "new\nline.jpg",
+                                      "\xff\xfe.jpg",
+                                      "photo 2024-05-17 0001.jpg",
+                                      "photo 2024-05-17 001.jpg",
+                                      "x.jpg"};
     for (const auto& name : names) folder.touch(name);
     std::sort(names.begin(), names.end(), naturalLess);
     std::vector<std::string> listed;
@@ -75,38 +97,47 @@ TEST(ListFolderEntries, ListsInNaturalOrder) {
     EXPECT_EQ(listed, names);
 }
 
-TEST(ScanPhotoFolder, ListsOneThousandAndOnePhotosAndFindsTheLast) {
+TEST(ScanPhotoFolder, ListsOneThousandAndOnePhotosAndFindsTheLast)
+{
     TempFolder folder;
     for (int count : {1000, 1001}) {
         for (int i = 0; i < count; ++i) folder.touch("IMG_" + std::to_string(i) + ".jpg");
         PhotoList list;
         ScanPhotoFolder(list, folder.path(), ViewerKind::Plain);
         ASSERT_EQ(list.count(), count);
-        for (int i = 0; i < count; ++i) ASSERT_EQ(std::filesystem::path(list.pathAt(i)).filename(), "IMG_" + std::to_string(i) + ".jpg");
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(std::filesystem::path(list.pathAt(i)).filename(),
+                      "IMG_" + std::to_string(i) + ".jpg");
         const auto lastPhoto = folder.path() / ("IMG_" + std::to_string(count - 1) + ".jpg");
         EXPECT_EQ(FindPhotoPosition(list, lastPhoto), count - 1);
     }
 }
 
-TEST(FindPhotoPosition, MatchesByteForByteOrGivesCount) {
+TEST(FindPhotoPosition, MatchesByteForByteOrGivesCount)
+{
     TempFolder folder;
     folder.touch("Photo.zelt");
     folder.touch("other.zelt");
     PhotoList list;
     ScanPhotoFolder(list, folder.path(), ViewerKind::Main);
     ASSERT_EQ(list.count(), 2);
-    const struct { std::filesystem::path chosen; int expected; } cases[] = {
+    const struct {
+        std::filesystem::path chosen;
+        int expected;
+    } cases[] = {
         {folder.path() / "Photo.zelt", 1},  // natural order ignores case: other, Photo
         {folder.path() / "other.zelt", 0},
-        {folder.path() / "photo.zelt", 2},                       // letter case differs from the disk
-        {folder.path().string() + "//Photo.zelt", 2},            // not the same text
+        {folder.path() / "photo.zelt", 2},             // letter case differs from the disk
+        {folder.path().string() + "//Photo.zelt", 2},  // not the same text
         {folder.path() / "missing.zelt", 2},
         {"", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindPhotoPosition(list, c.chosen), c.expected) << c.chosen;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindPhotoPosition(list, c.chosen), c.expected) << c.chosen;
 }
 
-TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList) {
+TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList)
+{
     TempFolder folder;
     PhotoList list;
     list.append("/old/entry.zelt");
@@ -117,17 +148,20 @@ TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList) {
     EXPECT_EQ(list.position(), 0);
 
     std::error_code error;
-    EXPECT_TRUE(listFolderEntries(folder.path() / "missing", EntryFilter::AllEntries, &error).empty());
+    EXPECT_TRUE(
+        listFolderEntries(folder.path() / "missing", EntryFilter::AllEntries, &error).empty());
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
-TEST(JoinFolderAndName, UsesExactlyOneSeparator) {
+TEST(JoinFolderAndName, UsesExactlyOneSeparator)
+{
     EXPECT_EQ(joinFolderAndName("/", "a.jpg"), "/a.jpg");
     EXPECT_EQ(joinFolderAndName("/photos", "a.jpg"), "/photos/a.jpg");
     EXPECT_EQ(joinFolderAndName("/photos/", "a.jpg"), "/photos/a.jpg");
 }
 
-TEST(JoinFolderAndName, RootFolderEntriesHaveOneSeparator) {
+TEST(JoinFolderAndName, RootFolderEntriesHaveOneSeparator)
+{
     // Writing into the real root is not for a test; its own entries show the joining.
     const auto entries = listFolderEntries("/", EntryFilter::AllEntries);
     ASSERT_FALSE(entries.empty());

@@ -1,5 +1,5 @@
-#include "browse/Navigation.h"
 #include "browse/PhotoList.h"
+#include "browse/Navigation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,15 @@
 namespace umbravue::browse {
 namespace {
 
-PhotoList listOf(int count) {
+PhotoList listOf(int count)
+{
     PhotoList list;
     for (int i = 0; i < count; ++i) list.append("/photos/" + std::to_string(i) + ".zelt");
     return list;
 }
 
-TEST(PhotoList, GrowsInStepsOfOneThousandAndKeepsOrder) {
+TEST(PhotoList, GrowsInStepsOfOneThousandAndKeepsOrder)
+{
     PhotoList list;
     EXPECT_EQ(list.capacity(), 1000u);
     EXPECT_EQ(list.last(), -1);
@@ -34,24 +36,31 @@ TEST(PhotoList, GrowsInStepsOfOneThousandAndKeepsOrder) {
     EXPECT_EQ(list.capacity(), 1000u);
 }
 
-TEST(PhotoList, PathOutsideTheListIsEmpty) {
+TEST(PhotoList, PathOutsideTheListIsEmpty)
+{
     const PhotoList list = listOf(3);
     for (int index : {-1, 3, 1000, -1000}) EXPECT_TRUE(list.pathAt(index).empty()) << index;
     EXPECT_TRUE(PhotoList().currentPath().empty());
 }
 
-TEST(Navigation, WrapsAroundInBothDirections) {
-    const struct { int count, from; bool forward; int expected; } cases[] = {
-        {5, 4, true, 0},   {5, 0, false, 4}, {5, 2, true, 3},  {5, 2, false, 1},
-        {1, 0, true, 0},   {1, 0, false, 0},
-        {0, 0, true, 0},   {0, 0, false, -1},  // empty list: both name no photo
-        {5, 5, true, 0},   {5, 5, false, 4},   // from "not found" (position = count)
+TEST(Navigation, WrapsAroundInBothDirections)
+{
+    const struct {
+        int count, from;
+        bool forward;
+        int expected;
+    } cases[] = {
+        {5, 4, true, 0},  {5, 0, false, 4}, {5, 2, true, 3},   {5, 2, false, 1}, {1, 0, true, 0},
+        {1, 0, false, 0}, {0, 0, true, 0},  {0, 0, false, -1},  // empty list: both name no photo
+        {5, 5, true, 0},  {5, 5, false, 4},  // from "not found" (position = count)
     };
     for (const auto& c : cases) {
         PhotoList list = listOf(c.count);
         list.setPosition(c.from);
-        if (c.forward) stepForward(list);
-        else stepBack(list);
+        if (c.forward)
+            stepForward(list);
+        else
+            stepBack(list);
         EXPECT_EQ(list.position(), c.expected)
             << c.count << " photos, from " << c.from << (c.forward ? " forward" : " back");
     }

@@ -7,7 +7,8 @@
 namespace umbravue::browse {
 namespace {
 
-PhotoList fivePhotos() {
+PhotoList fivePhotos()
+{
     PhotoList list;
     for (int i = 0; i < 5; ++i) list.append(std::to_string(i) + ".jpg");
     return list;
@@ -15,7 +16,8 @@ PhotoList fivePhotos() {
 
 constexpr Rgb N = NormalButtonColour, A = ActiveButtonColour;
 
-TEST(Slideshow, SchemesColourTheCurrentButton) {
+TEST(Slideshow, SchemesColourTheCurrentButton)
+{
     EXPECT_EQ(coloursOf(ButtonScheme::Stopped), (ButtonColours{N, A, N}));
     EXPECT_EQ(coloursOf(ButtonScheme::RunningForward), (ButtonColours{N, N, A}));
     EXPECT_EQ(coloursOf(ButtonScheme::RunningBackward), (ButtonColours{A, N, N}));
@@ -27,7 +29,8 @@ TEST(Slideshow, SchemesColourTheCurrentButton) {
     EXPECT_EQ(fresh.intervalMs(), 3000);
 }
 
-TEST(Slideshow, ManualModeStepsByHandAndStopDoesNothing) {
+TEST(Slideshow, ManualModeStepsByHandAndStopDoesNothing)
+{
     PhotoList list = fivePhotos();
     Slideshow show;
     show.folderOpened(list);
@@ -45,7 +48,8 @@ TEST(Slideshow, ManualModeStepsByHandAndStopDoesNothing) {
     EXPECT_EQ(show.buttonColours(), coloursOf(ButtonScheme::Stopped));
 }
 
-TEST(Slideshow, TimedBackwardStartsWithoutAStepAndWrapsOnTicks) {
+TEST(Slideshow, TimedBackwardStartsWithoutAStepAndWrapsOnTicks)
+{
     PhotoList list = fivePhotos();
     Slideshow show;
     show.folderOpened(list);
@@ -73,7 +77,8 @@ TEST(Slideshow, TimedBackwardStartsWithoutAStepAndWrapsOnTicks) {
     EXPECT_EQ(list.position(), 4);
 }
 
-TEST(Slideshow, ManualChoiceStopsARunningShow) {
+TEST(Slideshow, ManualChoiceStopsARunningShow)
+{
     PhotoList list = fivePhotos();
     Slideshow show;
     show.chooseInterval(5000);
@@ -89,9 +94,17 @@ TEST(Slideshow, ManualChoiceStopsARunningShow) {
     EXPECT_EQ(list.position(), 1);
 }
 
-TEST(Slideshow, OpeningAFolderStopsAndRestartsForward) {
-    const struct { bool timed; int photos; bool runs; } cases[] = {
-        {false, 5, false}, {true, 5, true}, {true, 1, false}, {true, 0, true},
+TEST(Slideshow, OpeningAFolderStopsAndRestartsForward)
+{
+    const struct {
+        bool timed;
+        int photos;
+        bool runs;
+    } cases[] = {
+        {false, 5, false},
+        {true, 5, true},
+        {true, 1, false},
+        {true, 0, true},
     };
     for (const auto& c : cases) {
         PhotoList list;
@@ -103,7 +116,8 @@ TEST(Slideshow, OpeningAFolderStopsAndRestartsForward) {
         EXPECT_EQ(show.running(), c.runs) << c.timed << " " << c.photos;
         EXPECT_EQ(opened.timer, c.runs ? TimerOrder::Start : TimerOrder::Stop);
         EXPECT_EQ(show.direction(), Direction::Forward);
-        EXPECT_EQ(show.buttonColours(), coloursOf(c.runs ? ButtonScheme::RunningForward : ButtonScheme::Stopped));
+        EXPECT_EQ(show.buttonColours(),
+                  coloursOf(c.runs ? ButtonScheme::RunningForward : ButtonScheme::Stopped));
     }
 }
 

@@ -9,13 +9,15 @@ namespace umbravue::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder()
+    {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
                 ("umbravue-browse-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(path_);
     }
-    ~TempFolder() {
+    ~TempFolder()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -24,7 +26,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    std::filesystem::path touch(const std::string& name) const {
+    std::filesystem::path touch(const std::string& name) const
+    {
         const auto file = path_ / name;
         std::ofstream(file) << "x";
         return file;

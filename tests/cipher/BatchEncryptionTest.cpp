@@ -1,6 +1,6 @@
+#include "cipher/BatchEncryption.h"
 #include "CipherTestSupport.h"
 #include "base/FileError.h"
-#include "cipher/BatchEncryption.h"
 #include "cipher/EncryptedPhotoFile.h"
 
 #include <gtest/gtest.h>
@@ -23,49 +23,65 @@ struct HookLog {
     int stopAfterPumps = -1;  // answer "Ctrl held" from this pump on
     int pumps = 0;
 
-    base::LoopHooks hooks() {
+    base::LoopHooks hooks()
+    {
         base::LoopHooks h;
         h.pumpEvents = [this] { ++pumps; };
         h.stopRequested = [this] { return stopAfterPumps >= 0 && pumps > stopAfterPumps; };
-        h.progressMaximum = [this](std::int64_t v) { events.push_back("max " + std::to_string(v)); };
-        h.progressPosition = [this](std::int64_t v) { events.push_back("pos " + std::to_string(v)); };
+        h.progressMaximum = [this](std::int64_t v) {
+            events.push_back("max " + std::to_string(v));
+        };
+        h.progressPosition = [this](std::int64_t v) {
+            events.push_back("pos " + std::to_string(v));
+        };
         return h;
     }
 };
 
 class BatchEncryptionTest : public ::testing::Test {
 protected:
-    BatchEncryptionTest() {
+    BatchEncryptionTest()
+    {
         fs::create_directory(source);
         fs::create_directory(place);
     }
-    fs::path photo(const std::string& name, std::size_t length = 300) {
+    fs::path photo(const std::string& name, std::size_t length = 300)
+    {
         writeFile(source / name, photoBytes(length, static_cast<std::uint32_t>(name.size())));
         return source / name;
     }
     fs::path out() const { return place / EncryptedFolderName; }
-    std::set<std::string> outputs() const {
+    std::set<std::string> outputs() const
+    {
         std::set<std::string> names;
         if (fs::exists(out()))
-            for (const auto& entry : fs::directory_iterator(out())) names.insert(entry.path().filename().string());
+            for (const auto& entry : fs::directory_iterator(out()))
+                names.insert(entry.path().filename().string());
         return names;
     }
-    std::string recorded(const std::string& name) const { return ReadPhotoHeader(out() / name).value_or("?"); }
+    std::string recorded(const std::string& name) const
+    {
+        return ReadPhotoHeader(out() / name).value_or("?");
+    }
 
     // Lists in plain byte order, which the tests choose their names to agree with.
-    FolderSource folderSource() const {
+    FolderSource folderSource() const
+    {
         FolderSource folder;
         folder.list = [](const fs::path& dir) {
             std::vector<fs::path> names;
-            for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+            for (const auto& entry : fs::directory_iterator(dir))
+                names.push_back(entry.path().filename());
             std::sort(names.begin(), names.end());
             return names;
         };
         folder.isEncryptable = [](const fs::path& name) {
             std::string ext = name.extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            static const std::set<std::string> known = {".jpg", ".jpeg", ".bmp", ".png", ".gif", ".tif", ".jpa", ".dib",
-                                                        ".rle", ".wmf", ".emf", ".ico", ".jpe", ".tiff", ".jfif"};
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            static const std::set<std::string> known = {".jpg", ".jpeg", ".bmp", ".png",  ".gif",
+                                                        ".tif", ".jpa",  ".dib", ".rle",  ".wmf",
+                                                        ".emf", ".ico",  ".jpe", ".tiff", ".jfif"};
             return known.count(ext) > 0;
         };
         return folder;
@@ -78,7 +94,8 @@ protected:
     HookLog log;
 };
 
-TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceExtension) {
+TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceExtension)
+{
     struct Case {
         std::string sourceName, typed, target, extension;
     } cases[] = {
@@ -90,7 +107,8 @@ TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceE
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sourceName);
-        const auto report = EncryptBatch(keys, {{photo(c.sourceName)}, false, place / c.typed}, log.hooks());
+        const auto report =
+            EncryptBatch(keys, {{photo(c.sourceName)}, false, place / c.typed}, log.hooks());
         EXPECT_EQ(report.outcome, BatchOutcome::Finished);
         EXPECT_EQ(report.written, std::vector<fs::path>{out() / c.target});
         EXPECT_EQ(recorded(c.target), c.extension);
@@ -101,8 +119,10 @@ TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceE
     EXPECT_TRUE(log.events.empty());  // no progress strip for one file
 }
 
-TEST_F(BatchEncryptionTest, OneFileMissingOrTakenIsReportedAndWritesNothing) {
-    auto report = EncryptBatch(keys, {{source / "none.jpg"}, false, place / "none.jpg"}, log.hooks());
+TEST_F(BatchEncryptionTest, OneFileMissingOrTakenIsReportedAndWritesNothing)
+{
+    auto report =
+        EncryptBatch(keys, {{source / "none.jpg"}, false, place / "none.jpg"}, log.hooks());
     EXPECT_EQ(report.outcome, BatchOutcome::SourceMissing);
     EXPECT_FALSE(fs::exists(out()));  // ends before the output folder is made
 
@@ -113,8 +133,10 @@ TEST_F(BatchEncryptionTest, OneFileMissingOrTakenIsReportedAndWritesNothing) {
     EXPECT_EQ(readFile(out() / "x.zelt"), std::vector<std::uint8_t>{7});
 }
 
-TEST_F(BatchEncryptionTest, SeveralFilesKeepTheirNamesAndPassOverMissingAndTaken) {
-    const std::vector<fs::path> chosen = {photo("one.jpg"), source / "gone.jpg", photo("two.PNG"), photo("three.gif")};
+TEST_F(BatchEncryptionTest, SeveralFilesKeepTheirNamesAndPassOverMissingAndTaken)
+{
+    const std::vector<fs::path> chosen = {photo("one.jpg"), source / "gone.jpg", photo("two.PNG"),
+                                          photo("three.gif")};
     fs::create_directory(out());
     writeFile(out() / "three.zelt", {1});
     const auto report = EncryptBatch(keys, {chosen, false, place / "ignored.jpg"}, log.hooks());
@@ -125,10 +147,12 @@ TEST_F(BatchEncryptionTest, SeveralFilesKeepTheirNamesAndPassOverMissingAndTaken
     ASSERT_EQ(report.passedOver.size(), 2u);
     EXPECT_EQ(report.passedOver[0].reason, PassOverReason::SourceMissing);
     EXPECT_EQ(report.passedOver[1].reason, PassOverReason::TargetExists);
-    EXPECT_EQ(log.events, (std::vector<std::string>{"max 3", "pos 0", "pos 1", "pos 2", "pos 3", "pos 0"}));
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"max 3", "pos 0", "pos 1", "pos 2", "pos 3", "pos 0"}));
 }
 
-TEST_F(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep) {
+TEST_F(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep)
+{
     photo("a.jpg");
     photo("IMG.JPG");
     photo("c.jfi");
@@ -139,30 +163,36 @@ TEST_F(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep) {
     fs::create_directory(source / "sub.jpg");  // a folder with a photo's name is not a photo
     writeFile(source / EncryptedFolderName / "f.jpg", photoBytes(10));
 
-    auto report = EncryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
+    auto report =
+        EncryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
     EXPECT_EQ(outputs(), (std::set<std::string>{".hidden.zelt", "IMG.zelt", "a.zelt", "e.zelt"}));
     EXPECT_EQ(recorded("IMG.zelt"), ".jpg");
-    EXPECT_EQ(log.events, (std::vector<std::string>{"max 4", "pos 1", "pos 2", "pos 3", "pos 4", "pos 0"}));
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"max 4", "pos 1", "pos 2", "pos 3", "pos 4", "pos 0"}));
 
     log.events.clear();  // a second run finds every target taken
-    report = EncryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
+    report =
+        EncryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
     EXPECT_TRUE(report.written.empty());
     EXPECT_EQ(report.passedOver.size(), 4u);
     EXPECT_EQ(log.events, (std::vector<std::string>{"max 0", "pos 0"}));
 }
 
-TEST_F(BatchEncryptionTest, WholeFolderCountsOnlyPhotosWhoseTargetIsFree) {
+TEST_F(BatchEncryptionTest, WholeFolderCountsOnlyPhotosWhoseTargetIsFree)
+{
     photo("1.jpg");
     photo("2.jpg");
     photo("3.jpg");
     fs::create_directory(out());
     writeFile(out() / "2.zelt", {2});
-    const auto report = EncryptBatch(keys, {{source / "3.jpg"}, true, place / "x"}, log.hooks(), folderSource());
+    const auto report =
+        EncryptBatch(keys, {{source / "3.jpg"}, true, place / "x"}, log.hooks(), folderSource());
     EXPECT_EQ(report.written, (std::vector<fs::path>{out() / "1.zelt", out() / "3.zelt"}));
     EXPECT_EQ(log.events, (std::vector<std::string>{"max 2", "pos 1", "pos 2", "pos 0"}));
 }
 
-TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile) {
+TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
+{
     const std::vector<fs::path> chosen = {photo("1.jpg"), photo("2.jpg"), photo("3.jpg")};
     struct Case {
         bool wholeFolder;
@@ -170,11 +200,13 @@ TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile) {
         std::size_t written;
     } cases[] = {{false, 0, 0}, {false, 2, 1}, {true, 0, 0}, {true, 4, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.wholeFolder ? "folder" : "files") + " " + std::to_string(c.stopAfterPumps));
+        SCOPED_TRACE(std::string(c.wholeFolder ? "folder" : "files") + " " +
+                     std::to_string(c.stopAfterPumps));
         fs::remove_all(out());
         HookLog stopping;
         stopping.stopAfterPumps = c.stopAfterPumps;
-        const auto report = EncryptBatch(keys, {chosen, c.wholeFolder, place / "x"}, stopping.hooks(), folderSource());
+        const auto report = EncryptBatch(keys, {chosen, c.wholeFolder, place / "x"},
+                                         stopping.hooks(), folderSource());
         EXPECT_EQ(report.outcome, BatchOutcome::Stopped);
         EXPECT_EQ(report.written.size(), c.written);
         EXPECT_EQ(outputs().size(), c.written);
@@ -182,11 +214,14 @@ TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile) {
     }
 }
 
-TEST_F(BatchEncryptionTest, AnOutputFolderThatCannotBeMadeRaisesTheError) {
+TEST_F(BatchEncryptionTest, AnOutputFolderThatCannotBeMadeRaisesTheError)
+{
     writeFile(place / EncryptedFolderName, {0});  // a file holds the name
-    EXPECT_THROW(EncryptBatch(keys, {{photo("a.jpg")}, false, place / "a"}, log.hooks()), base::FileError);
-    EXPECT_THROW(EncryptBatch(keys, {{photo("a.jpg")}, false, dir / "no" / "such" / "a"}, log.hooks()),
+    EXPECT_THROW(EncryptBatch(keys, {{photo("a.jpg")}, false, place / "a"}, log.hooks()),
                  base::FileError);
+    EXPECT_THROW(
+        EncryptBatch(keys, {{photo("a.jpg")}, false, dir / "no" / "such" / "a"}, log.hooks()),
+        base::FileError);
 }
 
 }  // namespace

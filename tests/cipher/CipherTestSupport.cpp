@@ -7,13 +7,16 @@
 
 namespace umbravue::testing {
 
-cipher::KeyTables keysFor(std::u16string_view code) {
+cipher::KeyTables keysFor(std::u16string_view code)
+{
     cipher::KeyTables keys;
-    if (!cipher::BuildKeyTables(code, keys)) throw std::runtime_error("test code has no counted unit");
+    if (!cipher::BuildKeyTables(code, keys))
+        throw std::runtime_error("test code has no counted unit");
     return keys;
 }
 
-std::vector<std::uint8_t> photoBytes(std::size_t length, std::uint32_t seed) {
+std::vector<std::uint8_t> photoBytes(std::size_t length, std::uint32_t seed)
+{
     std::vector<std::uint8_t> bytes(length);
     std::uint32_t state = 0x9E3779B9u ^ seed ^ static_cast<std::uint32_t>(length);
     for (auto& byte : bytes) {
@@ -25,19 +28,23 @@ std::vector<std::uint8_t> photoBytes(std::size_t length, std::uint32_t seed) {
     return bytes;
 }
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-cipher::KeyTables keysWithDigits(const std::vector<std::pair<std::size_t, std::uint8_t>>& digits) {
+cipher::KeyTables keysWithDigits(const std::vector<std::pair<std::size_t, std::uint8_t>>& digits)
+{
     std::vector<std::uint8_t> copy(cipher::KeyCopyLength, 0);
     for (const auto& [position, digit] : digits) copy[position - 1] = digit;
     cipher::KeyTables keys;
@@ -46,13 +53,16 @@ cipher::KeyTables keysWithDigits(const std::vector<std::pair<std::size_t, std::u
     return keys;
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "umbravue-test-XXXXXX").string();
+TempFolder::TempFolder()
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "umbravue-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern;
 }
 
-TempFolder::~TempFolder() {
+TempFolder::~TempFolder()
+{
     std::error_code error;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, error);

@@ -1,7 +1,7 @@
+#include "cipher/CodeTextFile.h"
 #include "CipherTestSupport.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
-#include "cipher/CodeTextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,13 @@ using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
 
-std::vector<std::uint8_t> utf16(std::u16string_view text, bool bigEndian, bool mark) {
+std::vector<std::uint8_t> utf16(std::u16string_view text, bool bigEndian, bool mark)
+{
     std::vector<std::uint8_t> bytes;
     auto put = [&](char16_t u) {
         bytes.push_back(static_cast<std::uint8_t>(bigEndian ? u >> 8 : u & 0xFF));
@@ -27,9 +31,13 @@ std::vector<std::uint8_t> utf16(std::u16string_view text, bool bigEndian, bool m
     return bytes;
 }
 
-std::u16string asString(const SecretText& text) { return {text.begin(), text.end()}; }
+std::u16string asString(const SecretText& text)
+{
+    return {text.begin(), text.end()};
+}
 
-TEST(CodeTextFile, DecodesEveryEncodingAndLineEnd) {
+TEST(CodeTextFile, DecodesEveryEncodingAndLineEnd)
+{
     struct Case {
         const char* why;
         std::vector<std::uint8_t> bytes;
@@ -48,7 +56,11 @@ TEST(CodeTextFile, DecodesEveryEncodingAndLineEnd) {
         {"NUL units are left out", utf16(std::u16string(u"a\0b", 3), false, true), u"ab"},
         {"empty file", {}, u""},
         {"odd UTF-16 tail", {0xFF, 0xFE, 'a', 0, 'b'}, u"a\uFFFD"},
-        {"broken UTF-8 after a mark", bytesOf("\xEF\xBB\xBF" "a\xFF" "b"), u"a\uFFFDb"},
+        {"broken UTF-8 after a mark",
+         bytesOf("\xEF\xBB\xBF"
+                 "a\xFF"
+                 "b"),
+         u"a\uFFFDb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -56,7 +68,8 @@ TEST(CodeTextFile, DecodesEveryEncodingAndLineEnd) {
     }
 }
 
-TEST(CodeTextFile, SavesUtf16WithMarkAndCrLfAfterEveryLineOwnerOnly) {
+TEST(CodeTextFile, SavesUtf16WithMarkAndCrLfAfterEveryLineOwnerOnly)
+{
     TempFolder dir;
     SaveCodeTextFile(dir / "code.txt", u"код\nвторая\r\n\U0001F512");
     EXPECT_EQ(readFile(dir / "code.txt"), utf16(u"код\r\nвторая\r\n\U0001F512\r\n", false, true));
@@ -70,9 +83,11 @@ TEST(CodeTextFile, SavesUtf16WithMarkAndCrLfAfterEveryLineOwnerOnly) {
     EXPECT_EQ(readFile(dir / "empty.txt"), utf16(u"", false, true));
 }
 
-TEST(CodeTextFile, SavedCodeLoadsBackToTheSameKeyTables) {
+TEST(CodeTextFile, SavedCodeLoadsBackToTheSameKeyTables)
+{
     TempFolder dir;
-    for (const std::u16string_view code : {u"abc def\nghi", u"строка 1\r\nстрока 2\r\n", u"\t\U0001F512\r"}) {
+    for (const std::u16string_view code :
+         {u"abc def\nghi", u"строка 1\r\nстрока 2\r\n", u"\t\U0001F512\r"}) {
         const auto path = dir / (std::to_string(code.size()) + ".txt");
         SaveCodeTextFile(path, code);
         const SecretText loaded = LoadCodeTextFile(path);
@@ -83,7 +98,8 @@ TEST(CodeTextFile, SavedCodeLoadsBackToTheSameKeyTables) {
     }
 }
 
-TEST(CodeTextFile, NeverReplacesAFileAndFailsWithoutLeavingOne) {
+TEST(CodeTextFile, NeverReplacesAFileAndFailsWithoutLeavingOne)
+{
     TempFolder dir;
     writeFile(dir / "old.txt", {1, 2, 3});
     EXPECT_THROW(SaveCodeTextFile(dir / "old.txt", u"new"), base::TargetExists);
@@ -96,11 +112,13 @@ TEST(CodeTextFile, NeverReplacesAFileAndFailsWithoutLeavingOne) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(CodeTextFile, UnreadableMissingOrHugeFilesRaiseErrors) {
+TEST(CodeTextFile, UnreadableMissingOrHugeFilesRaiseErrors)
+{
     TempFolder dir;
     EXPECT_THROW(LoadCodeTextFile(dir / "none.txt"), base::FileError);
     EXPECT_THROW(LoadCodeTextFile(dir.path()), base::FileError);
-    std::filesystem::resize_file((writeFile(dir / "big.txt", {}), dir / "big.txt"), MaxCodeFileBytes + 1);
+    std::filesystem::resize_file((writeFile(dir / "big.txt", {}), dir / "big.txt"),
+                                 MaxCodeFileBytes + 1);
     EXPECT_THROW(LoadCodeTextFile(dir / "big.txt"), base::FileError);
 }
 

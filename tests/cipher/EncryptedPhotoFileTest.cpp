@@ -1,7 +1,7 @@
+#include "cipher/EncryptedPhotoFile.h"
 #include "CipherTestSupport.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
-#include "cipher/EncryptedPhotoFile.h"
 #include "cipher/PhotoCipherTransform.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +20,25 @@ using testing::writeFile;
 
 class EncryptedPhotoFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path photo(const std::string& name, std::size_t length) {
+    std::filesystem::path photo(const std::string& name, std::size_t length)
+    {
         writeFile(dir / name, photoBytes(length));
         return dir / name;
     }
-    std::size_t filesIn(const std::filesystem::path& folder) {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+    std::size_t filesIn(const std::filesystem::path& folder)
+    {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(folder), {}));
     }
 
     TempFolder dir;
     KeyTables keys = keysFor(u"мой код");
 };
 
-TEST_F(EncryptedPhotoFileTest, RoundTripsEveryPieceBoundaryWithTheHeaderLaidOut) {
-    for (const std::size_t length : {0u, 1u, 99u, 100u, 12288u, 12289u, 24576u, 24577u, 200000u, 393216u, 393217u, 800000u, 2200000u, 4500001u}) {
+TEST_F(EncryptedPhotoFileTest, RoundTripsEveryPieceBoundaryWithTheHeaderLaidOut)
+{
+    for (const std::size_t length : {0u, 1u, 99u, 100u, 12288u, 12289u, 24576u, 24577u, 200000u,
+                                     393216u, 393217u, 800000u, 2200000u, 4500001u}) {
         SCOPED_TRACE(length);
         const auto source = photo("p" + std::to_string(length) + ".jpg", length);
         const auto target = dir / ("p" + std::to_string(length) + ".zelt");
@@ -58,7 +63,8 @@ TEST_F(EncryptedPhotoFileTest, RoundTripsEveryPieceBoundaryWithTheHeaderLaidOut)
     }
 }
 
-TEST_F(EncryptedPhotoFileTest, OtherCodeMissingFileAndFoldersAreReported) {
+TEST_F(EncryptedPhotoFileTest, OtherCodeMissingFileAndFoldersAreReported)
+{
     const auto target = dir / "a.zelt";
     EncryptPhotoFile(keys, photo("a.png", 5000), target, ".png");
     EXPECT_EQ(ReadEncryptedPhoto(keysFor(u"чужой код"), target).result, ReadResult::WrongCode);
@@ -72,7 +78,8 @@ TEST_F(EncryptedPhotoFileTest, OtherCodeMissingFileAndFoldersAreReported) {
     EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "pipe.zelt").result, ReadResult::Missing);
 }
 
-TEST_F(EncryptedPhotoFileTest, DamagedHeadersAreReportedAsDamaged) {
+TEST_F(EncryptedPhotoFileTest, DamagedHeadersAreReportedAsDamaged)
+{
     auto valid = std::vector<std::uint8_t>(keys.CheckBlock.begin(), keys.CheckBlock.end());
     auto withExtension = [&](std::uint8_t length, std::string field) {
         auto bytes = valid;
@@ -114,16 +121,19 @@ TEST_F(EncryptedPhotoFileTest, DamagedHeadersAreReportedAsDamaged) {
     EXPECT_EQ(ReadPhotoHeader(dir / "d.zelt"), "");
 }
 
-TEST_F(EncryptedPhotoFileTest, RecordsOnlyExtensionsThatAreSafeInAPath) {
+TEST_F(EncryptedPhotoFileTest, RecordsOnlyExtensionsThatAreSafeInAPath)
+{
     for (const std::string_view ok : {"", ".jpg", ".jpeg", ".tiff", ".a", ".12345"})
         EXPECT_TRUE(IsRecordableExtension(ok)) << ok;
     for (const std::string_view bad : {".", "jpg", ".JPG", ".jpeg22", "./", "..", ".j/g", ".é"})
         EXPECT_FALSE(IsRecordableExtension(bad)) << bad;
-    EXPECT_THROW(EncryptPhotoFile(keys, photo("x.jpg", 10), dir / "x.zelt", ".JPG"), std::invalid_argument);
+    EXPECT_THROW(EncryptPhotoFile(keys, photo("x.jpg", 10), dir / "x.zelt", ".JPG"),
+                 std::invalid_argument);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.zelt"));
 }
 
-TEST_F(EncryptedPhotoFileTest, ExistingTargetIsRefusedOrReplacedAsAsked) {
+TEST_F(EncryptedPhotoFileTest, ExistingTargetIsRefusedOrReplacedAsAsked)
+{
     const auto source = photo("b.gif", 300);
     writeFile(dir / "b.zelt", {9, 9, 9});
     EXPECT_THROW(EncryptPhotoFile(keys, source, dir / "b.zelt", ".gif"), base::TargetExists);
@@ -132,7 +142,8 @@ TEST_F(EncryptedPhotoFileTest, ExistingTargetIsRefusedOrReplacedAsAsked) {
     EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "b.zelt").result, ReadResult::Ok);
 }
 
-TEST_F(EncryptedPhotoFileTest, AWriteThatFailsHalfWayLeavesNoFile) {
+TEST_F(EncryptedPhotoFileTest, AWriteThatFailsHalfWayLeavesNoFile)
+{
     const auto source = photo("c.bmp", 100000);
     const std::size_t before = filesIn(dir.path());
     for (const std::uint64_t budget : {0u, 7u, 14u, 12289u, 99999u}) {
@@ -143,17 +154,21 @@ TEST_F(EncryptedPhotoFileTest, AWriteThatFailsHalfWayLeavesNoFile) {
     }
 }
 
-TEST_F(EncryptedPhotoFileTest, UnreadableSourceAndUnwritableFolderRaiseErrors) {
+TEST_F(EncryptedPhotoFileTest, UnreadableSourceAndUnwritableFolderRaiseErrors)
+{
     EXPECT_THROW(EncryptPhotoFile(keys, dir / "none.jpg", dir / "n.zelt", ".jpg"), base::FileError);
     std::filesystem::create_directory(dir / "locked");
-    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
     if (::geteuid() != 0) {  // root writes anywhere
-        EXPECT_THROW(EncryptPhotoFile(keys, photo("d.jpg", 10), dir / "locked" / "d.zelt", ".jpg"), base::FileError);
+        EXPECT_THROW(EncryptPhotoFile(keys, photo("d.jpg", 10), dir / "locked" / "d.zelt", ".jpg"),
+                     base::FileError);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "n.zelt"));
 }
 
-TEST_F(EncryptedPhotoFileTest, LetsPendingEventsRunOncePerFile) {
+TEST_F(EncryptedPhotoFileTest, LetsPendingEventsRunOncePerFile)
+{
     int pumped = 0;
     base::LoopHooks hooks;
     hooks.pumpEvents = [&] { ++pumped; };

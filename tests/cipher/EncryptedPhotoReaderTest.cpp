@@ -1,7 +1,7 @@
+#include "cipher/EncryptedPhotoReader.h"
 #include "CipherTestSupport.h"
 #include "base/FileError.h"
 #include "cipher/EncryptedPhotoFile.h"
-#include "cipher/EncryptedPhotoReader.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,17 @@ using testing::writeFile;
 
 class EncryptedPhotoReaderTest : public ::testing::Test {
 protected:
-    std::filesystem::path encrypted(std::size_t length) {
+    std::filesystem::path encrypted(std::size_t length)
+    {
         const auto plain = dir / ("p" + std::to_string(length) + ".jpg");
         const auto target = dir / ("p" + std::to_string(length) + ".zelt");
         writeFile(plain, photoBytes(length, 7));
         EncryptPhotoFile(keys, plain, target, ".jpg");
         return target;
     }
-    static std::vector<std::uint8_t> readRun(EncryptedPhotoReader& reader, std::uint64_t at, std::size_t n) {
+    static std::vector<std::uint8_t> readRun(EncryptedPhotoReader& reader, std::uint64_t at,
+                                             std::size_t n)
+    {
         std::vector<std::uint8_t> out(n);
         reader.seek(at);
         out.resize(reader.read(out));
@@ -37,7 +40,8 @@ protected:
 };
 
 // Whatever the read sizes, the streamed bytes are the bytes ReadEncryptedPhoto gives.
-TEST_F(EncryptedPhotoReaderTest, StreamsTheSameBytesAsTheWholeReadAtEveryPieceBoundary) {
+TEST_F(EncryptedPhotoReaderTest, StreamsTheSameBytesAsTheWholeReadAtEveryPieceBoundary)
+{
     for (const std::size_t length : {0u, 1u, 99u, 100u, 12288u, 12289u, 24576u, 24577u, 60000u}) {
         const auto path = encrypted(length);
         const EncryptedPhoto whole = ReadEncryptedPhoto(keys, path);
@@ -50,40 +54,46 @@ TEST_F(EncryptedPhotoReaderTest, StreamsTheSameBytesAsTheWholeReadAtEveryPieceBo
             std::vector<std::uint8_t> run(step);
             while (const std::size_t n = reader.read(run))
                 streamed.insert(streamed.end(), run.begin(), run.begin() + std::ptrdiff_t(n));
-            EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), whole.bytes.begin(), whole.bytes.end()));
+            EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), whole.bytes.begin(),
+                                   whole.bytes.end()));
             EXPECT_EQ(reader.position(), length);
         }
     }
 }
 
 // Seeking anywhere, backwards included, recomputes the walk up to that piece.
-TEST_F(EncryptedPhotoReaderTest, SeeksAcrossPiecesInAnyOrder) {
+TEST_F(EncryptedPhotoReaderTest, SeeksAcrossPiecesInAnyOrder)
+{
     for (const std::size_t length : {99u, 12289u, 24577u, 40000u}) {
         SCOPED_TRACE(length);
         const auto path = encrypted(length);
         const EncryptedPhoto whole = ReadEncryptedPhoto(keys, path);
         const auto expected = [&](std::uint64_t at, std::size_t n) {
-            const auto from = whole.bytes.begin() + std::ptrdiff_t(std::min<std::uint64_t>(at, length));
-            const auto to = whole.bytes.begin() + std::ptrdiff_t(std::min<std::uint64_t>(at + n, length));
+            const auto from =
+                whole.bytes.begin() + std::ptrdiff_t(std::min<std::uint64_t>(at, length));
+            const auto to =
+                whole.bytes.begin() + std::ptrdiff_t(std::min<std::uint64_t>(at + n, length));
             return std::vector<std::uint8_t>(from, to);
         };
         EncryptedPhotoReader reader(keys, path);
-        for (const std::uint64_t at : {std::uint64_t(length) - 1, std::uint64_t(12287), std::uint64_t(0),
-                                       std::uint64_t(24576), std::uint64_t(12288), std::uint64_t(length) + 5,
-                                       std::uint64_t(50)}) {
+        for (const std::uint64_t at : {std::uint64_t(length) - 1, std::uint64_t(12287),
+                                       std::uint64_t(0), std::uint64_t(24576), std::uint64_t(12288),
+                                       std::uint64_t(length) + 5, std::uint64_t(50)}) {
             SCOPED_TRACE(at);
             EXPECT_EQ(readRun(reader, at, 300), expected(at, 300));
         }
     }
 }
 
-TEST_F(EncryptedPhotoReaderTest, ReportsEveryResultLikeTheWholeRead) {
+TEST_F(EncryptedPhotoReaderTest, ReportsEveryResultLikeTheWholeRead)
+{
     const auto ok = encrypted(500);
     writeFile(dir / "short.zelt", std::vector<std::uint8_t>(13, 0));
     std::filesystem::create_directory(dir / "folder.zelt");
     ::mkfifo((dir / "pipe.zelt").c_str(), 0600);
     const KeyTables other = keysFor(u"чужой код");
-    for (const auto& path : {ok, dir / "short.zelt", dir / "none.zelt", dir / "folder.zelt", dir / "pipe.zelt"}) {
+    for (const auto& path :
+         {ok, dir / "short.zelt", dir / "none.zelt", dir / "folder.zelt", dir / "pipe.zelt"}) {
         SCOPED_TRACE(path);
         for (const KeyTables* code : {static_cast<const KeyTables*>(&keys), &other}) {
             EncryptedPhotoReader reader(*code, path);
@@ -96,7 +106,8 @@ TEST_F(EncryptedPhotoReaderTest, ReportsEveryResultLikeTheWholeRead) {
 }
 
 // The bytes handed out before the error are the photo's own; the missing part is an error.
-TEST_F(EncryptedPhotoReaderTest, AFileCutShortWhileOpenIsAnErrorNotGarbage) {
+TEST_F(EncryptedPhotoReaderTest, AFileCutShortWhileOpenIsAnErrorNotGarbage)
+{
     const std::size_t length = 300000, kept = 220000;
     const auto path = encrypted(length);
     EncryptedPhotoReader reader(keys, path);

@@ -16,12 +16,18 @@ namespace {
 
 const std::filesystem::path goldenDir = std::filesystem::path(UMBRAVUE_FIXTURES_DIR) / "cipher";
 
-bool mayWriteGolden() { return std::getenv("UMBRAVUE_WRITE_GOLDEN") != nullptr; }
+bool mayWriteGolden()
+{
+    return std::getenv("UMBRAVUE_WRITE_GOLDEN") != nullptr;
+}
 
-std::u16string cyrillicCode8000() {
-    const std::u16string alphabet = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+std::u16string cyrillicCode8000()
+{
+    const std::u16string alphabet =
+        u"абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
     std::u16string code;
-    for (std::size_t i = 0; code.size() < 8000; ++i) code.push_back(alphabet[(i * i + 7 * i) % alphabet.size()]);
+    for (std::size_t i = 0; code.size() < 8000; ++i)
+        code.push_back(alphabet[(i * i + 7 * i) % alphabet.size()]);
     return code;
 }
 
@@ -30,13 +36,15 @@ struct GoldenCode {
     std::u16string code;
 };
 
-std::vector<GoldenCode> goldenCodes() {
+std::vector<GoldenCode> goldenCodes()
+{
     return {{"latin", u"Summer 2019"},
             {"cyrillic8000", cyrillicCode8000()},
             {"astral", u"\U0001F512 ключ \U0001D11E\U00020000 x"}};
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
+std::string hex(std::span<const std::uint8_t> bytes)
+{
     std::string text;
     char piece[3];
     for (const auto b : bytes) {
@@ -46,12 +54,15 @@ std::string hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-std::string keyLine(const GoldenCode& golden) {
+std::string keyLine(const GoldenCode& golden)
+{
     const KeyTables keys = testing::keysFor(golden.code);
-    return std::string(golden.name) + " " + testing::sha256Hex(keys.KeyDigits) + " " + hex(keys.CheckBlock);
+    return std::string(golden.name) + " " + testing::sha256Hex(keys.KeyDigits) + " " +
+           hex(keys.CheckBlock);
 }
 
-TEST(GoldenFiles, KeyTablesOfFixedCodesNeverChange) {
+TEST(GoldenFiles, KeyTablesOfFixedCodesNeverChange)
+{
     const auto path = goldenDir / "key-tables.txt";
     if (!std::filesystem::exists(path) && mayWriteGolden()) {
         std::ofstream out(path);
@@ -69,7 +80,8 @@ TEST(GoldenFiles, KeyTablesOfFixedCodesNeverChange) {
     EXPECT_EQ(count, 3u);
 }
 
-TEST(GoldenFiles, EncryptedPhotosOfEarlierBuildsReadBackByteForByte) {
+TEST(GoldenFiles, EncryptedPhotosOfEarlierBuildsReadBackByteForByte)
+{
     const KeyTables keys = testing::keysFor(u"Summer 2019");
     const std::size_t lengths[] = {0, 50, 12289, 100003};
     for (const std::size_t length : lengths) {
@@ -94,13 +106,16 @@ TEST(GoldenFiles, EncryptedPhotosOfEarlierBuildsReadBackByteForByte) {
     }
 }
 
-TEST(GoldenFiles, Sha256MatchesKnownDigests) {
+TEST(GoldenFiles, Sha256MatchesKnownDigests)
+{
     const std::string abc = "abc";
     EXPECT_EQ(testing::sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(testing::sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(testing::sha256Hex({}),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     const std::vector<std::uint8_t> million(1000000, 'a');
-    EXPECT_EQ(testing::sha256Hex(million), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(testing::sha256Hex(million),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 }  // namespace

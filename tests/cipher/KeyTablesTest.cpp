@@ -1,5 +1,5 @@
-#include "CipherTestSupport.h"
 #include "cipher/KeyTables.h"
+#include "CipherTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@ namespace {
 
 using testing::keysFor;
 
-std::u16string repeated(std::u16string_view piece, std::size_t units) {
+std::u16string repeated(std::u16string_view piece, std::size_t units)
+{
     std::u16string text;
     while (text.size() < units) text += piece;
     text.resize(units);
@@ -18,20 +19,25 @@ std::u16string repeated(std::u16string_view piece, std::size_t units) {
 }
 
 // Distinct counted units, so a cut at a given count is visible.
-std::u16string distinctUnits(std::size_t count) {
+std::u16string distinctUnits(std::size_t count)
+{
     std::u16string text;
-    for (std::size_t i = 0; i < count; ++i) text.push_back(static_cast<char16_t>(0x4E00 + i % 5000 + i / 5000));
+    for (std::size_t i = 0; i < count; ++i)
+        text.push_back(static_cast<char16_t>(0x4E00 + i % 5000 + i / 5000));
     return text;
 }
 
-bool sameTables(const KeyTables& a, const KeyTables& b) {
+bool sameTables(const KeyTables& a, const KeyTables& b)
+{
     return a.KeyDigits == b.KeyDigits && a.CheckBlock == b.CheckBlock;
 }
 
-TEST(BuildKeyTables, TextsWithoutCountedUnitsFailAndKeepTheEarlierCode) {
+TEST(BuildKeyTables, TextsWithoutCountedUnitsFailAndKeepTheEarlierCode)
+{
     KeyTables keys = keysFor(u"earlier");
     const KeyTables before = keys;
-    const std::u16string_view texts[] = {u"", u" ", u"\r\n", u"  \r\n \n\r  ", std::u16string_view(u"\0\0", 2)};
+    const std::u16string_view texts[] = {u"", u" ", u"\r\n", u"  \r\n \n\r  ",
+                                         std::u16string_view(u"\0\0", 2)};
     for (const std::u16string_view text : texts) {
         EXPECT_FALSE(BuildKeyTables(text, keys));
         EXPECT_TRUE(sameTables(keys, before));
@@ -43,7 +49,8 @@ TEST(BuildKeyTables, TextsWithoutCountedUnitsFailAndKeepTheEarlierCode) {
     EXPECT_EQ(fresh.CheckBlock, (std::array<std::uint8_t, 7>{}));
 }
 
-TEST(BuildKeyTables, EquivalentCodesGiveIdenticalTables) {
+TEST(BuildKeyTables, EquivalentCodesGiveIdenticalTables)
+{
     const std::u16string long7910 = distinctUnits(7910);
     const std::u16string shortOfCut = distinctUnits(7000);
     struct Case {
@@ -57,8 +64,7 @@ TEST(BuildKeyTables, EquivalentCodesGiveIdenticalTables) {
         {"repetition of a long code", u"Код-2024", u"Код-2024Код-2024Код-2024"},
         {"past 7,910 counted units", long7910 + u"tail", long7910 + u"other tail"},
         {"past 13,000 units", repeated(u"  x", 13000) + u"yz", repeated(u"  x", 13000)},
-        {"13,000 cut with few counted units", shortOfCut + repeated(u" ", 6000) + u"q",
-         shortOfCut},
+        {"13,000 cut with few counted units", shortOfCut + repeated(u" ", 6000) + u"q", shortOfCut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -66,7 +72,8 @@ TEST(BuildKeyTables, EquivalentCodesGiveIdenticalTables) {
     }
 }
 
-TEST(BuildKeyTables, DifferentCodesGiveDifferentTables) {
+TEST(BuildKeyTables, DifferentCodesGiveDifferentTables)
+{
     const std::u16string long6999 = distinctUnits(6999);
     struct Case {
         const char* why;
@@ -85,7 +92,8 @@ TEST(BuildKeyTables, DifferentCodesGiveDifferentTables) {
     }
 }
 
-TEST(BuildKeyTables, KeyIsTwoEqualCopiesOfDigitsAndTheCheckBlockIsEnciphered) {
+TEST(BuildKeyTables, KeyIsTwoEqualCopiesOfDigitsAndTheCheckBlockIsEnciphered)
+{
     for (const std::u16string_view code : {u"x", u"\U0001F512", u"пароль 123"}) {
         const KeyTables keys = keysFor(code);
         EXPECT_TRUE(keys.CodeEntered);
@@ -103,13 +111,15 @@ TEST(BuildKeyTables, KeyIsTwoEqualCopiesOfDigitsAndTheCheckBlockIsEnciphered) {
     }
 }
 
-TEST(BuildKeyTables, NewCodeReplacesEveryTable) {
+TEST(BuildKeyTables, NewCodeReplacesEveryTable)
+{
     KeyTables keys = keysFor(u"first");
     ASSERT_TRUE(BuildKeyTables(u"second", keys));
     EXPECT_TRUE(sameTables(keys, keysFor(u"second")));
 }
 
-TEST(CipherConstants, HaveTheirRequiredForm) {
+TEST(CipherConstants, HaveTheirRequiredForm)
+{
     std::array<bool, 114> seen{};
     for (const auto entry : BlockReorderTable) {
         ASSERT_TRUE(entry >= 1 && entry <= 113);

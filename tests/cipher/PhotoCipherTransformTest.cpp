@@ -1,5 +1,5 @@
-#include "CipherTestSupport.h"
 #include "cipher/PhotoCipherTransform.h"
+#include "CipherTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,11 @@ using testing::keysFor;
 using testing::keysWithDigits;
 using testing::photoBytes;
 
-constexpr std::size_t Boundaries[] = {0, 1, 2, 50, 99, 100, 101, 12287, 12288, 12289,
-                                      24576, 24577, 36864 + 7, 100000};
+constexpr std::size_t Boundaries[] = {0,     1,     2,     50,    99,    100,       101,
+                                      12287, 12288, 12289, 24576, 24577, 36864 + 7, 100000};
 
-TEST(PhotoCipherTransform, FastFormMatchesTheLiteralFivePassForm) {
+TEST(PhotoCipherTransform, FastFormMatchesTheLiteralFivePassForm)
+{
     const KeyTables keys = keysFor(u"граница кусков");
     for (const std::size_t length : Boundaries) {
         SCOPED_TRACE(length);
@@ -32,10 +33,13 @@ TEST(PhotoCipherTransform, FastFormMatchesTheLiteralFivePassForm) {
         PhotoCipherTransform(
             keys, length,
             [&](std::span<std::uint8_t> piece) {
-                std::copy_n(plain.begin() + static_cast<std::ptrdiff_t>(offset), piece.size(), piece.begin());
+                std::copy_n(plain.begin() + static_cast<std::ptrdiff_t>(offset), piece.size(),
+                            piece.begin());
                 offset += piece.size();
             },
-            [&](std::span<const std::uint8_t> piece) { streamed.insert(streamed.end(), piece.begin(), piece.end()); });
+            [&](std::span<const std::uint8_t> piece) {
+                streamed.insert(streamed.end(), piece.begin(), piece.end());
+            });
         EXPECT_EQ(streamed, reference);
 
         PhotoCipherTransformInPlace(keys, fast);
@@ -45,7 +49,8 @@ TEST(PhotoCipherTransform, FastFormMatchesTheLiteralFivePassForm) {
 
 // The start of each piece, recomputed from the key digits as the walk is described, and
 // checked on zero bytes: a zero byte becomes exactly the XOR of its five key bits.
-std::vector<std::uint8_t> piecesFromWalk(const KeyTables& keys, std::size_t length) {
+std::vector<std::uint8_t> piecesFromWalk(const KeyTables& keys, std::size_t length)
+{
     std::vector<std::uint8_t> out(length, 0);
     std::size_t o = WalkStart;
     std::size_t start = 0;
@@ -57,13 +62,15 @@ std::vector<std::uint8_t> piecesFromWalk(const KeyTables& keys, std::size_t leng
         if (last && len < 100) o += len;
         if (o > 122880) o -= 122880;
         for (std::size_t k = 0; k < 5; ++k)
-            for (std::size_t i = 0; i < len; ++i) out[start + i] ^= static_cast<std::uint8_t>(1u << keys.key(o + k * len + i));
+            for (std::size_t i = 0; i < len; ++i)
+                out[start + i] ^= static_cast<std::uint8_t>(1u << keys.key(o + k * len + i));
         if (last) return out;
         start += len;
     }
 }
 
-TEST(PhotoCipherTransform, PiecesStartWhereTheWalkSays) {
+TEST(PhotoCipherTransform, PiecesStartWhereTheWalkSays)
+{
     const KeyTables keys = keysFor(u"walk");
     for (const std::size_t length : Boundaries) {
         SCOPED_TRACE(length);
@@ -73,7 +80,8 @@ TEST(PhotoCipherTransform, PiecesStartWhereTheWalkSays) {
     }
 }
 
-TEST(AdvanceWalk, StepsShortPiecesAndTheWrap) {
+TEST(AdvanceWalk, StepsShortPiecesAndTheWrap)
+{
     struct Case {
         const char* why;
         std::uint32_t o;
@@ -100,7 +108,8 @@ TEST(AdvanceWalk, StepsShortPiecesAndTheWrap) {
     }
 }
 
-TEST(PhotoCipherTransform, ZeroStepAtTheWalkStartMovesBy39PlusTheShortLength) {
+TEST(PhotoCipherTransform, ZeroStepAtTheWalkStartMovesBy39PlusTheShortLength)
+{
     // All digits zero: each byte has bit 0 toggled five times, so it flips bit 0. A 3 put
     // where the piece must start turns the first byte's toggles into bit 3 once and bit 0
     // four times: only when the walk took 39 + L does the first byte read 0x08.

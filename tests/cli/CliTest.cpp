@@ -15,16 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
+std::string slurp(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void spit(const fs::path& path, const std::string& bytes) {
+void spit(const fs::path& path, const std::string& bytes)
+{
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string somePhoto(int seed, std::size_t length) {
+std::string somePhoto(int seed, std::size_t length)
+{
     std::string bytes(length, '\0');
     unsigned state = 2166136261u + static_cast<unsigned>(seed);
     for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
@@ -38,7 +41,8 @@ struct Outcome {
 
 class CliTest : public ::testing::Test {
 protected:
-    CliTest() {
+    CliTest()
+    {
         std::string pattern = (fs::temp_directory_path() / "umbravue-cli-XXXXXX").string();
         root = ::mkdtemp(pattern.data());
         fs::create_directories(root / "photos" / "sub");
@@ -50,9 +54,11 @@ protected:
     ~CliTest() override { fs::remove_all(root); }
 
     // Runs the program with the arguments (quoted for the shell), stdin from /dev/null.
-    Outcome run(const std::string& args, const std::string& prefix = "") {
+    Outcome run(const std::string& args, const std::string& prefix = "")
+    {
         const std::string command = prefix + "'" UMBRAVUE_CLI_PATH "' " + args + " </dev/null >'" +
-                                    (root / "out").string() + "' 2>'" + (root / "err").string() + "'";
+                                    (root / "out").string() + "' 2>'" + (root / "err").string() +
+                                    "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(root / "out"), slurp(root / "err")};
     }
@@ -64,21 +70,26 @@ protected:
     fs::path root;
 };
 
-TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte) {
+TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte)
+{
     const std::vector<std::pair<std::string, std::string>> photos = {
-        {"IMG_2.jpg", somePhoto(1, 5000)}, {"IMG_10.JPG", somePhoto(2, 30000)},
-        {"c.png", somePhoto(3, 0)}, {"d.webp", somePhoto(4, 100)}};
+        {"IMG_2.jpg", somePhoto(1, 5000)},
+        {"IMG_10.JPG", somePhoto(2, 30000)},
+        {"c.png", somePhoto(3, 0)},
+        {"d.webp", somePhoto(4, 100)}};
     for (const auto& [name, bytes] : photos) spit(root / "photos" / name, bytes);
     spit(root / "photos" / "sub" / "e.jpg", "x");
 
-    Outcome r = run("encrypt --all --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "c.png"));
+    Outcome r = run("encrypt --all --out " + q(root / "place") + " " + code() + " " +
+                    q(root / "photos" / "c.png"));
     EXPECT_EQ(r.status, 0) << r.err;
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(encrypted())) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(encrypted()))
+        names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"IMG_2.zelt", "IMG_10.zelt", "c.zelt"}));
 
-    const std::string files = q(encrypted() / "IMG_2.zelt") + " " + q(encrypted() / "IMG_10.zelt") + " " +
-                              q(encrypted() / "c.zelt");
+    const std::string files = q(encrypted() / "IMG_2.zelt") + " " + q(encrypted() / "IMG_10.zelt") +
+                              " " + q(encrypted() / "c.zelt");
     r = run("check " + code() + " " + files);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
@@ -87,7 +98,8 @@ TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte) {
     r = run("check --code-file " + q(root / "other.txt") + " " + q(encrypted() / "c.zelt") + " " +
             q(root / "none.zelt"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, (encrypted() / "c.zelt").string() + ": wrong code\n" + (root / "none.zelt").string() + ": missing\n");
+    EXPECT_EQ(r.out, (encrypted() / "c.zelt").string() + ": wrong code\n" +
+                         (root / "none.zelt").string() + ": missing\n");
 
     fs::create_directory(root / "back");
     r = run("decrypt --out " + q(root / "back") + " " + code() + " " + files);
@@ -96,24 +108,32 @@ TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte) {
     EXPECT_EQ(slurp(decrypted() / "IMG_10.jpg"), photos[1].second);  // recorded in lower case
     EXPECT_EQ(slurp(decrypted() / "c.png"), photos[2].second);
 
-    r = run("decrypt --out " + q(root / "back") + " " + code() + " " + files);  // every target exists
+    r = run("decrypt --out " + q(root / "back") + " " + code() + " " +
+            files);  // every target exists
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("exists"), std::string::npos);
-    r = run("encrypt --all --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "c.png"));
+    r = run("encrypt --all --out " + q(root / "place") + " " + code() + " " +
+            q(root / "photos" / "c.png"));
     EXPECT_EQ(r.status, 1);  // every target exists; reported in natural name order
     auto passedOver = [&](const char* name) {
-        return "umbravue-cli: passed over " + (root / "photos" / name).string() + ": the target exists\n";
+        return "umbravue-cli: passed over " + (root / "photos" / name).string() +
+               ": the target exists\n";
     };
     EXPECT_EQ(r.err, passedOver("c.png") + passedOver("IMG_2.jpg") + passedOver("IMG_10.JPG"));
 }
 
-TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles) {
+TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles)
+{
     spit(root / "photos" / "a.jpg", somePhoto(5, 700));
-    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "a.jpg")).status, 0);
+    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
+                  q(root / "photos" / "a.jpg"))
+                  .status,
+              0);
     spit(root / "short.zelt", "short");
     fs::create_directory(root / "back");
-    const Outcome r = run("decrypt --out " + q(root / "back") + " --code-file " + q(root / "other.txt") + " " +
-                      q(encrypted() / "a.zelt") + " " + q(root / "short.zelt") + " " + q(root / "none.zelt"));
+    const Outcome r =
+        run("decrypt --out " + q(root / "back") + " --code-file " + q(root / "other.txt") + " " +
+            q(encrypted() / "a.zelt") + " " + q(root / "short.zelt") + " " + q(root / "none.zelt"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("wrong code"), std::string::npos);
     EXPECT_NE(r.err.find("damaged"), std::string::npos);
@@ -121,7 +141,8 @@ TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles) {
     EXPECT_TRUE(fs::is_empty(decrypted()));
 }
 
-TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine) {
+TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine)
+{
     spit(root / "photos" / "a.jpg", "photo");
     const std::string photo = q(root / "photos" / "a.jpg");
     const std::string out = "--out " + q(root / "place");
@@ -139,7 +160,8 @@ TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine) {
         {"missing code file", "check --code-file " + q(root / "none.txt") + " " + photo, ""},
         {"blank code", "check --code-file " + q(root / "blank.txt") + " " + photo, ""},
         {"no terminal to ask on", "check " + photo, "setsid -w "},
-        {"output place missing", "encrypt --out " + q(root / "nowhere") + " " + code() + " " + photo, ""},
+        {"output place missing",
+         "encrypt --out " + q(root / "nowhere") + " " + code() + " " + photo, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -152,7 +174,8 @@ TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine) {
     EXPECT_FALSE(fs::exists(encrypted()));
 }
 
-TEST_F(CliTest, EveryCommandHasHelp) {
+TEST_F(CliTest, EveryCommandHasHelp)
+{
     for (const char* command : {"encrypt", "decrypt", "check"}) {
         const Outcome r = run(std::string(command) + " --help");
         EXPECT_EQ(r.status, 0);

@@ -1,11 +1,11 @@
 #include "fileops/DecryptedExport.h"
 
+#include "FileopsTestSupport.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoFolderScan.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/TargetRules.h"
-#include "FileopsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,9 @@ using namespace testing;
 class DecryptedExport : public ::testing::Test {
 protected:
     // Encrypts `plain` under `keys` as folder/name, recording `extension`.
-    std::filesystem::path encrypt(const cipher::KeyTables& keys, const std::string& name, const Bytes& plain,
-                                  const std::string& extension = ".jpg") {
+    std::filesystem::path encrypt(const cipher::KeyTables& keys, const std::string& name,
+                                  const Bytes& plain, const std::string& extension = ".jpg")
+    {
         const auto source = sources / ("plain" + std::to_string(++made));
         writeBytes(source, plain);
         const auto target = photos / name;
@@ -26,7 +27,8 @@ protected:
         return target;
     }
 
-    browse::PhotoList listOfPhotos() const {
+    browse::PhotoList listOfPhotos() const
+    {
         browse::PhotoList list;
         browse::ScanPhotoFolder(list, photos.path(), browse::ViewerKind::Main);
         return list;
@@ -38,7 +40,8 @@ protected:
     int made = 0;
 };
 
-TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension) {
+TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
+{
     const Bytes jpeg = photoBytes("jpeg");
     const auto photo = encrypt(keys, "IMG_7.zelt", jpeg);
 
@@ -48,11 +51,18 @@ TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
     EXPECT_EQ(proposedName(TargetRow::ExportOne, photo, source.plainName), "IMG_7.jpg");
 
     // The proposal accepted, then a typed name, then the same export again.
-    const struct { const char* answer; const char* written; bool exists; } answers[] = {
-        {"IMG_7.jpg", "IMG_7.jpg", false}, {"holiday", "holiday.jpg", false}, {"IMG_7.jpg", "IMG_7.jpg", true},
+    const struct {
+        const char* answer;
+        const char* written;
+        bool exists;
+    } answers[] = {
+        {"IMG_7.jpg", "IMG_7.jpg", false},
+        {"holiday", "holiday.jpg", false},
+        {"IMG_7.jpg", "IMG_7.jpg", true},
     };
     for (const auto& a : answers) {
-        const ResolvedTarget target = resolveTarget(TargetRow::ExportOne, out / a.answer, source.recordedExtension);
+        const ResolvedTarget target =
+            resolveTarget(TargetRow::ExportOne, out / a.answer, source.recordedExtension);
         EXPECT_EQ(target.target, out / "Дешифрованное фото" / a.written);
         EXPECT_EQ(target.exists, a.exists) << a.answer;
         if (!target.exists) {
@@ -62,7 +72,8 @@ TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
     }
 }
 
-TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing) {
+TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
+{
     const auto other = encrypt(otherKeys, "other.zelt", photoBytes("png"), ".png");
     EXPECT_EQ(writePlainCopy(keys, other, out / "other.png"), Outcome::WrongCode);
 
@@ -81,15 +92,20 @@ TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing) {
     EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"taken.jpg"});
 }
 
-TEST_F(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog) {
+TEST_F(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog)
+{
     const Bytes valid = readBytes(encrypt(keys, "valid.zelt", photoBytes("jpeg")));
     auto withExtension = [&](std::uint8_t length, const std::string& text) {
         Bytes bytes = valid;
         bytes[7] = length;
-        for (std::size_t i = 0; i < 6; ++i) bytes[8 + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+        for (std::size_t i = 0; i < 6; ++i)
+            bytes[8 + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
         return bytes;
     };
-    const struct { const char* name; Bytes bytes; } cases[] = {
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
         {"leaves-the-folder.zelt", withExtension(6, "/../..")},  // would put the copy elsewhere
         {"slash.zelt", withExtension(4, "/etc")},
         {"too-long.zelt", withExtension(7, ".jpegx")},
@@ -110,22 +126,25 @@ struct Recorder {
     std::vector<std::int64_t> maxima, positions;
     int pumps = 0;
     bool stopNow = false;
-    base::LoopHooks hooks() {
+    base::LoopHooks hooks()
+    {
         return {[this] { ++pumps; }, [this] { return stopNow; },
-                [this](std::int64_t m) { maxima.push_back(m); }, [this](std::int64_t p) { positions.push_back(p); }};
+                [this](std::int64_t m) { maxima.push_back(m); },
+                [this](std::int64_t p) { positions.push_back(p); }};
     }
 };
 
-TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice) {
+TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
+{
     const Bytes a = photoBytes("jpeg", 1), c = photoBytes("png", 3);
     encrypt(keys, "a.zelt", a);
     encrypt(otherKeys, "b.zelt", photoBytes("jpeg", 2));  // another code
     encrypt(keys, "c.zelt", c, ".png");
     encrypt(keys, "d.zelt", photoBytes("jpeg", 4));
-    writeBytes(photos / "e.zelt", Bytes(10));            // damaged: shorter than a header
+    writeBytes(photos / "e.zelt", Bytes(10));  // damaged: shorter than a header
     const browse::PhotoList list = listOfPhotos();
     ASSERT_EQ(list.count(), 5);
-    std::filesystem::remove(photos / "d.zelt");          // deleted after the list was made
+    std::filesystem::remove(photos / "d.zelt");  // deleted after the list was made
 
     const auto folder = exportFolderFor(out / "a.jpg", ".jpg");
     EXPECT_EQ(folder, out / "Дешифрованное фото");
@@ -147,7 +166,8 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     EXPECT_EQ(readBytes(folder / "a.jpg"), a);
 }
 
-TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty) {
+TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
+{
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", photoBytes("jpeg", 2));
     const auto folder = exportFolderFor(out / "a", ".jpg");
@@ -161,7 +181,8 @@ TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty) {
     EXPECT_TRUE(stopped.positions.empty());
 }
 
-TEST_F(DecryptedExport, AListOfOneHasMaximumZero) {
+TEST_F(DecryptedExport, AListOfOneHasMaximumZero)
+{
     encrypt(keys, "only.zelt", photoBytes("png"), ".png");
     Recorder one;
     const auto folder = exportFolderFor(out / "x.png", ".png");
@@ -169,16 +190,19 @@ TEST_F(DecryptedExport, AListOfOneHasMaximumZero) {
     EXPECT_EQ(one.maxima, std::vector<std::int64_t>{0});
 }
 
-TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped) {
+TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
+{
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", patternBytes(300));  // decrypts, but is no image
     encrypt(keys, "c.zelt", photoBytes("jpeg", 3));
     const auto folder = exportFolderFor(out / "a", ".jpg");
     const browse::PhotoList list = listOfPhotos();
     EXPECT_THROW(exportAllPhotos(keys, list, folder, {}), UndecodablePhoto);
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.jpg"});  // the copies written so far stay
+    EXPECT_EQ(namesIn(folder),
+              std::vector<std::string>{"a.jpg"});  // the copies written so far stay
 
-    const ExportAllResult skipped = exportAllPhotos(keys, list, folder, {}, UndecodablePhotos::Skip);
+    const ExportAllResult skipped =
+        exportAllPhotos(keys, list, folder, {}, UndecodablePhotos::Skip);
     EXPECT_EQ(skipped.written, 1);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.jpg"}));
 }

@@ -15,7 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 class TempFolder {
 public:
-    explicit TempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
+    explicit TempFolder(
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -14,7 +14,8 @@ namespace {
 // its own rectangle in real coordinates.
 QImage averagedByArea(const QImage& source, QSize to)
 {
-    const double sx = double(source.width()) / to.width(), sy = double(source.height()) / to.height();
+    const double sx = double(source.width()) / to.width(),
+                 sy = double(source.height()) / to.height();
     QImage target(to, QImage::Format_RGB32);
     for (int ty = 0; ty < to.height(); ++ty) {
         for (int tx = 0; tx < to.width(); ++tx) {
@@ -31,8 +32,9 @@ QImage averagedByArea(const QImage& source, QSize to)
                 }
             }
             const double area = sx * sy;
-            target.setPixel(tx, ty, qRgb(int(std::lround(sums[0] / area)), int(std::lround(sums[1] / area)),
-                                         int(std::lround(sums[2] / area))));
+            target.setPixel(tx, ty,
+                            qRgb(int(std::lround(sums[0] / area)), int(std::lround(sums[1] / area)),
+                                 int(std::lround(sums[2] / area))));
         }
     }
     return target;
@@ -61,18 +63,20 @@ QImage shrink(const QImage& source, QSize to)
 
 TEST(AreaShrinker, EveryTargetPixelIsTheAverageOfTheAreaItCovers)
 {
-    struct Case { QSize from, to; };
+    struct Case {
+        QSize from, to;
+    };
     const Case cases[] = {
-        {{6, 4}, {6, 4}},        // same size: the picture itself
-        {{8, 6}, {4, 3}},        // exact halves
-        {{7, 5}, {3, 2}},        // shares split across columns and rows
-        {{1500, 3}, {800, 2}},   // the ratio of a large photo on a small screen
-        {{5, 9}, {1, 1}},        // everything into one pixel
-        {{9, 2}, {9, 1}},        // rows only
+        {{6, 4}, {6, 4}},       // same size: the picture itself
+        {{8, 6}, {4, 3}},       // exact halves
+        {{7, 5}, {3, 2}},       // shares split across columns and rows
+        {{1500, 3}, {800, 2}},  // the ratio of a large photo on a small screen
+        {{5, 9}, {1, 1}},       // everything into one pixel
+        {{9, 2}, {9, 1}},       // rows only
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from.width()) + "x" + std::to_string(c.from.height()) + " to " +
-                     std::to_string(c.to.width()) + "x" + std::to_string(c.to.height()));
+        SCOPED_TRACE(std::to_string(c.from.width()) + "x" + std::to_string(c.from.height()) +
+                     " to " + std::to_string(c.to.width()) + "x" + std::to_string(c.to.height()));
         const QImage source = noisePicture(c.from);
         const QImage shrunk = shrink(source, c.to), expected = averagedByArea(source, c.to);
         ASSERT_EQ(shrunk.size(), c.to);
@@ -80,8 +84,8 @@ TEST(AreaShrinker, EveryTargetPixelIsTheAverageOfTheAreaItCovers)
         for (int y = 0; y < c.to.height(); ++y)
             for (int x = 0; x < c.to.width(); ++x) {
                 const QRgb a = shrunk.pixel(x, y), b = expected.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             }
         EXPECT_LE(worst, 1);
     }

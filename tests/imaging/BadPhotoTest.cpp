@@ -19,16 +19,21 @@ void expectCleanFailure(const DecodedPhoto& photo)
     EXPECT_FALSE(photo.error.isEmpty());
 }
 
-QByteArray photoJpeg() { return encodeWithQt(quarterPhoto(400, 300), "jpeg", 90); }
-QByteArray photoPng() { return encodeWithQt(quarterPhoto(400, 300), "png"); }
+QByteArray photoJpeg()
+{
+    return encodeWithQt(quarterPhoto(400, 300), "jpeg", 90);
+}
+QByteArray photoPng()
+{
+    return encodeWithQt(quarterPhoto(400, 300), "png");
+}
 
 // A PNG whose header announces width x height but holds almost no pixel data.
 QByteArray pngAnnouncing(quint32 width, quint32 height)
 {
     QByteArray png = encodeWithQt(quarterPhoto(8, 8), "png");
     auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = char(v >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) png[at + i] = char(v >> (24 - 8 * i));
     };
     put32(16, width);
     put32(20, height);
@@ -37,8 +42,7 @@ QByteArray pngAnnouncing(quint32 width, quint32 height)
         quint32 c = 0xFFFFFFFFu;
         for (int i = 12; i < 29; ++i) {
             c ^= quint8(png[i]);
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
         }
         return ~c;
     }();
@@ -63,8 +67,7 @@ QByteArray jpegAnnouncing(quint16 width, quint16 height)
 QByteArray scrambleRecords(QByteArray metafile, int from, int to, quint32 seed)
 {
     QRandomGenerator random(seed);
-    for (int i = from; i < to && i < metafile.size(); ++i)
-        metafile[i] = char(random.bounded(256));
+    for (int i = from; i < to && i < metafile.size(); ++i) metafile[i] = char(random.bounded(256));
     return metafile;
 }
 
@@ -72,17 +75,25 @@ TEST(BadPhoto, EveryBadInputFailsCleanlyFromMemoryAndFromFile)
 {
     const QByteArray jpeg = photoJpeg(), png = photoPng();
     QByteArray noFrames("GIF89a");
-    noFrames += QByteArray::fromHex("0A000A00" "00" "00" "00" "3B");  // screen, no image, trailer
+    noFrames += QByteArray::fromHex("0A000A00"
+                                    "00"
+                                    "00"
+                                    "00"
+                                    "3B");  // screen, no image, trailer
     QByteArray wmfBadSize = readFixture("rect.wmf");
     wmfBadSize[22 + 18] = char(0xFF);  // first record claims more than the file holds
     QByteArray emfBadSize = readFixture("rect.emf");
-    emfBadSize[88 + 4] = char(0x7F);   // first record after the header: size far too large
+    emfBadSize[88 + 4] = char(0x7F);  // first record after the header: size far too large
     QByteArray wmfHuge = readFixture("rect.wmf");
     wmfHuge[10] = char(0xFF), wmfHuge[11] = char(0x7F);  // frame right edge 32767 ...
-    wmfHuge[14] = 1, wmfHuge[15] = 0;                     // ... at 1 unit per inch
+    wmfHuge[14] = 1, wmfHuge[15] = 0;                    // ... at 1 unit per inch
     QByteArray emfHuge = readFixture("rect.emf");
-    emfHuge[32] = char(0xFF), emfHuge[33] = char(0xFF), emfHuge[34] = char(0xFF), emfHuge[35] = 0x7F;
-    const struct { const char* name; QByteArray bytes; } cases[] = {
+    emfHuge[32] = char(0xFF), emfHuge[33] = char(0xFF), emfHuge[34] = char(0xFF),
+    emfHuge[35] = 0x7F;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
         {"truncated.jpg", jpeg.left(jpeg.size() / 2)},
         {"header-only.jpg", jpeg.left(200)},
         {"truncated.png", png.left(png.size() / 2)},
@@ -117,11 +128,11 @@ TEST(BadPhoto, JpegCutShortIsRefusedWhenReadFromADevice)
     QImage noise(700, 500, QImage::Format_RGB32);
     QRandomGenerator random(5);
     for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, random.generate());
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate());
     const QByteArray jpeg = encodeWithQt(noise, "jpeg", 95);
     ASSERT_GT(jpeg.size(), 3 * 64 * 1024);
-    for (const qsizetype cut : {qsizetype(1000), qsizetype(65535), qsizetype(65537), jpeg.size() - 1}) {
+    for (const qsizetype cut :
+         {qsizetype(1000), qsizetype(65535), qsizetype(65537), jpeg.size() - 1}) {
         SCOPED_TRACE(cut);
         expectCleanFailure(decodeThroughDevice(jpeg.left(cut), QSize(206, 206)));
     }
@@ -131,7 +142,10 @@ TEST(BadPhoto, JpegCutShortIsRefusedWhenReadFromADevice)
 TEST(BadPhoto, TooManyPixelsIsRefusedWithItsSize)
 {
     // Refused for their size, before anything is decoded, so the text names it.
-    const struct { QByteArray bytes; const char* size; } cases[] = {
+    const struct {
+        QByteArray bytes;
+        const char* size;
+    } cases[] = {
         {pngAnnouncing(100000, 100000), "100000 × 100000"},
         {jpegAnnouncing(30000, 30000), "30000 × 30000"},
     };
@@ -147,9 +161,8 @@ TEST(BadPhoto, MetafilesWithGarbageRecordsNeverCrash)
     const QByteArray wmf = readFixture("rect.wmf"), emf = readFixture("rect.emf");
     for (quint32 seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
-        for (const QByteArray& garbage :
-             {scrambleRecords(wmf, 22 + 18 + 6, wmf.size() - 6, seed),
-              scrambleRecords(emf, 88 + 8, emf.size() - 20, seed)}) {
+        for (const QByteArray& garbage : {scrambleRecords(wmf, 22 + 18 + 6, wmf.size() - 6, seed),
+                                          scrambleRecords(emf, 88 + 8, emf.size() - 20, seed)}) {
             const DecodedPhoto photo = decodePhotoBytes(garbage);
             if (photo.ok())
                 EXPECT_FALSE(photo.fullSize.isEmpty());

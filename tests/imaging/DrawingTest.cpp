@@ -91,8 +91,8 @@ TEST(Drawing, RoundedFrameHasPenEdgesFilledInsideAndRoundCorners)
     fillRectangle(painter, sheet.rect(), Qt::white);
     drawRoundedFrame(painter, 10, 10, 220, 220, pen, 2, fill);
     painter.end();
-    EXPECT_TRUE(colourNear(sheet, 115, 10, pen, 40));   // top edge
-    EXPECT_TRUE(colourNear(sheet, 10, 115, pen, 40));   // left edge
+    EXPECT_TRUE(colourNear(sheet, 115, 10, pen, 40));  // top edge
+    EXPECT_TRUE(colourNear(sheet, 10, 115, pen, 40));  // left edge
     EXPECT_TRUE(colourNear(sheet, 115, 115, background, 0));
     EXPECT_TRUE(colourNear(sheet, 10, 10, Qt::white, 0)) << "corners are cut round";
 }

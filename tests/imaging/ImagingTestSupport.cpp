@@ -59,7 +59,8 @@ QByteArray encodeCmykJpeg(const QImage& image)
     while (info.next_scanline < info.image_height) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, int(info.next_scanline));
-            const int k = std::max({qRed(p), qGreen(p), qBlue(p)});  // black is what no channel reaches
+            const int k =
+                std::max({qRed(p), qGreen(p), qBlue(p)});  // black is what no channel reaches
             auto ink = [&](int c) { return k == 0 ? 0 : c * 255 / k; };
             unsigned char* at = &line[std::size_t(x) * 4];
             at[0] = static_cast<unsigned char>(ink(qRed(p)));
@@ -87,7 +88,10 @@ QByteArray encodeGif(const QImage& image)
 
 namespace {
 
-void appendU16(QByteArray& b, unsigned v) { b.append(char(v & 0xFF)).append(char(v >> 8)); }
+void appendU16(QByteArray& b, unsigned v)
+{
+    b.append(char(v & 0xFF)).append(char(v >> 8));
+}
 void appendU32(QByteArray& b, quint32 v)
 {
     appendU16(b, v & 0xFFFF);
@@ -101,19 +105,19 @@ QByteArray rleBitmap(unsigned bitsPerPixel, unsigned compression, const QByteArr
     appendU32(b, headerBytes + pixels.size());
     appendU32(b, 0);
     appendU32(b, headerBytes);
-    appendU32(b, 40);             // BITMAPINFOHEADER
-    appendU32(b, 4);              // width
-    appendU32(b, 2);              // height, bottom-up
-    appendU16(b, 1);              // planes
+    appendU32(b, 40);  // BITMAPINFOHEADER
+    appendU32(b, 4);   // width
+    appendU32(b, 2);   // height, bottom-up
+    appendU16(b, 1);   // planes
     appendU16(b, bitsPerPixel);
-    appendU32(b, compression);    // 1 = RLE8, 2 = RLE4
+    appendU32(b, compression);  // 1 = RLE8, 2 = RLE4
     appendU32(b, pixels.size());
     appendU32(b, 2835);
     appendU32(b, 2835);
-    appendU32(b, 2);              // colours used
+    appendU32(b, 2);  // colours used
     appendU32(b, 0);
-    appendU32(b, 0x00FF0000);     // index 0: red (stored B, G, R, 0)
-    appendU32(b, 0x000000FF);     // index 1: blue
+    appendU32(b, 0x00FF0000);  // index 0: red (stored B, G, R, 0)
+    appendU32(b, 0x000000FF);  // index 1: blue
     return b + pixels;
 }
 
@@ -122,13 +126,21 @@ QByteArray rleBitmap(unsigned bitsPerPixel, unsigned compression, const QByteArr
 QByteArray rle8Bitmap()
 {
     // Bottom row: four of index 1; end of line; top row: two of 0, two of 1; end of bitmap.
-    return rleBitmap(8, 1, QByteArray::fromHex("0401" "0000" "02000201" "0001"));
+    return rleBitmap(8, 1,
+                     QByteArray::fromHex("0401"
+                                         "0000"
+                                         "02000201"
+                                         "0001"));
 }
 
 QByteArray rle4Bitmap()
 {
     // RLE4 runs alternate the two nibbles of their byte: 0x11 repeats index 1, 0x00 index 0.
-    return rleBitmap(4, 2, QByteArray::fromHex("0411" "0000" "02000211" "0001"));
+    return rleBitmap(4, 2,
+                     QByteArray::fromHex("0411"
+                                         "0000"
+                                         "02000211"
+                                         "0001"));
 }
 
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
@@ -173,14 +185,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
                                       int tolerance)
 {
     if (!image.valid(x, y))
-        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") outside "
-                                             << image.width() << " x " << image.height();
+        return ::testing::AssertionFailure()
+               << "(" << x << ", " << y << ") outside " << image.width() << " x " << image.height();
     const QColor got = image.pixelColor(x, y);
-    const int diff = std::max({std::abs(got.red() - expected.red()),
-                               std::abs(got.green() - expected.green()),
-                               std::abs(got.blue() - expected.blue())});
-    if (diff <= tolerance)
-        return ::testing::AssertionSuccess();
+    const int diff =
+        std::max({std::abs(got.red() - expected.red()), std::abs(got.green() - expected.green()),
+                  std::abs(got.blue() - expected.blue())});
+    if (diff <= tolerance) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "(" << x << ", " << y << ") is " << got.name().toStdString() << ", expected "
            << expected.name().toStdString();

@@ -26,8 +26,7 @@ void expectRleRows(const QImage& image)
     EXPECT_TRUE(colourNear(image, 1, 0, Qt::red, 0));
     EXPECT_TRUE(colourNear(image, 2, 0, Qt::blue, 0));
     EXPECT_TRUE(colourNear(image, 3, 0, Qt::blue, 0));
-    for (int x = 0; x < 4; ++x)
-        EXPECT_TRUE(colourNear(image, x, 1, Qt::blue, 0));
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(colourNear(image, x, 1, Qt::blue, 0));
 }
 
 // The metafile fixtures: 96 x 72, white, a red rectangle from (10, 20) to (60, 50).
@@ -95,8 +94,10 @@ TEST(PhotoDecoder, EveryListedExtensionDecodesFromFileAndFromMemory)
 TEST(PhotoDecoder, FormatComesFromTheContentNotTheName)
 {
     QTemporaryDir dir;
-    const QString pngNamedJpg = writeFile(dir, "really-a-png.jpg", encodeWithQt(quarterPhoto(), "png"));
-    const QString jpegNamedBmp = writeFile(dir, "really-a-jpeg.bmp", encodeWithQt(quarterPhoto(), "jpeg", 95));
+    const QString pngNamedJpg =
+        writeFile(dir, "really-a-png.jpg", encodeWithQt(quarterPhoto(), "png"));
+    const QString jpegNamedBmp =
+        writeFile(dir, "really-a-jpeg.bmp", encodeWithQt(quarterPhoto(), "jpeg", 95));
     for (const QString& path : {pngNamedJpg, jpegNamedBmp}) {
         const DecodedPhoto photo = decodePhotoFile(path);
         ASSERT_TRUE(photo.ok()) << path.toStdString() << ": " << photo.error.toStdString();
@@ -124,17 +125,27 @@ TEST(PhotoDecoder, IconGivesItsLargestPicture)
     const QByteArray smallPng = encodeWithQt(small, "png"), largePng = encodeWithQt(large, "png");
     // ICONDIR + two ICONDIRENTRY records pointing at PNG images, which icons may hold.
     auto u16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto u32 = [&](QByteArray& b, int v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
+    auto u32 = [&](QByteArray& b, int v) {
+        u16(b, v & 0xFFFF);
+        u16(b, v >> 16);
+    };
     QByteArray icon;
-    u16(icon, 0); u16(icon, 1); u16(icon, 2);
+    u16(icon, 0);
+    u16(icon, 1);
+    u16(icon, 2);
     const int firstOffset = 6 + 2 * 16;
     const QSize sizes[] = {small.size(), large.size()};
     const QByteArray* images[] = {&smallPng, &largePng};
     int offset = firstOffset;
     for (int i = 0; i < 2; ++i) {
-        icon.append(char(sizes[i].width())).append(char(sizes[i].height())).append('\0').append('\0');
-        u16(icon, 1); u16(icon, 32);
-        u32(icon, int(images[i]->size())); u32(icon, offset);
+        icon.append(char(sizes[i].width()))
+            .append(char(sizes[i].height()))
+            .append('\0')
+            .append('\0');
+        u16(icon, 1);
+        u16(icon, 32);
+        u32(icon, int(images[i]->size()));
+        u32(icon, offset);
         offset += int(images[i]->size());
     }
     icon += smallPng + largePng;
@@ -148,11 +159,15 @@ TEST(PhotoDecoder, IconGivesItsLargestPicture)
 TEST(PhotoDecoder, ScaledDecodeKeepsTheAspectAndStaysInTheBox)
 {
     const QImage source = quarterPhoto(400, 300);
-    struct Case { const char* format; QSize box; QSize expected; };
+    struct Case {
+        const char* format;
+        QSize box;
+        QSize expected;
+    };
     const Case cases[] = {
         {"jpeg", QSize(100, 100), QSize(100, 75)},
-        {"jpeg", QSize(206, 206), QSize(206, 154)},  // 154.5: half to even
-        {"jpeg", QSize(101, 101), QSize(101, 76)},   // 75.75 rounds up
+        {"jpeg", QSize(206, 206), QSize(206, 154)},    // 154.5: half to even
+        {"jpeg", QSize(101, 101), QSize(101, 76)},     // 75.75 rounds up
         {"jpeg", QSize(1920, 1080), QSize(400, 300)},  // never enlarged
         {"png", QSize(100, 100), QSize(100, 75)},
         {"png", QSize(30, 300), QSize(30, 22)},
@@ -174,7 +189,10 @@ TEST(PhotoDecoder, ExifOrientationTurnsThePhotoUpright)
 {
     // Stored as quarterPhoto (40 x 30). Orientation 6 is shown turned right, 8 turned left.
     const QByteArray jpeg = encodeWithQt(quarterPhoto(), "jpeg", 95);
-    struct Case { int orientation; QColor topLeft, topRight, bottomLeft; };
+    struct Case {
+        int orientation;
+        QColor topLeft, topRight, bottomLeft;
+    };
     const Case cases[] = {
         {6, Qt::blue, Qt::red, Qt::white},
         {8, Qt::green, Qt::white, Qt::red},
@@ -201,7 +219,11 @@ TEST(PhotoDecoder, JpegColourModelsKeepTheirColoursWhenShrunk)
 {
     const QImage quarters = quarterPhoto(80, 60);
     const QImage grey = quarters.convertToFormat(QImage::Format_Grayscale8);
-    struct Case { const char* name; QByteArray bytes; QImage expected; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QImage expected;
+    };
     const Case cases[] = {
         {"colour", encodeWithQt(quarters, "jpeg", 95), quarters},
         {"grey", encodeWithQt(grey, "jpeg", 95), grey},
@@ -227,7 +249,8 @@ TEST(PhotoDecoder, TinyPhotoDecodes)
     one.fill(QColor(10, 200, 30));
     for (const char* format : {"png", "bmp", "jpeg"}) {
         SCOPED_TRACE(format);
-        const DecodedPhoto photo = decodePhotoBytes(encodeWithQt(one, format, 100), QSize(206, 206));
+        const DecodedPhoto photo =
+            decodePhotoBytes(encodeWithQt(one, format, 100), QSize(206, 206));
         ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
         EXPECT_EQ(photo.image.size(), QSize(1, 1));
         EXPECT_TRUE(colourNear(photo.image, 0, 0, QColor(10, 200, 30), 8));
@@ -272,12 +295,29 @@ TEST(PhotoDecoder, AnimatedGifGivesItsFirstFrame)
 {
     // 2 x 1 pixels, palette red and blue; frame one all red, frame two all blue. The LZW data
     // are clear, index, index, end in 3-bit codes.
-    const QByteArray gif = QByteArray("GIF89a") +
-                           QByteArray::fromHex("0200" "0100" "80" "00" "00"  // screen, 2-colour table
-                                               "FF0000" "0000FF"
-                                               "2C" "00000000" "02000100" "00" "02" "02040A" "00"
-                                               "2C" "00000000" "02000100" "00" "02" "024C0A" "00"
-                                               "3B");
+    const QByteArray gif =
+        QByteArray("GIF89a") + QByteArray::fromHex("0200"
+                                                   "0100"
+                                                   "80"
+                                                   "00"
+                                                   "00"  // screen, 2-colour table
+                                                   "FF0000"
+                                                   "0000FF"
+                                                   "2C"
+                                                   "00000000"
+                                                   "02000100"
+                                                   "00"
+                                                   "02"
+                                                   "02040A"
+                                                   "00"
+                                                   "2C"
+                                                   "00000000"
+                                                   "02000100"
+                                                   "00"
+                                                   "02"
+                                                   "024C0A"
+                                                   "00"
+                                                   "3B");
     const DecodedPhoto photo = decodePhotoBytes(gif);
     ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
     ASSERT_EQ(photo.image.size(), QSize(2, 1));

@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-
 namespace umbravue::imaging {
 namespace {
 
@@ -18,13 +17,26 @@ using namespace testing;
 
 TEST(PhotoFormatTable, MapsEveryExtensionAsTheToolsExpect)
 {
-    struct Row { const char* extension; const char* canonical; const char* mime; };
+    struct Row {
+        const char* extension;
+        const char* canonical;
+        const char* mime;
+    };
     const Row rows[] = {
-        {".bmp", "bmp", "image/bmp"},   {".DIB", "bmp", "image/bmp"},   {".rle", "bmp", "image/bmp"},
-        {".jpg", "jpg", "image/jpeg"},  {".JPEG", "jpg", "image/jpeg"}, {".jpe", "jpg", "image/jpeg"},
-        {".jfif", "jpg", "image/jpeg"}, {".Gif", "gif", "image/gif"},   {".tif", "tif", "image/tiff"},
-        {".tiff", "tif", "image/tiff"}, {".png", "png", "image/png"},   {".emf", "emf", ""},
-        {".wmf", "wmf", ""},            {".ico", "ico", ""},
+        {".bmp", "bmp", "image/bmp"},
+        {".DIB", "bmp", "image/bmp"},
+        {".rle", "bmp", "image/bmp"},
+        {".jpg", "jpg", "image/jpeg"},
+        {".JPEG", "jpg", "image/jpeg"},
+        {".jpe", "jpg", "image/jpeg"},
+        {".jfif", "jpg", "image/jpeg"},
+        {".Gif", "gif", "image/gif"},
+        {".tif", "tif", "image/tiff"},
+        {".tiff", "tif", "image/tiff"},
+        {".png", "png", "image/png"},
+        {".emf", "emf", ""},
+        {".wmf", "wmf", ""},
+        {".ico", "ico", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.extension);
@@ -42,7 +54,11 @@ TEST(PhotoFormatTable, MapsEveryExtensionAsTheToolsExpect)
 
 TEST(FindImageEncoder, MatchesMimeTypesExactly)
 {
-    struct Case { const char* mime; int index; EncoderId id; };
+    struct Case {
+        const char* mime;
+        int index;
+        EncoderId id;
+    };
     const Case found[] = {
         {"image/bmp", 0, EncoderId::Bmp}, {"image/jpeg", 1, EncoderId::Jpeg},
         {"image/gif", 2, EncoderId::Gif}, {"image/tiff", 3, EncoderId::Tiff},
@@ -64,10 +80,14 @@ TEST(FindImageEncoder, MatchesMimeTypesExactly)
 TEST(PhotoEncoder, EveryEncoderWritesAFileThatDecodesAgain)
 {
     QTemporaryDir dir;
-    struct Case { EncoderId id; const char* name; int tolerance; };
+    struct Case {
+        EncoderId id;
+        const char* name;
+        int tolerance;
+    };
     const Case cases[] = {
-        {EncoderId::Bmp, "out.bmp", 0},   {EncoderId::Jpeg, "out.jpg", 24},
-        {EncoderId::Gif, "out.gif", 0},   {EncoderId::Tiff, "out.tif", 0},
+        {EncoderId::Bmp, "out.bmp", 0}, {EncoderId::Jpeg, "out.jpg", 24},
+        {EncoderId::Gif, "out.gif", 0}, {EncoderId::Tiff, "out.tif", 0},
         {EncoderId::Png, "out.png", 0},
     };
     const QImage photo = quarterPhoto(64, 48);
@@ -91,8 +111,9 @@ QImage richPhoto(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int noise = int(random.bounded(16));
-            image.setPixel(x, y, qRgb((x * 255 / width + noise) & 255, (y * 255 / height) & 255,
-                                      ((x + y) * 128 / (width + height) + noise) & 255));
+            image.setPixel(x, y,
+                           qRgb((x * 255 / width + noise) & 255, (y * 255 / height) & 255,
+                                ((x + y) * 128 / (width + height) + noise) & 255));
         }
     return image;
 }
@@ -165,7 +186,13 @@ TEST(PhotoEncoder, FailedSaveLeavesNoFileAndSaysWhy)
 {
     QTemporaryDir dir;
     const QImage photo = quarterPhoto();
-    struct Case { const char* name; EncoderId id; std::optional<int> quality; QImage image; SaveStatus::Code code; };
+    struct Case {
+        const char* name;
+        EncoderId id;
+        std::optional<int> quality;
+        QImage image;
+        SaveStatus::Code code;
+    };
     const Case cases[] = {
         {"none.emf", EncoderId::None, std::nullopt, photo, SaveStatus::Code::NoEncoder},
         {"q101.jpg", EncoderId::Jpeg, 101, photo, SaveStatus::Code::InvalidParameter},

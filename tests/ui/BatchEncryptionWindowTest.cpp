@@ -31,7 +31,8 @@ struct EncryptFixture : ::testing::Test {
     QString out(const QString& name) const { return target.filePath("Шифрованное фото/" + name); }
     QStringList written() const
     {
-        return QDir(target.filePath("Шифрованное фото")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return QDir(target.filePath("Шифрованное фото"))
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     void encrypt(const QStringList& chosen, const QString& typedTarget, bool all = false)
     {
@@ -42,8 +43,7 @@ struct EncryptFixture : ::testing::Test {
         auto* bar = window.findChild<QProgressBar*>("ProgressBar1");
         bar->setMaximum(12345);
         window.Panel9Click();
-        if (bar->maximum() != 12345)
-            maxima.push_back(bar->maximum());
+        if (bar->maximum() != 12345) maxima.push_back(bar->maximum());
         EXPECT_TRUE(script.allAnswersUsed());
         EXPECT_TRUE(window.findChild<QWidget*>("Panel13")->isHidden());
     }
@@ -57,9 +57,11 @@ TEST_F(EncryptFixture, OnePhotoTakesTheTypedName)
     EXPECT_EQ(umbravue::cipher::ReadPhotoHeader(toFsPath(out("отпуск.zelt"))), ".jpg");
 
     const OpenFileRequest& open = script.openRequests().at(0);
-    EXPECT_EQ(open.filter,
-              "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
-              "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*.rle");
+    EXPECT_EQ(
+        open.filter,
+        "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
+        "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*."
+        "rle");
     EXPECT_TRUE(open.multiSelect);
     const SaveFileRequest& save = script.saveRequests().at(0);
     EXPECT_EQ(save.folder, source.path());
@@ -71,7 +73,8 @@ TEST_F(EncryptFixture, OnePhotoTakesTheTypedName)
     encrypt({src("IMG_1.JPG")}, target.filePath("отпуск.jpg"));
     EXPECT_EQ(script.openRequests().at(1).folder, source.path());
     EXPECT_EQ(script.saveRequests().at(1).folder, target.path());
-    EXPECT_EQ(script.messages(), QStringList{"Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА."});
+    EXPECT_EQ(script.messages(),
+              QStringList{"Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА."});
     EXPECT_TRUE(maxima.empty());
 }
 
@@ -84,12 +87,12 @@ TEST_F(EncryptFixture, OneMissingPhotoIsReported)
 
 TEST_F(EncryptFixture, SeveralPhotosKeepTheirNamesAndPassOverExistingTargets)
 {
-    for (const char* name : {"a.jpg", "b.png", "c.bmp"})
-        writeJpeg(src(name), 8, 8);
+    for (const char* name : {"a.jpg", "b.png", "c.bmp"}) writeJpeg(src(name), 8, 8);
     ASSERT_TRUE(QDir(target.path()).mkpath("Шифрованное фото"));
     writeFile(out("b.zelt"), "kept as it is");
 
-    encrypt({src("a.jpg"), src("b.png"), src("gone.gif"), src("c.bmp")}, target.filePath("ignored"));
+    encrypt({src("a.jpg"), src("b.png"), src("gone.gif"), src("c.bmp")},
+            target.filePath("ignored"));
     EXPECT_EQ(written(), (QStringList{"a.zelt", "b.zelt", "c.zelt"}));
     QFile kept(out("b.zelt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -100,8 +103,7 @@ TEST_F(EncryptFixture, SeveralPhotosKeepTheirNamesAndPassOverExistingTargets)
 
 TEST_F(EncryptFixture, AWholeFolderOnceAndAgain)
 {
-    for (const char* name : {"IMG_2.JPG", "IMG_10.jpeg", ".hidden.png"})
-        writeJpeg(src(name), 8, 8);
+    for (const char* name : {"IMG_2.JPG", "IMG_10.jpeg", ".hidden.png"}) writeJpeg(src(name), 8, 8);
     writeFile(src("notes.webp"), "x");
     ASSERT_TRUE(QDir(source.path()).mkpath("Шифрованное фото"));
     writeJpeg(src("Шифрованное фото/inner.jpg"), 8, 8);
@@ -118,8 +120,7 @@ TEST_F(EncryptFixture, AWholeFolderOnceAndAgain)
 
 TEST_F(EncryptFixture, CtrlHeldStopsABatchBeforeItsFirstPhoto)
 {
-    for (const char* name : {"a.jpg", "b.jpg"})
-        writeJpeg(src(name), 8, 8);
+    for (const char* name : {"a.jpg", "b.jpg"}) writeJpeg(src(name), 8, 8);
     seams::CtrlHeldOverride ctrl([] { return true; });
     encrypt({src("a.jpg"), src("b.jpg")}, target.filePath("x"));
     EXPECT_TRUE(written().isEmpty());

@@ -41,8 +41,8 @@ KeyTables tablesFor(std::u16string_view code)
 
 bool sameKey(const KeyTables& a, const KeyTables& b)
 {
-    return a.CodeEntered == b.CodeEntered && a.KeyDigits == b.KeyDigits
-           && a.CheckBlock == b.CheckBlock;
+    return a.CodeEntered == b.CodeEntered && a.KeyDigits == b.KeyDigits &&
+           a.CheckBlock == b.CheckBlock;
 }
 
 QByteArray contentsOf(const QString& path)
@@ -124,7 +124,8 @@ TEST_F(CodeWindowFixture, AcceptByButtonOrF1BuildsTheKeyOfTheWholeText)
         way.accept(*window);
         EXPECT_TRUE(script.messages().isEmpty()) << way.how;
         EXPECT_TRUE(!alive || !alive->isVisible()) << way.how;
-        EXPECT_EQ(window->findChild<TForm5*>(), nullptr) << way.how << ": F1 must not open the help";
+        EXPECT_EQ(window->findChild<TForm5*>(), nullptr)
+            << way.how << ": F1 must not open the help";
         EXPECT_TRUE(alive && alive->codeAccepted()) << way.how;
         EXPECT_TRUE(sameKey(built, tablesFor(u"первая строка\r\nвторая"))) << way.how;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -308,8 +309,7 @@ TEST_F(CodeWindowFixture, LoadsThroughTheRealFileDialog)
         dialog->setDirectory(folder.path());
         QTest::keyClicks(name, QStringLiteral("code.txt"));
         // The name completer's list would take the Enter key.
-        if (name->completer() && name->completer()->popup())
-            name->completer()->popup()->hide();
+        if (name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
         // The dialog learns about the folder's files in the background; "Open" waits for it.
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_NE(buttons, nullptr);

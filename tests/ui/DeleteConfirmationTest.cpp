@@ -52,8 +52,10 @@ TEST_F(DeleteFixture, ShowsTheQuestionAndTheFileName)
     auto* label2 = form.findChild<QLabel*>(QStringLiteral("Label2"));
     EXPECT_EQ(label2->text(), QStringLiteral("\"IMG_7 отпуск.jpg\""));
     EXPECT_EQ(label2->size(), QSize(361, 65));
-    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel1"))->caption(), QStringLiteral("Да"));
-    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel2"))->caption(), QStringLiteral("Нет"));
+    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel1"))->caption(),
+              QStringLiteral("Да"));
+    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel2"))->caption(),
+              QStringLiteral("Нет"));
 }
 
 TEST_F(DeleteFixture, EachAnswerDoesWhatItSays)
@@ -65,8 +67,10 @@ TEST_F(DeleteFixture, EachAnswerDoesWhatItSays)
         bool fileLeft;
     };
     const Case cases[] = {
-        {"Да", [](TForm8& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }, TForm8::Answer::Yes, false},
-        {"Нет", [](TForm8& f) { QTest::mouseClick(f.Panel2, Qt::LeftButton); }, TForm8::Answer::No, true},
+        {"Да", [](TForm8& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }, TForm8::Answer::Yes,
+         false},
+        {"Нет", [](TForm8& f) { QTest::mouseClick(f.Panel2, Qt::LeftButton); }, TForm8::Answer::No,
+         true},
         {"close box", [](TForm8& f) { f.close(); }, TForm8::Answer::Closed, true},
     };
     for (const auto& c : cases) {

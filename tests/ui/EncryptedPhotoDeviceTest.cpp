@@ -1,6 +1,6 @@
+#include "ui/EncryptedPhotoDevice.h"
 #include "ViewerTestSupport.h"
 #include "imaging/PhotoDecoder.h"
-#include "ui/EncryptedPhotoDevice.h"
 
 #include <QTemporaryDir>
 #include <filesystem>

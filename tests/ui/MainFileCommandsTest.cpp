@@ -23,7 +23,8 @@ using namespace viewer_test;
 namespace {
 
 const QString Decrypted = QStringLiteral("Дешифрованное фото");
-const QString Exists = QStringLiteral("Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.");
+const QString Exists =
+    QStringLiteral("Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.");
 
 QByteArray bytesOf(const QString& path)
 {
@@ -34,7 +35,7 @@ QByteArray bytesOf(const QString& path)
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                 QDir::Name | QDir::IgnoreCase);
+                                  QDir::Name | QDir::IgnoreCase);
 }
 
 struct MainFileFixture : ::testing::Test {
@@ -55,7 +56,8 @@ struct MainFileFixture : ::testing::Test {
         const QByteArray bytes = jpegBytes(24 + int(plain.size()), 16);
         const QString source = target.filePath("source");
         writeFile(source, bytes);
-        umbravue::cipher::EncryptPhotoFile(keys, toFsPath(source), toFsPath(photo(name)), extension);
+        umbravue::cipher::EncryptPhotoFile(keys, toFsPath(source), toFsPath(photo(name)),
+                                           extension);
         QFile::remove(source);
         plain[name] = bytes;
     }
@@ -142,7 +144,12 @@ TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
     writeFile(photo("short.zelt"), "zelt");
     encrypt("vanishing.zelt");
 
-    struct Case { const char* name; std::function<void()> before; QStringList messages; bool asked; };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        QStringList messages;
+        bool asked;
+    };
     const Case cases[] = {
         // Another code: nothing written, nothing shown, but the folder is remembered.
         {"other.zelt", [] {}, {}, true},
@@ -154,8 +161,7 @@ TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
         open(c.name);
         c.before();
         script = ScriptedPrompts();
-        if (c.asked)
-            script.answerSave(target.filePath("x"));
+        if (c.asked) script.answerSave(target.filePath("x"));
         window.mN4Click();
         EXPECT_EQ(script.messages(), c.messages);
         EXPECT_EQ(script.saveRequests().size(), c.asked ? 1u : 0u);
@@ -180,7 +186,11 @@ TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
     writeFile(photo("d.zelt"), "zelt");  // damaged: passed over
     open("a.zelt");
 
-    struct Seen { bool stripShown; bool busy; int maximum; };
+    struct Seen {
+        bool stripShown;
+        bool busy;
+        int maximum;
+    };
     std::vector<Seen> seen;
     seams::CtrlHeldOverride ctrl([&] {
         seen.push_back({!window.Panel13->isHidden(), QApplication::overrideCursor() != nullptr,

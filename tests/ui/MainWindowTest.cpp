@@ -74,16 +74,17 @@ TEST_F(MainWindowFixture, StartsWithItsLayoutCaptionsAndDisabledNavigation)
     EXPECT_EQ(window.findChild<QWidget*>("Panel1")->size(), QSize(758, 473));
 
     expectBar(window, {
-        {"Panel11", "< >", "Нажмите клавишу 9", 4, true},
-        {"Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 85, false},
-        {"Panel5", "Назад", "Стрелка влево", 176, false},
-        {"Panel4", "Стоп", "Стрелка вниз", 237, false},
-        {"Panel3", "Вперёд", "Стрелка вправо", 293, false},
-        {"Panel6", "Открыть", "", 354, true},
-        {"Panel9", "Шифровать", "", 420, true},
-        {"Panel14", "Просмотр", "", 554, true},
-    });
-    for (const char* name : {"Panel11", "Panel8", "Panel5", "Panel4", "Panel3", "Panel6", "Panel9", "Panel14"})
+                          {"Panel11", "< >", "Нажмите клавишу 9", 4, true},
+                          {"Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 85, false},
+                          {"Panel5", "Назад", "Стрелка влево", 176, false},
+                          {"Panel4", "Стоп", "Стрелка вниз", 237, false},
+                          {"Panel3", "Вперёд", "Стрелка вправо", 293, false},
+                          {"Panel6", "Открыть", "", 354, true},
+                          {"Panel9", "Шифровать", "", 420, true},
+                          {"Panel14", "Просмотр", "", 554, true},
+                      });
+    for (const char* name :
+         {"Panel11", "Panel8", "Panel5", "Panel4", "Panel3", "Panel6", "Panel9", "Panel14"})
         EXPECT_EQ(button(name)->color(), Normal) << name;
     auto* all = window.findChild<QCheckBox*>("CheckBox2");
     EXPECT_EQ(all->text(), "Всё");
@@ -98,12 +99,22 @@ TEST_F(MainWindowFixture, StartsWithItsLayoutCaptionsAndDisabledNavigation)
     EXPECT_EQ(bar2->size(), QSize(626, 25));
     EXPECT_EQ(bar2->x(), (758 - 626) / 2);
 
-    struct Item { const char* name; const char* caption; bool enabled; };
+    struct Item {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    };
     const Item menu[] = {
-        {"mN1", "Назад", false}, {"mN2", "Стоп", false}, {"mN3", "Вперёд", false},
-        {"mN4", "Копировать файл - стр. вверх", false}, {"mN5", "Переместить файл", false},
-        {"mN6", "Удалить файл", false}, {"mN7", "Дешифровать всё", false},
-        {"mn8", "Код", true}, {"mn10", "Справка", true}, {"mn9", "Выход", true},
+        {"mN1", "Назад", false},
+        {"mN2", "Стоп", false},
+        {"mN3", "Вперёд", false},
+        {"mN4", "Копировать файл - стр. вверх", false},
+        {"mN5", "Переместить файл", false},
+        {"mN6", "Удалить файл", false},
+        {"mN7", "Дешифровать всё", false},
+        {"mn8", "Код", true},
+        {"mn10", "Справка", true},
+        {"mn9", "Выход", true},
     };
     const QList<QAction*> actions = window.findChild<QMenu*>("PopupMenu1")->actions();
     ASSERT_EQ(actions.size(), std::ssize(menu));
@@ -200,7 +211,11 @@ TEST_F(MainWindowFixture, OpensAFolderAndBrowsesWithWrapAround)
         EXPECT_TRUE(item(name)->isEnabled()) << name;
     EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
 
-    struct Step { std::function<void()> act; const char* shown; const char* position; };
+    struct Step {
+        std::function<void()> act;
+        const char* shown;
+        const char* position;
+    };
     const Step steps[] = {
         {[&] { window.Panel3Click(); }, "IMG_10.zelt", "2"},
         {[&] { window.Panel3Click(); }, "IMG_1.zelt", "0"},
@@ -317,7 +332,13 @@ TEST_F(MainWindowFixture, SlideshowSchemesAndIntervals)
 
 TEST_F(MainWindowFixture, KeyboardMapOfTheDigits)
 {
-    struct Case { int key; Qt::KeyboardModifiers modifiers; bool taken; const char* checked; int interval; };
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+        const char* checked;
+        int interval;
+    };
     const Case cases[] = {
         {Qt::Key_1, Qt::NoModifier, true, "RadioButton1", 1000},
         {Qt::Key_2, Qt::NoModifier, true, "RadioButton2", 2000},
@@ -353,9 +374,12 @@ TEST_F(MainWindowFixture, KeyboardMapOfTheOtherKeys)
     EXPECT_FALSE(window.FormShortCut(Qt::Key_G, Qt::NoModifier));
 
     openByDialog("a.zelt");
-    struct Case { int key; const char* position; };
-    const Case cases[] = {{Qt::Key_Right, "1"}, {Qt::Key_Right, "2"}, {Qt::Key_Left, "1"},
-                          {Qt::Key_Down, "1"}};
+    struct Case {
+        int key;
+        const char* position;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, "1"}, {Qt::Key_Right, "2"}, {Qt::Key_Left, "1"}, {Qt::Key_Down, "1"}};
     for (const Case& c : cases) {
         EXPECT_TRUE(window.FormShortCut(c.key, Qt::NoModifier));
         EXPECT_EQ(label("Label2"), c.position);
@@ -414,7 +438,7 @@ TEST_F(MainWindowFixture, RefitOnResizeUsesTheStoredAspect)
     window.resize(1000, 442 + 42);  // view 1000 x 442
     // 4 : 3 in 1000 x 442: H = 442, W = nearest(589.33) = 589, left = (1000 - 589) div 2.
     EXPECT_EQ(image()->geometry(), QRect(205, 0, 589, 442));
-    window.resize(700, 700 + 42);   // view 700 x 700: W = 700, H = 525, top = 87
+    window.resize(700, 700 + 42);  // view 700 x 700: W = 700, H = 525, top = 87
     EXPECT_EQ(image()->geometry(), QRect(0, 87, 700, 525));
 }
 
@@ -432,11 +456,11 @@ TEST_F(MainWindowFixture, OnlyTheFirstDroppedZeltFileIsTaken)
     const auto drop = [&](const QStringList& paths) {
         QMimeData data;
         QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
+        for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
         data.setUrls(urls);
         // As a drag does it: the window is entered, then the files are dropped.
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(&window, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &drop);

@@ -14,8 +14,7 @@ QStringList filesUnderConfigHome()
     QStringList files;
     QDirIterator it(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
+    while (it.hasNext()) files << it.next();
     return files;
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 struct PanelFixture : ::testing::Test {
     QWidget window;
-    PanelButton* panel = new PanelButton(QStringLiteral("Panel3"), QStringLiteral("Вперёд"), &window);
+    PanelButton* panel =
+        new PanelButton(QStringLiteral("Panel3"), QStringLiteral("Вперёд"), &window);
     QSignalSpy clicks{panel, &PanelButton::clicked};
 
     PanelFixture()

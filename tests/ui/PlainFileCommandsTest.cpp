@@ -26,7 +26,8 @@ using namespace viewer_test;
 namespace {
 
 const QString Copied = QStringLiteral("Скопированное фото");
-const QString Exists = QStringLiteral("Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.");
+const QString Exists =
+    QStringLiteral("Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.");
 const QString NoFile = QStringLiteral("Нет файла.");
 
 QByteArray bytesOf(const QString& path)
@@ -66,7 +67,10 @@ struct PlainFileFixture : ::testing::Test {
 
 TEST_F(PlainFileFixture, CopyForcesThePhotosExtensionInsideTheCopiedPhotoFolder)
 {
-    struct Case { const char* typed; const char* written; };
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
     const Case cases[] = {
         {"holiday", "holiday.jpg"},
         {"holiday.png", "holiday.png.jpg"},
@@ -77,7 +81,8 @@ TEST_F(PlainFileFixture, CopyForcesThePhotosExtensionInsideTheCopiedPhotoFolder)
         SCOPED_TRACE(c.typed);
         script.answerSave(elsewhere.filePath(QString::fromUtf8(c.typed)));
         viewer->mn4Click();
-        EXPECT_EQ(bytesOf(elsewhere.filePath(Copied + "/" + QString::fromUtf8(c.written))), bytesOf(img7));
+        EXPECT_EQ(bytesOf(elsewhere.filePath(Copied + "/" + QString::fromUtf8(c.written))),
+                  bytesOf(img7));
     }
     EXPECT_TRUE(script.messages().isEmpty());
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 0);
@@ -107,7 +112,10 @@ TEST_F(PlainFileFixture, CopyIntoThePhotosOwnFolderThenTheSameNameAgain)
 
 TEST_F(PlainFileFixture, EveryWayToCopyLetsGoOfThePhotoAndTheNextShowReadsItAgain)
 {
-    struct Case { const char* name; std::function<void()> act; };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
     const Case cases[] = {
         {"mn4", [&] { viewer->mn4->trigger(); }},
         {"Panel7", [&] { QTest::mouseClick(viewer->Panel7, Qt::LeftButton); }},
@@ -207,10 +215,13 @@ TEST_F(PlainFileFixture, DeleteAsksFirstAndLeavesListAndPicture)
         {"Да", [](TForm8& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }, false, {}},
         {"Нет", [](TForm8& f) { QTest::mouseClick(f.Panel2, Qt::LeftButton); }, true, {}},
         {"close box", [](TForm8& f) { f.close(); }, true, {}},
-        {"gone meanwhile", [&](TForm8& f) {
+        {"gone meanwhile",
+         [&](TForm8& f) {
              QFile::remove(img7);
              QTest::mouseClick(f.Panel1, Qt::LeftButton);
-         }, false, {NoFile}},
+         },
+         false,
+         {NoFile}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,23 +57,31 @@ TEST_F(PlainViewerFixture, StartsWithItsLayoutAndEverythingDisabled)
     EXPECT_EQ(viewer->findChild<QTimer*>("Timer2")->interval(), 100);
 
     expectBar(*viewer, {
-        {"Panel11", "< >", "Нажмите клавишу 9", 2, true},
-        {"Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 83, false},
-        {"Panel5", "Назад", "Стрелка влево", 174, false},
-        {"Panel4", "Стоп", "Стрелка вниз", 235, false},
-        {"Panel3", "Вперёд", "Стрелка вправо", 290, false},
-        {"Panel7", "Копировать", "Стрелка вверх", 349, false},
-        {"Panel6", "Открыть", "", 432, true},
-        {"Panel1", "Обои", "Установить обои на рабочий стол - F2", 499, false},
-    });
+                           {"Panel11", "< >", "Нажмите клавишу 9", 2, true},
+                           {"Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 83, false},
+                           {"Panel5", "Назад", "Стрелка влево", 174, false},
+                           {"Panel4", "Стоп", "Стрелка вниз", 235, false},
+                           {"Panel3", "Вперёд", "Стрелка вправо", 290, false},
+                           {"Panel7", "Копировать", "Стрелка вверх", 349, false},
+                           {"Panel6", "Открыть", "", 432, true},
+                           {"Panel1", "Обои", "Установить обои на рабочий стол - F2", 499, false},
+                       });
     EXPECT_EQ(viewer->findChild<QWidget*>("Panel12")->x(), 34);
 
-    const QStringList captions{"Назад", "Стоп", "Вперёд", "Копировать файл", "Переместить файл",
-                               "Удалить файл", "Сжать фото", "Преобразовать, коп. перем. файлы",
-                               "Масштабировать фото", "Повернуть вправо - G",
-                               "Повернуть влево - F", "Установить обои на рабочий стол"};
-    const QStringList names{"mn1", "mn2", "mn3", "mn4", "mn5", "mn6", "mn7", "mn8", "mn10",
-                            "pG1", "F1", "mn11"};
+    const QStringList captions{"Назад",
+                               "Стоп",
+                               "Вперёд",
+                               "Копировать файл",
+                               "Переместить файл",
+                               "Удалить файл",
+                               "Сжать фото",
+                               "Преобразовать, коп. перем. файлы",
+                               "Масштабировать фото",
+                               "Повернуть вправо - G",
+                               "Повернуть влево - F",
+                               "Установить обои на рабочий стол"};
+    const QStringList names{"mn1", "mn2", "mn3",  "mn4", "mn5", "mn6",
+                            "mn7", "mn8", "mn10", "pG1", "F1",  "mn11"};
     const QList<QAction*> actions = viewer->findChild<QMenu*>("PopupMenu1")->actions();
     ASSERT_EQ(actions.size(), captions.size());
     for (int i = 0; i < actions.size(); ++i) {
@@ -102,23 +110,24 @@ TEST_F(PlainViewerFixture, AtMostOneAndTheMainWindowsButtonsComeBackOnClose)
 
 TEST_F(PlainViewerFixture, ListsOrdinaryPhotosAndEnablesItsTools)
 {
-    for (const char* name : {"b.JPG", "a.png", "c.tiff"})
-        writeJpeg(photo(name), 30, 20);
+    for (const char* name : {"b.JPG", "a.png", "c.tiff"}) writeJpeg(photo(name), 30, 20);
     writeFile(photo("d.webp"), "x");
     ASSERT_TRUE(QDir(folder.path()).mkdir("e.jpg"));
     open("b.JPG");
 
-    EXPECT_EQ(script.openRequests().at(0).filter,
-              "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
-              "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*.rle");
+    EXPECT_EQ(
+        script.openRequests().at(0).filter,
+        "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
+        "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*."
+        "rle");
     EXPECT_EQ(viewer->photoList().count(), 3);
     EXPECT_EQ(label("Label1"), photo("b.JPG"));
     EXPECT_EQ(label("Label2"), "1");
     EXPECT_EQ(viewer->photoSize(), QSize(30, 20));
     // 3 : 2 in 758 x 471: H = 471, W = nearest(706.5) = 706, left = nearest(51.5) div 2 = 26.
     EXPECT_EQ(image()->geometry(), QRect(26, 0, 706, 471));
-    for (const char* name : {"mn1", "mn2", "mn3", "mn4", "mn5", "mn6", "mn7", "mn8", "mn10",
-                             "pG1", "F1", "mn11"})
+    for (const char* name :
+         {"mn1", "mn2", "mn3", "mn4", "mn5", "mn6", "mn7", "mn8", "mn10", "pG1", "F1", "mn11"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
     for (const char* name : {"Panel3", "Panel4", "Panel5", "Panel7", "Panel8", "Panel1"})
         EXPECT_TRUE(button(name)->isEnabled()) << name;
@@ -136,16 +145,14 @@ TEST_F(PlainViewerFixture, OnePhotoEnablesRotateButNotNavigation)
     open("only.jpg");
     for (const char* name : {"pG1", "F1", "mn11", "mn7"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
-    for (const char* name : {"mn1", "mn2", "mn3"})
-        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    for (const char* name : {"mn1", "mn2", "mn3"}) EXPECT_FALSE(item(name)->isEnabled()) << name;
     for (const char* name : {"Panel3", "Panel4", "Panel5", "Panel8"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
 }
 
 TEST_F(PlainViewerFixture, TheHeldPhotoIsDecodedOncePerPosition)
 {
-    for (const char* name : {"a.jpg", "b.jpg"})
-        writeJpeg(photo(name), 30, 20);
+    for (const char* name : {"a.jpg", "b.jpg"}) writeJpeg(photo(name), 30, 20);
     open("a.jpg");
     EXPECT_EQ(viewer->decodeCount(), 1);
     EXPECT_TRUE(viewer->holdsPhoto());
@@ -212,11 +219,15 @@ TEST_F(PlainViewerFixture, FullScreenSkipsOneRefitTickAndRestores)
 
 TEST_F(PlainViewerFixture, KeyboardMap)
 {
-    struct Case { int key; bool taken; const char* checked; };
+    struct Case {
+        int key;
+        bool taken;
+        const char* checked;
+    };
     const Case digits[] = {
-        {Qt::Key_1, true, "RadioButton1"}, {Qt::Key_2, true, "RadioButton2"},
-        {Qt::Key_3, true, "RadioButton3"}, {Qt::Key_4, true, "RadioButton4"},
-        {Qt::Key_5, true, "RadioButton5"}, {Qt::Key_6, true, "RadioButton6"},
+        {Qt::Key_1, true, "RadioButton1"},  {Qt::Key_2, true, "RadioButton2"},
+        {Qt::Key_3, true, "RadioButton3"},  {Qt::Key_4, true, "RadioButton4"},
+        {Qt::Key_5, true, "RadioButton5"},  {Qt::Key_6, true, "RadioButton6"},
         {Qt::Key_8, false, "RadioButton6"}, {Qt::Key_9, false, "RadioButton6"},
         {Qt::Key_0, false, "RadioButton6"}, {Qt::Key_7, true, "RadioButton9"},
     };
@@ -232,10 +243,12 @@ TEST_F(PlainViewerFixture, KeyboardMap)
         EXPECT_TRUE(viewer->FormShortCut(key, Qt::NoModifier)) << key;
     EXPECT_FALSE(viewer->FormShortCut(Qt::Key_F2, Qt::NoModifier));
 
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-        writeJpeg(photo(name), 30, 20);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) writeJpeg(photo(name), 30, 20);
     open("a.jpg");
-    struct Step { int key; const char* position; };
+    struct Step {
+        int key;
+        const char* position;
+    };
     for (const Step& step : {Step{Qt::Key_Right, "1"}, Step{Qt::Key_Left, "0"},
                              Step{Qt::Key_Left, "2"}, Step{Qt::Key_Down, "2"}}) {
         viewer->FormShortCut(step.key, Qt::NoModifier);
@@ -245,8 +258,7 @@ TEST_F(PlainViewerFixture, KeyboardMap)
 
 TEST_F(PlainViewerFixture, DropsTakeOrdinaryPhotosOnly)
 {
-    for (const char* name : {"a.jpg", "b.GIF"})
-        writeJpeg(photo(name), 30, 20);
+    for (const char* name : {"a.jpg", "b.GIF"}) writeJpeg(photo(name), 30, 20);
     writeFile(photo("c.zelt"), "x");
     viewer->dropFile(photo("c.zelt"));
     EXPECT_TRUE(label("Label1").isEmpty());
@@ -257,8 +269,7 @@ TEST_F(PlainViewerFixture, DropsTakeOrdinaryPhotosOnly)
 
 TEST_F(PlainViewerFixture, ItsListOutlivesTheWindow)
 {
-    for (const char* name : {"a.jpg", "b.jpg"})
-        writeJpeg(photo(name), 30, 20);
+    for (const char* name : {"a.jpg", "b.jpg"}) writeJpeg(photo(name), 30, 20);
     open("b.jpg");
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

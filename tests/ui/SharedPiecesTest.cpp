@@ -27,7 +27,10 @@ TEST(Colors, DelphiColourIntegersHoldBlueInTheHighByte)
 
 TEST(Prompts, FilterPairsBecomeQtFilters)
 {
-    struct Case { const char* pairs; const char* qt; };
+    struct Case {
+        const char* pairs;
+        const char* qt;
+    };
     const Case cases[] = {
         {"Текстовые файлы|*.txt", "Текстовые файлы (*.txt)"},
         {"Текстовые файлы|*.txt|Текстовые файлы|*.TXT",
@@ -36,12 +39,17 @@ TEST(Prompts, FilterPairsBecomeQtFilters)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(qtFilterFromPairs(QString::fromUtf8(c.pairs)), QString::fromUtf8(c.qt)) << c.pairs;
+        EXPECT_EQ(qtFilterFromPairs(QString::fromUtf8(c.pairs)), QString::fromUtf8(c.qt))
+            << c.pairs;
 }
 
 TEST(Prompts, DefaultExtensionOnlyForANameWithoutOne)
 {
-    struct Case { const char* typed; const char* extension; const char* result; };
+    struct Case {
+        const char* typed;
+        const char* extension;
+        const char* result;
+    };
     const Case cases[] = {
         {"/home/u/code", "txt", "/home/u/code.txt"},
         {"/home/u/code.txt", "txt", "/home/u/code.txt"},
@@ -51,7 +59,8 @@ TEST(Prompts, DefaultExtensionOnlyForANameWithoutOne)
     };
     for (const auto& c : cases)
         EXPECT_EQ(withDefaultExtension(QString::fromUtf8(c.typed), QString::fromUtf8(c.extension)),
-                  QString::fromUtf8(c.result)) << c.typed;
+                  QString::fromUtf8(c.result))
+            << c.typed;
 }
 
 TEST(Prompts, ScriptedAnswersComeInOrderAndMissingOnesAreReported)
@@ -146,7 +155,8 @@ TEST(GeneralErrorBox, ShowsTheTextOfAFailedCommandAndGoesOn)
 
     // The program goes on: events are still delivered.
     bool ran = false;
-    QMetaObject::invokeMethod(&widget, [&] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &widget, [&] { ran = true; }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_TRUE(ran);
 }

@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QTimer>
 #include <functional>
-#include <initializer_list>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace viewer_test {
 
@@ -60,7 +60,8 @@ public:
         if (code.empty())
             umbravue::cipher::ProgramKeyTables() = umbravue::cipher::KeyTables();
         else
-            EXPECT_TRUE(umbravue::cipher::BuildKeyTables(code, umbravue::cipher::ProgramKeyTables()));
+            EXPECT_TRUE(
+                umbravue::cipher::BuildKeyTables(code, umbravue::cipher::ProgramKeyTables()));
     }
     ~ProgramCode() { umbravue::cipher::ProgramKeyTables() = saved_; }
 

@@ -10,11 +10,9 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir configHome;
-    if (!configHome.isValid())
-        return 2;
+    if (!configHome.isValid()) return 2;
     setenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
 
     umbravue::ui::UmbravueApplication application(argc, argv);
