@@ -73,8 +73,8 @@ void OpenFolder(benchmark::State& state)
 {
     PhotoList list;
     for (auto _ : state) {
-        ScanPhotoFolder(list, folder->path, ViewerKind::Main);
-        list.setPosition(FindPhotoPosition(list, folder->chosen));
+        scanPhotoFolder(list, folder->path, ViewerKind::Main);
+        list.setPosition(findPhotoPosition(list, folder->chosen));
         benchmark::DoNotOptimize(list.position());
     }
     if (list.count() != PhotoCount) state.SkipWithError("the scan missed photos");
@@ -85,8 +85,8 @@ void OpenFolderFreshList(benchmark::State& state)
 {
     for (auto _ : state) {
         PhotoList list;
-        ScanPhotoFolder(list, folder->path, ViewerKind::Main);
-        list.setPosition(FindPhotoPosition(list, folder->chosen));
+        scanPhotoFolder(list, folder->path, ViewerKind::Main);
+        list.setPosition(findPhotoPosition(list, folder->chosen));
         benchmark::DoNotOptimize(list.position());
     }
 }

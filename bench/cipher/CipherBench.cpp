@@ -1,8 +1,8 @@
 // Speed of the cipher against baselines measured in the same run. After the runs it prints
 // the three ratios that matter:
 //   transform throughput / memcpy throughput on 64 MiB       (want >= 0.5)
-//   BuildKeyTables median for an 8,000-character code        (want <= 20 ms)
-//   ReadEncryptedPhoto of 20 MiB / plain read into memory    (want <= 1.5)
+//   buildKeyTables median for an 8,000-character code        (want <= 20 ms)
+//   readEncryptedPhoto of 20 MiB / plain read into memory    (want <= 1.5)
 // and the last one once more against a plain read into memory that is not cleared first.
 #include "base/SafeOutputFile.h"
 #include "base/Wipe.h"
@@ -76,7 +76,7 @@ const KeyTables& benchKeys()
 {
     static const KeyTables keys = [] {
         KeyTables k;
-        BuildKeyTables(u"benchmark code", k);
+        buildKeyTables(u"benchmark code", k);
         return k;
     }();
     return keys;
@@ -105,7 +105,7 @@ void BM_Transform64MiB(benchmark::State& state)
     std::vector<std::uint8_t> data(TransformBytes, 0x5A);
     const KeyTables& keys = benchKeys();
     timed(state, "transform", [&] {
-        PhotoCipherTransformInPlace(keys, data);
+        photoCipherTransformInPlace(keys, data);
         benchmark::DoNotOptimize(data.data());
     });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TransformBytes));
@@ -115,7 +115,7 @@ void BM_BuildKeyTables8000(benchmark::State& state)
 {
     const std::u16string code = code8000();
     KeyTables keys;
-    timed(state, "build", [&] { benchmark::DoNotOptimize(BuildKeyTables(code, keys)); });
+    timed(state, "build", [&] { benchmark::DoNotOptimize(buildKeyTables(code, keys)); });
 }
 
 struct PhotoFiles {
@@ -133,7 +133,7 @@ struct PhotoFiles {
         // and neither read is favoured by how its file was written.
         umbravue::base::writeWholeFile(plain, bytes.data(), bytes.size(),
                                        umbravue::base::ExistingTarget::Refuse);
-        EncryptPhotoFile(benchKeys(), plain, encrypted, ".jpg");
+        encryptPhotoFile(benchKeys(), plain, encrypted, ".jpg");
     }
     ~PhotoFiles() { fs::remove_all(folder); }
 };
@@ -180,7 +180,7 @@ void BM_ReadEncryptedPhoto20MiB(benchmark::State& state)
     const auto& files = photoFiles();
     const KeyTables& keys = benchKeys();
     timedRead(state, "encryptedRead",
-              [&] { return ReadEncryptedPhoto(keys, files.encrypted).bytes; });
+              [&] { return readEncryptedPhoto(keys, files.encrypted).bytes; });
 }
 
 BENCHMARK(BM_Memcpy64MiB)->Unit(benchmark::kMillisecond)->Repetitions(1)->MinTime(1.0);
@@ -203,10 +203,10 @@ int main(int argc, char** argv)
         std::printf("  transform / memcpy throughput, 64 MiB:  %.2f  (want >= 0.50)\n",
                     medians["memcpy"] / medians["transform"]);
     if (has("build"))
-        std::printf("  BuildKeyTables, 8,000 characters:        %.2f ms  (want <= 20 ms)\n",
+        std::printf("  buildKeyTables, 8,000 characters:        %.2f ms  (want <= 20 ms)\n",
                     medians["build"] * 1e3);
     if (has("plainRead") && has("encryptedRead"))
-        std::printf("  ReadEncryptedPhoto / plain read, 20 MiB: %.2f  (want <= 1.50)\n",
+        std::printf("  readEncryptedPhoto / plain read, 20 MiB: %.2f  (want <= 1.50)\n",
                     medians["encryptedRead"] / medians["plainRead"]);
     if (has("plainReadUncleared") && has("encryptedRead"))
         std::printf("  the same against an uncleared plain read: %.2f\n",

@@ -56,8 +56,8 @@ struct Photos {
         QDir(folder.path()).mkdir("plain");
         QDir(folder.path()).mkdir("enc");
         image.save(plain, "JPG", 90);
-        cipher::BuildKeyTables(u"код для замеров", cipher::ProgramKeyTables());
-        cipher::EncryptPhotoFile(cipher::ProgramKeyTables(), ui::toFsPath(plain),
+        cipher::buildKeyTables(u"код для замеров", cipher::programKeyTables());
+        cipher::encryptPhotoFile(cipher::programKeyTables(), ui::toFsPath(plain),
                                  ui::toFsPath(encrypted), ".jpg");
         for (int i = 1; i < 20; ++i) {
             const QString number = QString("%1").arg(i, 2, 10, QChar('0'));

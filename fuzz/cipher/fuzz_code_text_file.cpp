@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace umbravue::cipher;
-    const SecretText text = DecodeCodeText({data, size});
+    const SecretText text = decodeCodeText({data, size});
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'\0') std::abort();  // a text box cannot hold U+0000
         // Line breaks come only as CR LF pairs.

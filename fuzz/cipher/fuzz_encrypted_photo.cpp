@@ -13,7 +13,7 @@ const umbravue::cipher::KeyTables& keys()
 {
     static const umbravue::cipher::KeyTables tables = [] {
         umbravue::cipher::KeyTables k;
-        umbravue::cipher::BuildKeyTables(u"fuzz", k);
+        umbravue::cipher::buildKeyTables(u"fuzz", k);
         return k;
     }();
     return tables;
@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
-    const EncryptedPhoto photo = ReadEncryptedPhoto(keys(), path);
+    const EncryptedPhoto photo = readEncryptedPhoto(keys(), path);
     if (photo.result == ReadResult::Ok && photo.bytes.size() != size - HeaderLength) std::abort();
     if (photo.result != ReadResult::Ok && !photo.bytes.empty()) std::abort();
-    const auto extension = ReadPhotoHeader(path);
-    if (extension && !IsRecordableExtension(*extension)) std::abort();
-    if (CheckEncryptedPhoto(keys(), path) != photo.result) std::abort();
+    const auto extension = readPhotoHeader(path);
+    if (extension && !isRecordableExtension(*extension)) std::abort();
+    if (checkEncryptedPhoto(keys(), path) != photo.result) std::abort();
     return 0;
 }

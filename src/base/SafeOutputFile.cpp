@@ -192,11 +192,11 @@ void writeWholeFile(const std::filesystem::path& target, const void* data, std::
 }
 
 namespace seams {
-FailWritesAfter::FailWritesAfter(std::uint64_t bytes) : previous_(writeBudget)
+failWritesAfter::failWritesAfter(std::uint64_t bytes) : previous_(writeBudget)
 {
     writeBudget = bytes;
 }
-FailWritesAfter::~FailWritesAfter()
+failWritesAfter::~failWritesAfter()
 {
     writeBudget = previous_;
 }

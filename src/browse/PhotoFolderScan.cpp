@@ -12,7 +12,7 @@ bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile)
     return isRegularFile && isEncryptableExtension(extension);
 }
 
-void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer)
+void scanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer)
 {
     list.clear(folder.native());
     const auto take = [viewer](std::string_view name, EntryKind kind) {
@@ -23,7 +23,7 @@ void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, Viewe
     for (std::size_t i = 0; i < names.size(); ++i) list.appendName(names.name(i));
 }
 
-int FindPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen)
+int findPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen)
 {
     for (int i = 0; i < list.count(); ++i)
         if (list.pathEquals(i, chosen.native())) return i;

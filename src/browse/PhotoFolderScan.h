@@ -18,10 +18,10 @@ bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile);
 
 // Replaces the list with the folder's photos in natural name order, position 0. A folder that
 // cannot be listed gives an empty list. No photo file is opened.
-void ScanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer);
+void scanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer);
 
 // The index of the path that equals `chosen` byte for byte (letter case counts), or the
 // list's count when there is none.
-int FindPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen);
+int findPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen);
 
 }  // namespace umbravue::browse

@@ -30,7 +30,7 @@ bool encryptIntoFreeTarget(const KeyTables& keys, const fs::path& source, const 
                            const base::LoopHooks& hooks)
 {
     try {
-        EncryptPhotoFile(keys, source, target, ExtensionToRecord(source), hooks,
+        encryptPhotoFile(keys, source, target, extensionToRecord(source), hooks,
                          base::ExistingTarget::Refuse);
     } catch (const base::TargetExists&) {
         return false;
@@ -65,7 +65,7 @@ void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
             report.passedOver.push_back({source, PassOverReason::SourceMissing});
             continue;
         }
-        const fs::path target = report.outFolder / EncryptedName(source.filename());
+        const fs::path target = report.outFolder / encryptedName(source.filename());
         if (!isTaken(target) && encryptIntoFreeTarget(keys, source, target, hooks))
             report.written.push_back(target);
         else
@@ -84,7 +84,7 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
     auto isPhoto = [&](const fs::path& name) {
         return folder.isEncryptable(name) && isExistingFile(dir / name);
     };
-    auto targetOf = [&](const fs::path& name) { return report.outFolder / EncryptedName(name); };
+    auto targetOf = [&](const fs::path& name) { return report.outFolder / encryptedName(name); };
 
     std::int64_t total = 0;
     for (const fs::path& name : entries)
@@ -115,22 +115,22 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
 
 }  // namespace
 
-std::string ExtensionToRecord(const fs::path& source)
+std::string extensionToRecord(const fs::path& source)
 {
     std::string extension = source.extension().string();
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return IsRecordableExtension(extension) ? extension : std::string();
+    return isRecordableExtension(extension) ? extension : std::string();
 }
 
-fs::path EncryptedName(const fs::path& name)
+fs::path encryptedName(const fs::path& name)
 {
     fs::path renamed = name;
     renamed.replace_extension(EncryptedExtension);
     return renamed;
 }
 
-BatchReport EncryptBatch(const KeyTables& keys, const BatchRequest& request,
+BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder)
 {
     BatchReport report;
@@ -140,7 +140,7 @@ BatchReport EncryptBatch(const KeyTables& keys, const BatchRequest& request,
         report.outcome = BatchOutcome::SourceMissing;
         return report;
     }
-    const fs::path t = EncryptedName(request.typedTarget);
+    const fs::path t = encryptedName(request.typedTarget);
     report.outFolder = base::ensureSubFolder(t.parent_path(), EncryptedFolderName);
 
     if (request.wholeFolder)

@@ -60,14 +60,14 @@ struct BatchReport {
 
 // The source's extension with ASCII capitals made small, when the header can record it;
 // an empty extension when it cannot (longer than ".xxxxx", or other than a-z and 0-9).
-std::string ExtensionToRecord(const std::filesystem::path& source);
+std::string extensionToRecord(const std::filesystem::path& source);
 
 // The name with its extension replaced by ".zelt" (appended when it has none).
-std::filesystem::path EncryptedName(const std::filesystem::path& name);
+std::filesystem::path encryptedName(const std::filesystem::path& name);
 
 // Runs the batch. Files that cannot be read or written throw base::FileError and end the
 // run; the files written before stay. `folder` is needed only for wholeFolder.
-BatchReport EncryptBatch(const KeyTables& keys, const BatchRequest& request,
+BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder = {});
 
 }  // namespace umbravue::cipher

@@ -102,7 +102,7 @@ SecretText decodeWindows1251(Bytes bytes)
 {
     SecretText text;
     text.reserve(bytes.size());
-    for (const std::uint8_t byte : bytes) text.push_back(Windows1251ToUtf16(byte));
+    for (const std::uint8_t byte : bytes) text.push_back(windows1251ToUtf16(byte));
     return text;
 }
 
@@ -144,7 +144,7 @@ base::SecretBytes readSmallFile(const std::filesystem::path& path)
 
 }  // namespace
 
-SecretText DecodeCodeText(std::span<const std::uint8_t> bytes)
+SecretText decodeCodeText(std::span<const std::uint8_t> bytes)
 {
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) return asWindowLines(decodeUtf8(bytes.subspan(3)));
     if (startsWith(bytes, {0xFF, 0xFE})) return asWindowLines(decodeUtf16(bytes.subspan(2), false));
@@ -153,12 +153,12 @@ SecretText DecodeCodeText(std::span<const std::uint8_t> bytes)
     return asWindowLines(decodeWindows1251(bytes));
 }
 
-SecretText LoadCodeTextFile(const std::filesystem::path& path)
+SecretText loadCodeTextFile(const std::filesystem::path& path)
 {
-    return DecodeCodeText(readSmallFile(path));
+    return decodeCodeText(readSmallFile(path));
 }
 
-void SaveCodeTextFile(const std::filesystem::path& path, std::u16string_view text)
+void saveCodeTextFile(const std::filesystem::path& path, std::u16string_view text)
 {
     base::SecretBytes bytes;
     bytes.reserve(2 * text.size() + 8);

@@ -26,14 +26,14 @@ inline constexpr std::uintmax_t MaxCodeFileBytes = 16u << 20;
 // The file's lines as the code window holds them: joined by CR LF, whatever line ends the
 // file used, without a break after the last line. U+0000 units, which a text box cannot
 // hold, are left out. Throws base::FileError when the file cannot be read or is too large.
-SecretText LoadCodeTextFile(const std::filesystem::path& path);
+SecretText loadCodeTextFile(const std::filesystem::path& path);
 
 // The same decoding for bytes already in memory.
-SecretText DecodeCodeText(std::span<const std::uint8_t> bytes);
+SecretText decodeCodeText(std::span<const std::uint8_t> bytes);
 
 // Writes every line of text (lines split at CR LF, CR or LF) ended by CR LF, as UTF-16 LE
 // with a byte-order mark, readable by the owner only. Never replaces a file: an existing
 // one gives base::TargetExists. Write failures throw base::FileError and leave no file.
-void SaveCodeTextFile(const std::filesystem::path& path, std::u16string_view text);
+void saveCodeTextFile(const std::filesystem::path& path, std::u16string_view text);
 
 }  // namespace umbravue::cipher

@@ -29,7 +29,7 @@ std::optional<std::string> recordedExtension(const Header& header)
     const std::size_t n = header[7];
     if (n > ExtensionFieldLength) return std::nullopt;
     std::string extension(header.begin() + 8, header.begin() + 8 + static_cast<std::ptrdiff_t>(n));
-    if (!IsRecordableExtension(extension)) return std::nullopt;
+    if (!isRecordableExtension(extension)) return std::nullopt;
     return extension;
 }
 
@@ -40,13 +40,13 @@ bool checkBlockMatches(const KeyTables& keys, const Header& header)
     std::size_t p = CheckKeyStart;
     for (int pass = 0; pass < 7; ++pass)
         for (auto& byte : block) byte ^= static_cast<std::uint8_t>(1u << keys.key(p++));
-    return block == keys.CheckConstant;
+    return block == keys.checkConstant;
 }
 
 Header makeHeader(const KeyTables& keys, std::string_view extension)
 {
     Header header{};  // unused extension bytes stay zero
-    std::copy(keys.CheckBlock.begin(), keys.CheckBlock.end(), header.begin());
+    std::copy(keys.checkBlock.begin(), keys.checkBlock.end(), header.begin());
     header[7] = static_cast<std::uint8_t>(extension.size());
     std::copy(extension.begin(), extension.end(), header.begin() + 8);
     return header;
@@ -58,18 +58,18 @@ constexpr std::size_t ChunksPerBlock = 32;
 
 }  // namespace
 
-bool IsRecordableExtension(std::string_view extension)
+bool isRecordableExtension(std::string_view extension)
 {
     if (extension.empty()) return true;
     return extension.size() >= 2 && extension.size() <= ExtensionFieldLength &&
            extension[0] == '.' && std::all_of(extension.begin() + 1, extension.end(), isLowerAlnum);
 }
 
-void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
+void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
                       const std::filesystem::path& targetPath, std::string_view extension,
                       const base::LoopHooks& hooks, base::ExistingTarget existing)
 {
-    if (!IsRecordableExtension(extension))
+    if (!isRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
     hooks.pump();
     InputFile source(sourcePath);
@@ -98,7 +98,7 @@ void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
     target.commit();
 }
 
-OpenedEncryptedPhoto OpenEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
+OpenedEncryptedPhoto openEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
 {
     OpenedEncryptedPhoto photo;
     std::error_code error;
@@ -178,14 +178,14 @@ bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint
 
 }  // namespace
 
-ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
+ReadResult checkEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
 {
-    return OpenEncryptedPhoto(keys, path).result;
+    return openEncryptedPhoto(keys, path).result;
 }
 
-EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
+EncryptedPhoto readEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)
 {
-    OpenedEncryptedPhoto opened = OpenEncryptedPhoto(keys, path);
+    OpenedEncryptedPhoto opened = openEncryptedPhoto(keys, path);
     EncryptedPhoto photo;
     photo.result = opened.result;
     if (opened.result == ReadResult::Ok || opened.result == ReadResult::WrongCode)
@@ -202,7 +202,7 @@ EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::
     return photo;
 }
 
-std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path)
+std::optional<std::string> readPhotoHeader(const std::filesystem::path& path)
 {
     InputFile file(path);
     Header header{};

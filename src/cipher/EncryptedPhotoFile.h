@@ -42,24 +42,24 @@ struct EncryptedPhoto {
 
 // True for an extension the header may record: empty, or "." followed by 1 to 5 of a-z, 0-9.
 // Anything else would become part of a path when the photo is written out decrypted.
-bool IsRecordableExtension(std::string_view extension);
+bool isRecordableExtension(std::string_view extension);
 
 // Writes the encrypted form of sourcePath to targetPath, whole or not at all. Lets pending
 // events run once first. The extension must be recordable (std::invalid_argument
 // otherwise). With ExistingTarget::Refuse a target that exists, or appears meanwhile, is
 // left alone and base::TargetExists is thrown. Open, read and write failures throw
 // base::FileError.
-void EncryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
+void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
                       const std::filesystem::path& targetPath, std::string_view extension,
                       const base::LoopHooks& hooks = {},
                       base::ExistingTarget existing = base::ExistingTarget::Refuse);
 
 // Checks the code and gives the plain photo bytes in memory; nothing is written to disk.
 // A path that is not a regular file is Missing. Read failures throw base::FileError.
-EncryptedPhoto ReadEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
+EncryptedPhoto readEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
 
-// The result ReadEncryptedPhoto would give, from the header alone (bytes are not read).
-ReadResult CheckEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
+// The result readEncryptedPhoto would give, from the header alone (bytes are not read).
+ReadResult checkEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
 
 // An encrypted photo file opened and its header judged; the file stays open for the photo
 // bytes that follow. A path that is not a regular file is Missing (and no file is open).
@@ -70,11 +70,11 @@ struct OpenedEncryptedPhoto {
     std::string extension;     // the recorded extension, with WrongCode and Ok
 };
 // Throws base::FileError when an existing file cannot be opened.
-OpenedEncryptedPhoto OpenEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
+OpenedEncryptedPhoto openEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
 
 // The recorded extension, without checking the code; nullopt when the file is too short or
 // its header records a length above 6 or an extension that is not recordable.
 // Throws base::FileError when the file cannot be opened.
-std::optional<std::string> ReadPhotoHeader(const std::filesystem::path& path);
+std::optional<std::string> readPhotoHeader(const std::filesystem::path& path);
 
 }  // namespace umbravue::cipher

@@ -21,7 +21,7 @@ constexpr std::size_t PiecesPerRun = 16;
 EncryptedPhotoReader::EncryptedPhotoReader(const KeyTables& keys, const std::filesystem::path& path)
     : keys_(keys), path_(path)
 {
-    OpenedEncryptedPhoto opened = OpenEncryptedPhoto(keys, path);
+    OpenedEncryptedPhoto opened = openEncryptedPhoto(keys, path);
     file_ = std::move(opened.file);
     result_ = opened.result;
     if (result_ == ReadResult::Ok) {
@@ -73,7 +73,7 @@ void EncryptedPhotoReader::loadPieceAt(std::uint64_t position)
     base::wipe(piece_.data(), piece_.size());
     const std::uint8_t* encrypted = encryptedPiece(piece, length);
     std::memcpy(piece_.data(), encrypted, length);
-    TransformPiece(keys_, keyStart, std::span(piece_.data(), length));
+    transformPiece(keys_, keyStart, std::span(piece_.data(), length));
     loadedPiece_ = piece;
     loaded_ = true;
 }
@@ -115,8 +115,8 @@ std::uint32_t EncryptedPhotoReader::keyStartOf(std::uint64_t piece)
 // The step taken before a piece; the last one brings the short-piece rule.
 std::uint32_t EncryptedPhotoReader::advanceInto(std::uint32_t o, std::uint64_t piece) const
 {
-    if (piece + 1 < pieceCount()) return AdvanceWalk(keys_, o, std::nullopt);
-    return AdvanceWalk(keys_, o, static_cast<std::size_t>(size_ - piece * ChunkLength));
+    if (piece + 1 < pieceCount()) return advanceWalk(keys_, o, std::nullopt);
+    return advanceWalk(keys_, o, static_cast<std::size_t>(size_ - piece * ChunkLength));
 }
 
 }  // namespace umbravue::cipher

@@ -96,35 +96,35 @@ void shuffle(SecretBytes& h, SecretBytes& w, std::size_t digitSum)
 }  // namespace
 
 KeyTables::KeyTables()
-    : KeyDigits(KeyLength), CheckConstant(cipher::CheckConstant), KeyBits(KeyLength),
-      ChunkMasks(KeyCopyLength + ChunkLength)
+    : keyDigits(KeyLength), checkConstant(cipher::CheckConstant), keyBits(KeyLength),
+      chunkMasks(KeyCopyLength + ChunkLength)
 {
 }
 
 KeyTables::~KeyTables()
 {
-    base::wipe(CheckBlock.data(), CheckBlock.size());
+    base::wipe(checkBlock.data(), checkBlock.size());
 }
 
 void KeyTables::installKeyCopy(std::span<const std::uint8_t> copy)
 {
     for (std::size_t i = 0; i < KeyLength; ++i) {
-        KeyDigits[i] = copy[i % KeyCopyLength];
-        KeyBits[i] = KeyDigits[i] < 8 ? static_cast<std::uint8_t>(1u << KeyDigits[i]) : 0;
+        keyDigits[i] = copy[i % KeyCopyLength];
+        keyBits[i] = keyDigits[i] < 8 ? static_cast<std::uint8_t>(1u << keyDigits[i]) : 0;
     }
-    for (std::size_t i = 0; i < ChunkMasks.size(); ++i) {
+    for (std::size_t i = 0; i < chunkMasks.size(); ++i) {
         std::uint8_t mask = 0;
-        for (std::size_t pass = 0; pass < 5; ++pass) mask ^= KeyBits[i + pass * ChunkLength];
-        ChunkMasks[i] = mask;
+        for (std::size_t pass = 0; pass < 5; ++pass) mask ^= keyBits[i + pass * ChunkLength];
+        chunkMasks[i] = mask;
     }
-    CheckConstant = cipher::CheckConstant;
-    CheckBlock = CheckConstant;
+    checkConstant = cipher::CheckConstant;
+    checkBlock = checkConstant;
     std::size_t p = CheckKeyStart;
     for (int pass = 0; pass < 7; ++pass)
-        for (auto& byte : CheckBlock) byte ^= static_cast<std::uint8_t>(1u << key(p++));
+        for (auto& byte : checkBlock) byte ^= static_cast<std::uint8_t>(1u << key(p++));
 }
 
-bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables)
+bool buildKeyTables(std::u16string_view codeText, KeyTables& tables)
 {
     const Units counted = countedUnits(codeText);
     if (counted.empty()) return false;
@@ -136,11 +136,11 @@ bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables)
     for (unsigned round = 0; round < rounds; ++round) shuffle(h, w, digitSum);
 
     tables.installKeyCopy(h);
-    tables.CodeEntered = true;
+    tables.codeEntered = true;
     return true;
 }
 
-KeyTables& ProgramKeyTables()
+KeyTables& programKeyTables()
 {
     static KeyTables tables;
     return tables;

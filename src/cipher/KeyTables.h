@@ -17,30 +17,30 @@ struct KeyTables {
     KeyTables(const KeyTables&) = default;
     KeyTables& operator=(const KeyTables&) = default;
 
-    // key(p) = KeyDigits[p - 1] for p = 1 .. 245,760; the second half repeats the first.
-    base::SecretBytes KeyDigits;
-    std::array<std::uint8_t, CheckLength> CheckConstant;
-    std::array<std::uint8_t, CheckLength> CheckBlock{};
-    bool CodeEntered = false;
-    // 1 << KeyDigits[i], kept in step with KeyDigits; the transform reads whole runs of it.
-    base::SecretBytes KeyBits;
-    // For a full chunk starting at key position o, byte i is toggled by ChunkMasks[o - 1 + i]:
+    // key(p) = keyDigits[p - 1] for p = 1 .. 245,760; the second half repeats the first.
+    base::SecretBytes keyDigits;
+    std::array<std::uint8_t, CheckLength> checkConstant;
+    std::array<std::uint8_t, CheckLength> checkBlock{};
+    bool codeEntered = false;
+    // 1 << keyDigits[i], kept in step with keyDigits; the transform reads whole runs of it.
+    base::SecretBytes keyBits;
+    // For a full chunk starting at key position o, byte i is toggled by chunkMasks[o - 1 + i]:
     // the five passes folded into one table (122,880 + 12,288 entries).
-    base::SecretBytes ChunkMasks;
+    base::SecretBytes chunkMasks;
 
-    std::uint8_t key(std::size_t p) const { return KeyDigits[p - 1]; }
+    std::uint8_t key(std::size_t p) const { return keyDigits[p - 1]; }
 
-    // Installs one key copy of 122,880 digits (doubled into KeyDigits), the bit table and
-    // the check block enciphered with it. Used by BuildKeyTables, and by tests that need
+    // Installs one key copy of 122,880 digits (doubled into keyDigits), the bit table and
+    // the check block enciphered with it. Used by buildKeyTables, and by tests that need
     // hand-made digits.
     void installKeyCopy(std::span<const std::uint8_t> copy);
 };
 
 // Turns the code text (UTF-16 code units, line breaks included) into the key tables.
 // Returns false, and leaves the tables untouched, when the text holds no counted unit.
-bool BuildKeyTables(std::u16string_view codeText, KeyTables& tables);
+bool buildKeyTables(std::u16string_view codeText, KeyTables& tables);
 
 // The program's one instance; wiped when the program exits.
-KeyTables& ProgramKeyTables();
+KeyTables& programKeyTables();
 
 }  // namespace umbravue::cipher

@@ -11,7 +11,7 @@
 
 namespace umbravue::cipher {
 
-std::uint32_t AdvanceWalk(const KeyTables& keys, std::uint32_t o,
+std::uint32_t advanceWalk(const KeyTables& keys, std::uint32_t o,
                           std::optional<std::size_t> lastPieceLength)
 {
     std::uint32_t step = 10u * keys.key(o) + keys.key(o + 1);
@@ -74,7 +74,7 @@ void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o,
     std::uint8_t* out = to.data();
     if (len == ChunkLength) {
         // Full chunks are most of a photo: their five passes come folded in one table.
-        const std::uint8_t* mask = keys.ChunkMasks.data() + (o - 1);
+        const std::uint8_t* mask = keys.chunkMasks.data() + (o - 1);
         if (in != out && streamChunk(in, mask, out)) return;
         for (std::size_t i = 0; i < len; i += sizeof(Lanes)) {
             const Lanes v = load(in + i) ^ load(mask + i);
@@ -82,7 +82,7 @@ void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o,
         }
         return;
     }
-    const std::uint8_t* b0 = keys.KeyBits.data() + (o - 1);
+    const std::uint8_t* b0 = keys.keyBits.data() + (o - 1);
     const std::uint8_t* b1 = b0 + len;
     const std::uint8_t* b2 = b1 + len;
     const std::uint8_t* b3 = b2 + len;
@@ -98,16 +98,16 @@ void transformPieceUnfenced(const KeyTables& keys, std::uint32_t o,
 
 }  // namespace
 
-void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
+void transformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
                     std::span<std::uint8_t> to)
 {
     transformPieceUnfenced(keys, o, from, to);
     finishStreaming();
 }
 
-void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece)
+void transformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece)
 {
-    TransformPiece(keys, o, std::span<const std::uint8_t>(piece), piece);
+    transformPiece(keys, o, std::span<const std::uint8_t>(piece), piece);
 }
 
 PieceWalk::PieceWalk(const KeyTables& keys, std::uint64_t totalLength)
@@ -131,7 +131,7 @@ void PieceWalk::transformNextUnfenced(std::span<const std::uint8_t> from,
     if (done_ || from.size() != nextLength())
         throw std::logic_error("piece does not match the walk of the photo");
     const bool last = remaining_ <= ChunkLength;
-    o_ = AdvanceWalk(keys_, o_, last ? std::optional<std::size_t>(from.size()) : std::nullopt);
+    o_ = advanceWalk(keys_, o_, last ? std::optional<std::size_t>(from.size()) : std::nullopt);
     transformPieceUnfenced(keys_, o_, from, to);
     remaining_ -= from.size();
     done_ = last;
@@ -155,12 +155,12 @@ void PieceWalk::skipChunks(std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         if (done_ || remaining_ <= ChunkLength)
             throw std::logic_error("only full chunks can be passed over");
-        o_ = AdvanceWalk(keys_, o_, std::nullopt);
+        o_ = advanceWalk(keys_, o_, std::nullopt);
         remaining_ -= ChunkLength;
     }
 }
 
-void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,
+void photoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,
                           const PieceSink& sink)
 {
     base::SecretBytes chunk(ChunkLength);
@@ -174,12 +174,12 @@ void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const Pie
     }
 }
 
-void PhotoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data)
+void photoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data)
 {
     PieceWalk(keys, data.size()).transformRun(data, data);
 }
 
-void ReferencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data)
+void referencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data)
 {
     auto pieceAt = [&](std::size_t start, std::size_t len, std::size_t o) {
         std::size_t p = o;

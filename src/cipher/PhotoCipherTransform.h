@@ -17,14 +17,14 @@ inline constexpr std::size_t ShortPieceLength = 100;
 
 // Advances the key position o before a piece. lastPieceLength is set for the last piece
 // only (it brings the short-piece rule). Returns a position in 1 .. 122,880.
-std::uint32_t AdvanceWalk(const KeyTables& keys, std::uint32_t o,
+std::uint32_t advanceWalk(const KeyTables& keys, std::uint32_t o,
                           std::optional<std::size_t> lastPieceLength);
 
 // Transforms one piece in place starting at key position o (fast form).
-void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece);
+void transformPiece(const KeyTables& keys, std::uint32_t o, std::span<std::uint8_t> piece);
 // The same from one place into another of the same size, so a reader can write its output
 // once; `to` may also be `from` itself, but no other overlap.
-void TransformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
+void transformPiece(const KeyTables& keys, std::uint32_t o, std::span<const std::uint8_t> from,
                     std::span<std::uint8_t> to);
 
 // Walks the pieces of a photo of a known total length, one after the other, in the order
@@ -61,14 +61,14 @@ using PieceSink = std::function<void(std::span<const std::uint8_t>)>;
 
 // Reads `length` bytes from source and writes them transformed to sink, piece by piece
 // through one chunk buffer that is cleared after each piece.
-void PhotoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,
+void photoCipherTransform(const KeyTables& keys, std::uint64_t length, const PieceSource& source,
                           const PieceSink& sink);
 
 // Transforms bytes held in memory, in place.
-void PhotoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data);
+void photoCipherTransformInPlace(const KeyTables& keys, std::span<std::uint8_t> data);
 
 // The transform written out literally (five passes of one look-up and one toggle per byte,
 // the walk as it is described): the yardstick the fast form is tested against.
-void ReferencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data);
+void referencePhotoCipherTransform(const KeyTables& keys, std::span<std::uint8_t> data);
 
 }  // namespace umbravue::cipher

@@ -21,7 +21,7 @@ constexpr std::array<char16_t, 128> upperHalf = {
 };
 }  // namespace
 
-char16_t Windows1251ToUtf16(std::uint8_t byte)
+char16_t windows1251ToUtf16(std::uint8_t byte)
 {
     return byte < 0x80 ? char16_t(byte) : upperHalf[byte - 0x80];
 }

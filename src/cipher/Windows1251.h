@@ -4,6 +4,6 @@
 
 namespace umbravue::cipher {
 
-char16_t Windows1251ToUtf16(std::uint8_t byte);
+char16_t windows1251ToUtf16(std::uint8_t byte);
 
 }  // namespace umbravue::cipher

@@ -121,7 +121,7 @@ std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options)
     cipher::SecretText code;
     if (options.codeFile) {
         try {
-            code = cipher::LoadCodeTextFile(*options.codeFile);
+            code = cipher::loadCodeTextFile(*options.codeFile);
         } catch (const base::FileError& error) {
             throw UsageError{std::string("cannot read the code file ") + error.what()};
         }
@@ -131,7 +131,7 @@ std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options)
         throw UsageError{"no code: give --code-file FILE or run on a terminal"};
     }
     auto keys = std::make_unique<cipher::KeyTables>();
-    if (!cipher::BuildKeyTables(cipher::view(code), *keys))
+    if (!cipher::buildKeyTables(cipher::view(code), *keys))
         throw UsageError{"no code: the code holds nothing but spaces and line breaks"};
     return keys;
 }
@@ -201,7 +201,7 @@ int encrypt(const Options& options, const CliEnvironment& env)
                 progress.show(value + 1, maximum + 1);
         };
         const cipher::FolderSource folder = photoFolderSource();
-        const cipher::BatchReport result = cipher::EncryptBatch(*keys, request, hooks, folder);
+        const cipher::BatchReport result = cipher::encryptBatch(*keys, request, hooks, folder);
         for (const auto& passed : result.passedOver) {
             report(env, progress,
                    "passed over " + passed.source.string() +
@@ -221,7 +221,7 @@ int encrypt(const Options& options, const CliEnvironment& env)
             return SomePassedOver;
         case cipher::BatchOutcome::TargetExists:
             report(env, progress,
-                   (result.outFolder / cipher::EncryptedName(request.typedTarget.filename()))
+                   (result.outFolder / cipher::encryptedName(request.typedTarget.filename()))
                            .string() +
                        ": the target exists");
             return SomePassedOver;
@@ -260,7 +260,7 @@ int decrypt(const Options& options, const CliEnvironment& env)
         }
         progress.show(i + 1, total);
         const fs::path& file = options.files[static_cast<std::size_t>(i)];
-        const cipher::EncryptedPhoto photo = cipher::ReadEncryptedPhoto(*keys, file);
+        const cipher::EncryptedPhoto photo = cipher::readEncryptedPhoto(*keys, file);
         if (photo.result != cipher::ReadResult::Ok) {
             report(env, progress, "passed over " + file.string() + ": " + describe(photo.result));
             status = SomePassedOver;
@@ -287,7 +287,7 @@ int check(const Options& options, const CliEnvironment& env)
     int status = AllDone;
     for (const fs::path& file : options.files) {
         try {
-            const cipher::ReadResult result = cipher::CheckEncryptedPhoto(*keys, file);
+            const cipher::ReadResult result = cipher::checkEncryptedPhoto(*keys, file);
             env.out << file.string() << ": " << describe(result) << "\n";
             if (result != cipher::ReadResult::Ok && status == AllDone) status = SomePassedOver;
         } catch (const base::FileError& error) {

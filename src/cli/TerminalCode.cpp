@@ -31,7 +31,7 @@ std::optional<cipher::SecretText> askCodeOnTerminal()
     while (::read(tty, &c, 1) == 1 && c != '\n') line.push_back(static_cast<std::uint8_t>(c));
     base::wipe(&c, 1);
     ::tcsetattr(tty, TCSAFLUSH, &saved);
-    return cipher::DecodeCodeText(line);
+    return cipher::decodeCodeText(line);
 }
 
 }  // namespace umbravue::cli

@@ -23,7 +23,7 @@ ExportSource prepareExport(const std::filesystem::path& encrypted)
 {
     ExportSource source;
     if (!photoFileExists(encrypted)) return source;
-    const auto recorded = cipher::ReadPhotoHeader(encrypted);
+    const auto recorded = cipher::readPhotoHeader(encrypted);
     if (!recorded) {
         source.outcome = Outcome::Damaged;
         return source;
@@ -38,7 +38,7 @@ Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::pat
                        const std::filesystem::path& target)
 {
     cipher::EncryptedPhoto photo =
-        cipher::ReadEncryptedPhoto(keys, source);  // wipes its bytes when freed
+        cipher::readEncryptedPhoto(keys, source);  // wipes its bytes when freed
     switch (photo.result) {
     case cipher::ReadResult::Missing:
         return Outcome::NoFile;

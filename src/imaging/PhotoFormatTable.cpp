@@ -10,7 +10,7 @@ struct EncoderEntry {
     const char* mimeType;
 };
 
-// In the order the encoders are listed; FindImageEncoder reports positions in this list.
+// In the order the encoders are listed; findImageEncoder reports positions in this list.
 constexpr std::array<EncoderEntry, 5> Encoders = {{
     {EncoderId::Bmp, "image/bmp"},
     {EncoderId::Jpeg, "image/jpeg"},
@@ -58,7 +58,7 @@ std::optional<PhotoFormat> findPhotoFormat(QStringView extension)
     return std::nullopt;
 }
 
-int FindImageEncoder(QStringView mimeType, EncoderId& encoder)
+int findImageEncoder(QStringView mimeType, EncoderId& encoder)
 {
     for (std::size_t i = 0; i < Encoders.size(); ++i) {
         if (mimeType == QLatin1StringView(Encoders[i].mimeType)) {

@@ -26,7 +26,7 @@ enum class EncoderId { None, Bmp, Jpeg, Gif, Tiff, Png };
 
 // Compares mimeType exactly (case-sensitive) with the encoders' MIME types. On a match returns
 // its index in the encoder list and sets encoder; otherwise returns -1 and leaves encoder as it was.
-int FindImageEncoder(QStringView mimeType, EncoderId& encoder);
+int findImageEncoder(QStringView mimeType, EncoderId& encoder);
 
 // The MIME type of an encoder; empty for None.
 QString encoderMimeType(EncoderId encoder);

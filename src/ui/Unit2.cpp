@@ -176,7 +176,7 @@ void TForm2::Button3Click()
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return;
     BusyCursor busy;
-    showCodeText(*Memo1, cipher::LoadCodeTextFile(path));
+    showCodeText(*Memo1, cipher::loadCodeTextFile(path));
 }
 
 void TForm2::Button4Click()
@@ -195,7 +195,7 @@ void TForm2::Button4Click()
     }
     try {
         const cipher::SecretText text = codeText(*Memo1);
-        cipher::SaveCodeTextFile(path, cipher::view(text));
+        cipher::saveCodeTextFile(path, cipher::view(text));
     } catch (const base::TargetExists&) {
         // Another program took the name between the test and the write.
         prompts().showMessage(this, FileExistsText);
@@ -208,7 +208,7 @@ void TForm2::Button5Click()
     {
         const cipher::SecretText text = codeText(*Memo1);
         BusyCursor busy;
-        built = cipher::BuildKeyTables(cipher::view(text), tables_);
+        built = cipher::buildKeyTables(cipher::view(text), tables_);
     }
     if (!built) {
         prompts().showMessage(this, NoCodeText);

@@ -171,7 +171,7 @@ void TForm7::ipl()
 
     // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
     // each piece is wiped as the reader moves on.
-    cipher::EncryptedPhotoReader reader(cipher::ProgramKeyTables(), list.currentPath());
+    cipher::EncryptedPhotoReader reader(cipher::programKeyTables(), list.currentPath());
     switch (reader.result()) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
@@ -201,7 +201,7 @@ void TForm7::ipl()
 
 bool TForm7::readyToOpen()
 {
-    if (cipher::ProgramKeyTables().CodeEntered) return true;
+    if (cipher::programKeyTables().codeEntered) return true;
     openCodeWindow();
     return false;
 }
@@ -268,7 +268,7 @@ void TForm7::Timer2Timer()
 
 void TForm7::openCodeWindow()
 {
-    askForCode(this, cipher::ProgramKeyTables());
+    askForCode(this, cipher::programKeyTables());
 }
 
 void TForm7::closeEvent(QCloseEvent* event)

@@ -42,7 +42,7 @@ cipher::FolderSource photoFolderSource()
 
 void TForm7::Panel9Click()
 {
-    if (!cipher::ProgramKeyTables().CodeEntered) {
+    if (!cipher::programKeyTables().codeEntered) {
         openCodeWindow();
         return;
     }
@@ -75,7 +75,7 @@ void TForm7::Panel9Click()
     cipher::BatchReport report;
     {
         ProgressRun run(Panel13, ProgressBar1, [this] { showProgress(true); });
-        report = cipher::EncryptBatch(cipher::ProgramKeyTables(), request, run.hooks(),
+        report = cipher::encryptBatch(cipher::programKeyTables(), request, run.hooks(),
                                       photoFolderSource());
     }
     if (report.outcome != cipher::BatchOutcome::SourceMissing)

@@ -52,7 +52,7 @@ void TForm7::mN4Click()
     // Remembered before the photo is read: also when it turns out to be of another code.
     LastExportFolder.remember(target->chosenFolder);
     QCoreApplication::processEvents();
-    showOutcome(this, fileops::writePlainCopy(cipher::ProgramKeyTables(), photo, target->target));
+    showOutcome(this, fileops::writePlainCopy(cipher::programKeyTables(), photo, target->target));
 }
 
 void TForm7::mN7Click()
@@ -75,7 +75,7 @@ void TForm7::mN7Click()
     // the list it started with.
     const browse::PhotoList list = photoList();
     ProgressRun run(Panel13, ProgressBar1, [this] { showProgress(true); });
-    fileops::exportAllPhotos(cipher::ProgramKeyTables(), list, outputFolder, run.hooks(),
+    fileops::exportAllPhotos(cipher::programKeyTables(), list, outputFolder, run.hooks(),
                              fileops::UndecodablePhotos::EndRun);
 }
 

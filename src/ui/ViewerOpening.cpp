@@ -53,8 +53,8 @@ void ViewerWindow::openPath(const QString& path)
 {
     BusyCursor busy;
     const std::filesystem::path chosen = toFsPath(QFileInfo(path).absoluteFilePath());
-    browse::ScanPhotoFolder(list_, chosen.parent_path(), kind_);
-    list_.setPosition(browse::FindPhotoPosition(list_, chosen));
+    browse::scanPhotoFolder(list_, chosen.parent_path(), kind_);
+    list_.setPosition(browse::findPhotoPosition(list_, chosen));
     photoListOpened();
     ipl();
 

@@ -64,12 +64,12 @@ TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries)
     std::filesystem::create_symlink(folder.path() / "gone.zelt", folder.path() / "dangling.zelt");
 
     PhotoList main;
-    ScanPhotoFolder(main, folder.path(), ViewerKind::Main);
+    scanPhotoFolder(main, folder.path(), ViewerKind::Main);
     EXPECT_EQ(namesOf(main), (std::vector<std::string>{".hidden.zelt", ".zelt", "A.ZELT",
                                                        "album.zelt", "b.zelt", "dangling.zelt"}));
 
     PhotoList plain;
-    ScanPhotoFolder(plain, folder.path(), ViewerKind::Plain);
+    scanPhotoFolder(plain, folder.path(), ViewerKind::Plain);
     EXPECT_EQ(namesOf(plain), (std::vector<std::string>{".h.gif", "c.jpg", "D.PNG", "IMG_2.jpeg",
                                                         "IMG_10.jpeg", "link.jpg"}));
     EXPECT_EQ(plain.pathAt(0), (folder.path() / ".h.gif").native());
@@ -103,13 +103,13 @@ TEST(ScanPhotoFolder, ListsOneThousandAndOnePhotosAndFindsTheLast)
     for (int count : {1000, 1001}) {
         for (int i = 0; i < count; ++i) folder.touch("IMG_" + std::to_string(i) + ".jpg");
         PhotoList list;
-        ScanPhotoFolder(list, folder.path(), ViewerKind::Plain);
+        scanPhotoFolder(list, folder.path(), ViewerKind::Plain);
         ASSERT_EQ(list.count(), count);
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(std::filesystem::path(list.pathAt(i)).filename(),
                       "IMG_" + std::to_string(i) + ".jpg");
         const auto lastPhoto = folder.path() / ("IMG_" + std::to_string(count - 1) + ".jpg");
-        EXPECT_EQ(FindPhotoPosition(list, lastPhoto), count - 1);
+        EXPECT_EQ(findPhotoPosition(list, lastPhoto), count - 1);
     }
 }
 
@@ -119,7 +119,7 @@ TEST(FindPhotoPosition, MatchesByteForByteOrGivesCount)
     folder.touch("Photo.zelt");
     folder.touch("other.zelt");
     PhotoList list;
-    ScanPhotoFolder(list, folder.path(), ViewerKind::Main);
+    scanPhotoFolder(list, folder.path(), ViewerKind::Main);
     ASSERT_EQ(list.count(), 2);
     const struct {
         std::filesystem::path chosen;
@@ -133,7 +133,7 @@ TEST(FindPhotoPosition, MatchesByteForByteOrGivesCount)
         {"", 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FindPhotoPosition(list, c.chosen), c.expected) << c.chosen;
+        EXPECT_EQ(findPhotoPosition(list, c.chosen), c.expected) << c.chosen;
 }
 
 TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList)
@@ -142,7 +142,7 @@ TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList)
     PhotoList list;
     list.append("/old/entry.zelt");
     list.setPosition(1);
-    ScanPhotoFolder(list, folder.path() / "missing", ViewerKind::Main);
+    scanPhotoFolder(list, folder.path() / "missing", ViewerKind::Main);
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.last(), -1);
     EXPECT_EQ(list.position(), 0);

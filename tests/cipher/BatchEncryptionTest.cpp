@@ -61,7 +61,7 @@ protected:
     }
     std::string recorded(const std::string& name) const
     {
-        return ReadPhotoHeader(out() / name).value_or("?");
+        return readPhotoHeader(out() / name).value_or("?");
     }
 
     // Lists in plain byte order, which the tests choose their names to agree with.
@@ -108,11 +108,11 @@ TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceE
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sourceName);
         const auto report =
-            EncryptBatch(keys, {{photo(c.sourceName)}, false, place / c.typed}, log.hooks());
+            encryptBatch(keys, {{photo(c.sourceName)}, false, place / c.typed}, log.hooks());
         EXPECT_EQ(report.outcome, BatchOutcome::Finished);
         EXPECT_EQ(report.written, std::vector<fs::path>{out() / c.target});
         EXPECT_EQ(recorded(c.target), c.extension);
-        const auto read = ReadEncryptedPhoto(keys, out() / c.target);
+        const auto read = readEncryptedPhoto(keys, out() / c.target);
         const auto plain = readFile(source / c.sourceName);
         EXPECT_TRUE(std::equal(read.bytes.begin(), read.bytes.end(), plain.begin(), plain.end()));
     }
@@ -122,13 +122,13 @@ TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceE
 TEST_F(BatchEncryptionTest, OneFileMissingOrTakenIsReportedAndWritesNothing)
 {
     auto report =
-        EncryptBatch(keys, {{source / "none.jpg"}, false, place / "none.jpg"}, log.hooks());
+        encryptBatch(keys, {{source / "none.jpg"}, false, place / "none.jpg"}, log.hooks());
     EXPECT_EQ(report.outcome, BatchOutcome::SourceMissing);
     EXPECT_FALSE(fs::exists(out()));  // ends before the output folder is made
 
     fs::create_directory(out());
     writeFile(out() / "x.zelt", {7});
-    report = EncryptBatch(keys, {{photo("x.png")}, false, place / "x.png"}, log.hooks());
+    report = encryptBatch(keys, {{photo("x.png")}, false, place / "x.png"}, log.hooks());
     EXPECT_EQ(report.outcome, BatchOutcome::TargetExists);
     EXPECT_EQ(readFile(out() / "x.zelt"), std::vector<std::uint8_t>{7});
 }
@@ -139,7 +139,7 @@ TEST_F(BatchEncryptionTest, SeveralFilesKeepTheirNamesAndPassOverMissingAndTaken
                                           photo("three.gif")};
     fs::create_directory(out());
     writeFile(out() / "three.zelt", {1});
-    const auto report = EncryptBatch(keys, {chosen, false, place / "ignored.jpg"}, log.hooks());
+    const auto report = encryptBatch(keys, {chosen, false, place / "ignored.jpg"}, log.hooks());
     EXPECT_EQ(report.outcome, BatchOutcome::Finished);
     EXPECT_EQ(outputs(), (std::set<std::string>{"one.zelt", "two.zelt", "three.zelt"}));
     EXPECT_EQ(recorded("two.zelt"), ".png");
@@ -164,7 +164,7 @@ TEST_F(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep)
     writeFile(source / EncryptedFolderName / "f.jpg", photoBytes(10));
 
     auto report =
-        EncryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
+        encryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
     EXPECT_EQ(outputs(), (std::set<std::string>{".hidden.zelt", "IMG.zelt", "a.zelt", "e.zelt"}));
     EXPECT_EQ(recorded("IMG.zelt"), ".jpg");
     EXPECT_EQ(log.events,
@@ -172,7 +172,7 @@ TEST_F(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep)
 
     log.events.clear();  // a second run finds every target taken
     report =
-        EncryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
+        encryptBatch(keys, {{source / "a.jpg"}, true, place / "x"}, log.hooks(), folderSource());
     EXPECT_TRUE(report.written.empty());
     EXPECT_EQ(report.passedOver.size(), 4u);
     EXPECT_EQ(log.events, (std::vector<std::string>{"max 0", "pos 0"}));
@@ -186,7 +186,7 @@ TEST_F(BatchEncryptionTest, WholeFolderCountsOnlyPhotosWhoseTargetIsFree)
     fs::create_directory(out());
     writeFile(out() / "2.zelt", {2});
     const auto report =
-        EncryptBatch(keys, {{source / "3.jpg"}, true, place / "x"}, log.hooks(), folderSource());
+        encryptBatch(keys, {{source / "3.jpg"}, true, place / "x"}, log.hooks(), folderSource());
     EXPECT_EQ(report.written, (std::vector<fs::path>{out() / "1.zelt", out() / "3.zelt"}));
     EXPECT_EQ(log.events, (std::vector<std::string>{"max 2", "pos 1", "pos 2", "pos 0"}));
 }
@@ -205,7 +205,7 @@ TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
         fs::remove_all(out());
         HookLog stopping;
         stopping.stopAfterPumps = c.stopAfterPumps;
-        const auto report = EncryptBatch(keys, {chosen, c.wholeFolder, place / "x"},
+        const auto report = encryptBatch(keys, {chosen, c.wholeFolder, place / "x"},
                                          stopping.hooks(), folderSource());
         EXPECT_EQ(report.outcome, BatchOutcome::Stopped);
         EXPECT_EQ(report.written.size(), c.written);
@@ -217,10 +217,10 @@ TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
 TEST_F(BatchEncryptionTest, AnOutputFolderThatCannotBeMadeRaisesTheError)
 {
     writeFile(place / EncryptedFolderName, {0});  // a file holds the name
-    EXPECT_THROW(EncryptBatch(keys, {{photo("a.jpg")}, false, place / "a"}, log.hooks()),
+    EXPECT_THROW(encryptBatch(keys, {{photo("a.jpg")}, false, place / "a"}, log.hooks()),
                  base::FileError);
     EXPECT_THROW(
-        EncryptBatch(keys, {{photo("a.jpg")}, false, dir / "no" / "such" / "a"}, log.hooks()),
+        encryptBatch(keys, {{photo("a.jpg")}, false, dir / "no" / "such" / "a"}, log.hooks()),
         base::FileError);
 }
 

@@ -10,7 +10,7 @@ namespace umbravue::testing {
 cipher::KeyTables keysFor(std::u16string_view code)
 {
     cipher::KeyTables keys;
-    if (!cipher::BuildKeyTables(code, keys))
+    if (!cipher::buildKeyTables(code, keys))
         throw std::runtime_error("test code has no counted unit");
     return keys;
 }
@@ -49,7 +49,7 @@ cipher::KeyTables keysWithDigits(const std::vector<std::pair<std::size_t, std::u
     for (const auto& [position, digit] : digits) copy[position - 1] = digit;
     cipher::KeyTables keys;
     keys.installKeyCopy(copy);
-    keys.CodeEntered = true;
+    keys.codeEntered = true;
     return keys;
 }
 

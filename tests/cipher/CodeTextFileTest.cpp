@@ -64,22 +64,22 @@ TEST(CodeTextFile, DecodesEveryEncodingAndLineEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(asString(DecodeCodeText(c.bytes)), c.expected);
+        EXPECT_EQ(asString(decodeCodeText(c.bytes)), c.expected);
     }
 }
 
 TEST(CodeTextFile, SavesUtf16WithMarkAndCrLfAfterEveryLineOwnerOnly)
 {
     TempFolder dir;
-    SaveCodeTextFile(dir / "code.txt", u"код\nвторая\r\n\U0001F512");
+    saveCodeTextFile(dir / "code.txt", u"код\nвторая\r\n\U0001F512");
     EXPECT_EQ(readFile(dir / "code.txt"), utf16(u"код\r\nвторая\r\n\U0001F512\r\n", false, true));
     struct stat info {};
     ASSERT_EQ(::stat((dir / "code.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    SaveCodeTextFile(dir / "ends.txt", u"a\r\n");
+    saveCodeTextFile(dir / "ends.txt", u"a\r\n");
     EXPECT_EQ(readFile(dir / "ends.txt"), utf16(u"a\r\n", false, true));
-    SaveCodeTextFile(dir / "empty.txt", u"");
+    saveCodeTextFile(dir / "empty.txt", u"");
     EXPECT_EQ(readFile(dir / "empty.txt"), utf16(u"", false, true));
 }
 
@@ -89,12 +89,12 @@ TEST(CodeTextFile, SavedCodeLoadsBackToTheSameKeyTables)
     for (const std::u16string_view code :
          {u"abc def\nghi", u"строка 1\r\nстрока 2\r\n", u"\t\U0001F512\r"}) {
         const auto path = dir / (std::to_string(code.size()) + ".txt");
-        SaveCodeTextFile(path, code);
-        const SecretText loaded = LoadCodeTextFile(path);
+        saveCodeTextFile(path, code);
+        const SecretText loaded = loadCodeTextFile(path);
         KeyTables a, b;
-        ASSERT_TRUE(BuildKeyTables(code, a));
-        ASSERT_TRUE(BuildKeyTables(view(loaded), b));
-        EXPECT_EQ(a.KeyDigits, b.KeyDigits);
+        ASSERT_TRUE(buildKeyTables(code, a));
+        ASSERT_TRUE(buildKeyTables(view(loaded), b));
+        EXPECT_EQ(a.keyDigits, b.keyDigits);
     }
 }
 
@@ -102,11 +102,11 @@ TEST(CodeTextFile, NeverReplacesAFileAndFailsWithoutLeavingOne)
 {
     TempFolder dir;
     writeFile(dir / "old.txt", {1, 2, 3});
-    EXPECT_THROW(SaveCodeTextFile(dir / "old.txt", u"new"), base::TargetExists);
+    EXPECT_THROW(saveCodeTextFile(dir / "old.txt", u"new"), base::TargetExists);
     EXPECT_EQ(readFile(dir / "old.txt"), (std::vector<std::uint8_t>{1, 2, 3}));
     {
-        base::seams::FailWritesAfter failing(3);
-        EXPECT_THROW(SaveCodeTextFile(dir / "half.txt", u"a longer code"), base::FileError);
+        base::seams::failWritesAfter failing(3);
+        EXPECT_THROW(saveCodeTextFile(dir / "half.txt", u"a longer code"), base::FileError);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "half.txt"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
@@ -115,11 +115,11 @@ TEST(CodeTextFile, NeverReplacesAFileAndFailsWithoutLeavingOne)
 TEST(CodeTextFile, UnreadableMissingOrHugeFilesRaiseErrors)
 {
     TempFolder dir;
-    EXPECT_THROW(LoadCodeTextFile(dir / "none.txt"), base::FileError);
-    EXPECT_THROW(LoadCodeTextFile(dir.path()), base::FileError);
+    EXPECT_THROW(loadCodeTextFile(dir / "none.txt"), base::FileError);
+    EXPECT_THROW(loadCodeTextFile(dir.path()), base::FileError);
     std::filesystem::resize_file((writeFile(dir / "big.txt", {}), dir / "big.txt"),
                                  MaxCodeFileBytes + 1);
-    EXPECT_THROW(LoadCodeTextFile(dir / "big.txt"), base::FileError);
+    EXPECT_THROW(loadCodeTextFile(dir / "big.txt"), base::FileError);
 }
 
 }  // namespace

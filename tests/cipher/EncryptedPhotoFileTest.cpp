@@ -42,45 +42,45 @@ TEST_F(EncryptedPhotoFileTest, RoundTripsEveryPieceBoundaryWithTheHeaderLaidOut)
         SCOPED_TRACE(length);
         const auto source = photo("p" + std::to_string(length) + ".jpg", length);
         const auto target = dir / ("p" + std::to_string(length) + ".zelt");
-        EncryptPhotoFile(keys, source, target, ".jpg");
+        encryptPhotoFile(keys, source, target, ".jpg");
 
         const auto stored = readFile(target);
         ASSERT_EQ(stored.size(), HeaderLength + length);
-        EXPECT_TRUE(std::equal(keys.CheckBlock.begin(), keys.CheckBlock.end(), stored.begin()));
+        EXPECT_TRUE(std::equal(keys.checkBlock.begin(), keys.checkBlock.end(), stored.begin()));
         EXPECT_EQ(stored[7], 4);
         EXPECT_EQ(std::string(stored.begin() + 8, stored.begin() + 14), std::string(".jpg\0\0", 6));
         auto data = std::vector<std::uint8_t>(stored.begin() + 14, stored.end());
-        ReferencePhotoCipherTransform(keys, data);
+        referencePhotoCipherTransform(keys, data);
         EXPECT_EQ(data, photoBytes(length));
 
-        const EncryptedPhoto read = ReadEncryptedPhoto(keys, target);
+        const EncryptedPhoto read = readEncryptedPhoto(keys, target);
         ASSERT_EQ(read.result, ReadResult::Ok);
         const auto plain = photoBytes(length);
         EXPECT_TRUE(std::equal(read.bytes.begin(), read.bytes.end(), plain.begin(), plain.end()));
         EXPECT_EQ(read.extension, ".jpg");
-        EXPECT_EQ(ReadPhotoHeader(target), ".jpg");
-        EXPECT_EQ(CheckEncryptedPhoto(keys, target), ReadResult::Ok);
+        EXPECT_EQ(readPhotoHeader(target), ".jpg");
+        EXPECT_EQ(checkEncryptedPhoto(keys, target), ReadResult::Ok);
     }
 }
 
 TEST_F(EncryptedPhotoFileTest, OtherCodeMissingFileAndFoldersAreReported)
 {
     const auto target = dir / "a.zelt";
-    EncryptPhotoFile(keys, photo("a.png", 5000), target, ".png");
-    EXPECT_EQ(ReadEncryptedPhoto(keysFor(u"чужой код"), target).result, ReadResult::WrongCode);
-    EXPECT_TRUE(ReadEncryptedPhoto(keysFor(u"чужой код"), target).bytes.empty());
-    EXPECT_EQ(CheckEncryptedPhoto(keysFor(u"чужой код"), target), ReadResult::WrongCode);
-    EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "none.zelt").result, ReadResult::Missing);
-    EXPECT_EQ(CheckEncryptedPhoto(keys, dir / "none.zelt"), ReadResult::Missing);
+    encryptPhotoFile(keys, photo("a.png", 5000), target, ".png");
+    EXPECT_EQ(readEncryptedPhoto(keysFor(u"чужой код"), target).result, ReadResult::WrongCode);
+    EXPECT_TRUE(readEncryptedPhoto(keysFor(u"чужой код"), target).bytes.empty());
+    EXPECT_EQ(checkEncryptedPhoto(keysFor(u"чужой код"), target), ReadResult::WrongCode);
+    EXPECT_EQ(readEncryptedPhoto(keys, dir / "none.zelt").result, ReadResult::Missing);
+    EXPECT_EQ(checkEncryptedPhoto(keys, dir / "none.zelt"), ReadResult::Missing);
     std::filesystem::create_directory(dir / "folder.zelt");
-    EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "folder.zelt").result, ReadResult::Missing);
+    EXPECT_EQ(readEncryptedPhoto(keys, dir / "folder.zelt").result, ReadResult::Missing);
     ::mkfifo((dir / "pipe.zelt").c_str(), 0600);
-    EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "pipe.zelt").result, ReadResult::Missing);
+    EXPECT_EQ(readEncryptedPhoto(keys, dir / "pipe.zelt").result, ReadResult::Missing);
 }
 
 TEST_F(EncryptedPhotoFileTest, DamagedHeadersAreReportedAsDamaged)
 {
-    auto valid = std::vector<std::uint8_t>(keys.CheckBlock.begin(), keys.CheckBlock.end());
+    auto valid = std::vector<std::uint8_t>(keys.checkBlock.begin(), keys.checkBlock.end());
     auto withExtension = [&](std::uint8_t length, std::string field) {
         auto bytes = valid;
         bytes.push_back(length);
@@ -108,26 +108,26 @@ TEST_F(EncryptedPhotoFileTest, DamagedHeadersAreReportedAsDamaged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         writeFile(dir / "d.zelt", c.bytes);
-        const EncryptedPhoto read = ReadEncryptedPhoto(keys, dir / "d.zelt");
+        const EncryptedPhoto read = readEncryptedPhoto(keys, dir / "d.zelt");
         EXPECT_EQ(read.result, ReadResult::Damaged);
-        EXPECT_EQ(CheckEncryptedPhoto(keys, dir / "d.zelt"), ReadResult::Damaged);
+        EXPECT_EQ(checkEncryptedPhoto(keys, dir / "d.zelt"), ReadResult::Damaged);
         EXPECT_TRUE(read.bytes.empty());
-        EXPECT_EQ(ReadPhotoHeader(dir / "d.zelt"), std::nullopt);
+        EXPECT_EQ(readPhotoHeader(dir / "d.zelt"), std::nullopt);
     }
     writeFile(dir / "d.zelt", withExtension(6, ".jfif"));  // ".jfif" with a stray sixth byte
-    EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "d.zelt").result, ReadResult::Damaged);
+    EXPECT_EQ(readEncryptedPhoto(keys, dir / "d.zelt").result, ReadResult::Damaged);
     writeFile(dir / "d.zelt", withExtension(0, "junk"));  // unused bytes are ignored
-    EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "d.zelt").result, ReadResult::Ok);
-    EXPECT_EQ(ReadPhotoHeader(dir / "d.zelt"), "");
+    EXPECT_EQ(readEncryptedPhoto(keys, dir / "d.zelt").result, ReadResult::Ok);
+    EXPECT_EQ(readPhotoHeader(dir / "d.zelt"), "");
 }
 
 TEST_F(EncryptedPhotoFileTest, RecordsOnlyExtensionsThatAreSafeInAPath)
 {
     for (const std::string_view ok : {"", ".jpg", ".jpeg", ".tiff", ".a", ".12345"})
-        EXPECT_TRUE(IsRecordableExtension(ok)) << ok;
+        EXPECT_TRUE(isRecordableExtension(ok)) << ok;
     for (const std::string_view bad : {".", "jpg", ".JPG", ".jpeg22", "./", "..", ".j/g", ".é"})
-        EXPECT_FALSE(IsRecordableExtension(bad)) << bad;
-    EXPECT_THROW(EncryptPhotoFile(keys, photo("x.jpg", 10), dir / "x.zelt", ".JPG"),
+        EXPECT_FALSE(isRecordableExtension(bad)) << bad;
+    EXPECT_THROW(encryptPhotoFile(keys, photo("x.jpg", 10), dir / "x.zelt", ".JPG"),
                  std::invalid_argument);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.zelt"));
 }
@@ -136,10 +136,10 @@ TEST_F(EncryptedPhotoFileTest, ExistingTargetIsRefusedOrReplacedAsAsked)
 {
     const auto source = photo("b.gif", 300);
     writeFile(dir / "b.zelt", {9, 9, 9});
-    EXPECT_THROW(EncryptPhotoFile(keys, source, dir / "b.zelt", ".gif"), base::TargetExists);
+    EXPECT_THROW(encryptPhotoFile(keys, source, dir / "b.zelt", ".gif"), base::TargetExists);
     EXPECT_EQ(readFile(dir / "b.zelt"), (std::vector<std::uint8_t>{9, 9, 9}));
-    EncryptPhotoFile(keys, source, dir / "b.zelt", ".gif", {}, base::ExistingTarget::Replace);
-    EXPECT_EQ(ReadEncryptedPhoto(keys, dir / "b.zelt").result, ReadResult::Ok);
+    encryptPhotoFile(keys, source, dir / "b.zelt", ".gif", {}, base::ExistingTarget::Replace);
+    EXPECT_EQ(readEncryptedPhoto(keys, dir / "b.zelt").result, ReadResult::Ok);
 }
 
 TEST_F(EncryptedPhotoFileTest, AWriteThatFailsHalfWayLeavesNoFile)
@@ -148,20 +148,20 @@ TEST_F(EncryptedPhotoFileTest, AWriteThatFailsHalfWayLeavesNoFile)
     const std::size_t before = filesIn(dir.path());
     for (const std::uint64_t budget : {0u, 7u, 14u, 12289u, 99999u}) {
         SCOPED_TRACE(budget);
-        base::seams::FailWritesAfter failing(budget);
-        EXPECT_THROW(EncryptPhotoFile(keys, source, dir / "c.zelt", ".bmp"), base::FileError);
+        base::seams::failWritesAfter failing(budget);
+        EXPECT_THROW(encryptPhotoFile(keys, source, dir / "c.zelt", ".bmp"), base::FileError);
         EXPECT_EQ(filesIn(dir.path()), before);
     }
 }
 
 TEST_F(EncryptedPhotoFileTest, UnreadableSourceAndUnwritableFolderRaiseErrors)
 {
-    EXPECT_THROW(EncryptPhotoFile(keys, dir / "none.jpg", dir / "n.zelt", ".jpg"), base::FileError);
+    EXPECT_THROW(encryptPhotoFile(keys, dir / "none.jpg", dir / "n.zelt", ".jpg"), base::FileError);
     std::filesystem::create_directory(dir / "locked");
     std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_exec);
     if (::geteuid() != 0) {  // root writes anywhere
-        EXPECT_THROW(EncryptPhotoFile(keys, photo("d.jpg", 10), dir / "locked" / "d.zelt", ".jpg"),
+        EXPECT_THROW(encryptPhotoFile(keys, photo("d.jpg", 10), dir / "locked" / "d.zelt", ".jpg"),
                      base::FileError);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "n.zelt"));
@@ -172,7 +172,7 @@ TEST_F(EncryptedPhotoFileTest, LetsPendingEventsRunOncePerFile)
     int pumped = 0;
     base::LoopHooks hooks;
     hooks.pumpEvents = [&] { ++pumped; };
-    EncryptPhotoFile(keys, photo("e.jpg", 50000), dir / "e.zelt", ".jpg", hooks);
+    encryptPhotoFile(keys, photo("e.jpg", 50000), dir / "e.zelt", ".jpg", hooks);
     EXPECT_EQ(pumped, 1);
 }
 

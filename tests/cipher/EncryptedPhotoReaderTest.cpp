@@ -23,7 +23,7 @@ protected:
         const auto plain = dir / ("p" + std::to_string(length) + ".jpg");
         const auto target = dir / ("p" + std::to_string(length) + ".zelt");
         writeFile(plain, photoBytes(length, 7));
-        EncryptPhotoFile(keys, plain, target, ".jpg");
+        encryptPhotoFile(keys, plain, target, ".jpg");
         return target;
     }
     static std::vector<std::uint8_t> readRun(EncryptedPhotoReader& reader, std::uint64_t at,
@@ -39,12 +39,12 @@ protected:
     KeyTables keys = keysFor(u"мой код");
 };
 
-// Whatever the read sizes, the streamed bytes are the bytes ReadEncryptedPhoto gives.
+// Whatever the read sizes, the streamed bytes are the bytes readEncryptedPhoto gives.
 TEST_F(EncryptedPhotoReaderTest, StreamsTheSameBytesAsTheWholeReadAtEveryPieceBoundary)
 {
     for (const std::size_t length : {0u, 1u, 99u, 100u, 12288u, 12289u, 24576u, 24577u, 60000u}) {
         const auto path = encrypted(length);
-        const EncryptedPhoto whole = ReadEncryptedPhoto(keys, path);
+        const EncryptedPhoto whole = readEncryptedPhoto(keys, path);
         for (const std::size_t step : {1u, 4096u, 12288u, 50000u}) {
             SCOPED_TRACE(::testing::Message() << "L = " << length << ", reads of " << step);
             EncryptedPhotoReader reader(keys, path);
@@ -67,7 +67,7 @@ TEST_F(EncryptedPhotoReaderTest, SeeksAcrossPiecesInAnyOrder)
     for (const std::size_t length : {99u, 12289u, 24577u, 40000u}) {
         SCOPED_TRACE(length);
         const auto path = encrypted(length);
-        const EncryptedPhoto whole = ReadEncryptedPhoto(keys, path);
+        const EncryptedPhoto whole = readEncryptedPhoto(keys, path);
         const auto expected = [&](std::uint64_t at, std::size_t n) {
             const auto from =
                 whole.bytes.begin() + std::ptrdiff_t(std::min<std::uint64_t>(at, length));
@@ -97,7 +97,7 @@ TEST_F(EncryptedPhotoReaderTest, ReportsEveryResultLikeTheWholeRead)
         SCOPED_TRACE(path);
         for (const KeyTables* code : {static_cast<const KeyTables*>(&keys), &other}) {
             EncryptedPhotoReader reader(*code, path);
-            EXPECT_EQ(reader.result(), ReadEncryptedPhoto(*code, path).result);
+            EXPECT_EQ(reader.result(), readEncryptedPhoto(*code, path).result);
             if (reader.result() != ReadResult::Ok) {
                 EXPECT_EQ(reader.size(), 0u);
             }

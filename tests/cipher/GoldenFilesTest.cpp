@@ -57,8 +57,8 @@ std::string hex(std::span<const std::uint8_t> bytes)
 std::string keyLine(const GoldenCode& golden)
 {
     const KeyTables keys = testing::keysFor(golden.code);
-    return std::string(golden.name) + " " + testing::sha256Hex(keys.KeyDigits) + " " +
-           hex(keys.CheckBlock);
+    return std::string(golden.name) + " " + testing::sha256Hex(keys.keyDigits) + " " +
+           hex(keys.checkBlock);
 }
 
 TEST(GoldenFiles, KeyTablesOfFixedCodesNeverChange)
@@ -91,17 +91,17 @@ TEST(GoldenFiles, EncryptedPhotosOfEarlierBuildsReadBackByteForByte)
         if (!std::filesystem::exists(path) && mayWriteGolden()) {
             testing::TempFolder temp;
             testing::writeFile(temp / "photo.JPG", plain);
-            EncryptPhotoFile(keys, temp / "photo.JPG", path, ".jpg");
+            encryptPhotoFile(keys, temp / "photo.JPG", path, ".jpg");
         }
-        const EncryptedPhoto read = ReadEncryptedPhoto(keys, path);
+        const EncryptedPhoto read = readEncryptedPhoto(keys, path);
         ASSERT_EQ(read.result, ReadResult::Ok) << path;
         EXPECT_TRUE(std::equal(read.bytes.begin(), read.bytes.end(), plain.begin(), plain.end()));
-        EXPECT_EQ(ReadPhotoHeader(path), ".jpg");
+        EXPECT_EQ(readPhotoHeader(path), ".jpg");
 
         // Writing the same photo today gives the same file.
         testing::TempFolder temp;
         testing::writeFile(temp / "photo.jpg", plain);
-        EncryptPhotoFile(keys, temp / "photo.jpg", temp / "photo.zelt", ".jpg");
+        encryptPhotoFile(keys, temp / "photo.jpg", temp / "photo.zelt", ".jpg");
         EXPECT_EQ(testing::readFile(temp / "photo.zelt"), testing::readFile(path));
     }
 }

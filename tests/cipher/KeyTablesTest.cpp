@@ -29,7 +29,7 @@ std::u16string distinctUnits(std::size_t count)
 
 bool sameTables(const KeyTables& a, const KeyTables& b)
 {
-    return a.KeyDigits == b.KeyDigits && a.CheckBlock == b.CheckBlock;
+    return a.keyDigits == b.keyDigits && a.checkBlock == b.checkBlock;
 }
 
 TEST(BuildKeyTables, TextsWithoutCountedUnitsFailAndKeepTheEarlierCode)
@@ -39,14 +39,14 @@ TEST(BuildKeyTables, TextsWithoutCountedUnitsFailAndKeepTheEarlierCode)
     const std::u16string_view texts[] = {u"", u" ", u"\r\n", u"  \r\n \n\r  ",
                                          std::u16string_view(u"\0\0", 2)};
     for (const std::u16string_view text : texts) {
-        EXPECT_FALSE(BuildKeyTables(text, keys));
+        EXPECT_FALSE(buildKeyTables(text, keys));
         EXPECT_TRUE(sameTables(keys, before));
-        EXPECT_TRUE(keys.CodeEntered);
+        EXPECT_TRUE(keys.codeEntered);
     }
     KeyTables fresh;
-    EXPECT_FALSE(BuildKeyTables(u"   ", fresh));
-    EXPECT_FALSE(fresh.CodeEntered);
-    EXPECT_EQ(fresh.CheckBlock, (std::array<std::uint8_t, 7>{}));
+    EXPECT_FALSE(buildKeyTables(u"   ", fresh));
+    EXPECT_FALSE(fresh.codeEntered);
+    EXPECT_EQ(fresh.checkBlock, (std::array<std::uint8_t, 7>{}));
 }
 
 TEST(BuildKeyTables, EquivalentCodesGiveIdenticalTables)
@@ -96,25 +96,25 @@ TEST(BuildKeyTables, KeyIsTwoEqualCopiesOfDigitsAndTheCheckBlockIsEnciphered)
 {
     for (const std::u16string_view code : {u"x", u"\U0001F512", u"пароль 123"}) {
         const KeyTables keys = keysFor(code);
-        EXPECT_TRUE(keys.CodeEntered);
-        ASSERT_EQ(keys.KeyDigits.size(), KeyLength);
+        EXPECT_TRUE(keys.codeEntered);
+        ASSERT_EQ(keys.keyDigits.size(), KeyLength);
         for (std::size_t p = 1; p <= KeyCopyLength; ++p) {
             ASSERT_LE(keys.key(p), 7);
             ASSERT_EQ(keys.key(p), keys.key(p + KeyCopyLength)) << p;
         }
-        std::array<std::uint8_t, 7> block = keys.CheckBlock;
+        std::array<std::uint8_t, 7> block = keys.checkBlock;
         std::size_t p = CheckKeyStart;
         for (int pass = 0; pass < 7; ++pass)
             for (auto& byte : block) byte ^= static_cast<std::uint8_t>(1u << keys.key(p++));
-        EXPECT_EQ(block, keys.CheckConstant);
-        EXPECT_NE(keys.CheckBlock, keys.CheckConstant);  // 49 toggles cannot all cancel out
+        EXPECT_EQ(block, keys.checkConstant);
+        EXPECT_NE(keys.checkBlock, keys.checkConstant);  // 49 toggles cannot all cancel out
     }
 }
 
 TEST(BuildKeyTables, NewCodeReplacesEveryTable)
 {
     KeyTables keys = keysFor(u"first");
-    ASSERT_TRUE(BuildKeyTables(u"second", keys));
+    ASSERT_TRUE(buildKeyTables(u"second", keys));
     EXPECT_TRUE(sameTables(keys, keysFor(u"second")));
 }
 

@@ -21,8 +21,8 @@ TEST(PhotoCipherTransform, FastFormMatchesTheLiteralFivePassForm)
         const auto plain = photoBytes(length);
         auto fast = plain;
         auto reference = plain;
-        PhotoCipherTransformInPlace(keys, fast);
-        ReferencePhotoCipherTransform(keys, reference);
+        photoCipherTransformInPlace(keys, fast);
+        referencePhotoCipherTransform(keys, reference);
         EXPECT_EQ(fast, reference);
         if (length > 8) {
             EXPECT_NE(fast, plain);
@@ -30,7 +30,7 @@ TEST(PhotoCipherTransform, FastFormMatchesTheLiteralFivePassForm)
 
         auto streamed = std::vector<std::uint8_t>();
         std::size_t offset = 0;
-        PhotoCipherTransform(
+        photoCipherTransform(
             keys, length,
             [&](std::span<std::uint8_t> piece) {
                 std::copy_n(plain.begin() + static_cast<std::ptrdiff_t>(offset), piece.size(),
@@ -42,7 +42,7 @@ TEST(PhotoCipherTransform, FastFormMatchesTheLiteralFivePassForm)
             });
         EXPECT_EQ(streamed, reference);
 
-        PhotoCipherTransformInPlace(keys, fast);
+        photoCipherTransformInPlace(keys, fast);
         EXPECT_EQ(fast, plain);  // its own inverse
     }
 }
@@ -75,7 +75,7 @@ TEST(PhotoCipherTransform, PiecesStartWhereTheWalkSays)
     for (const std::size_t length : Boundaries) {
         SCOPED_TRACE(length);
         std::vector<std::uint8_t> zeros(length, 0);
-        PhotoCipherTransformInPlace(keys, zeros);
+        photoCipherTransformInPlace(keys, zeros);
         EXPECT_EQ(zeros, piecesFromWalk(keys, length));
     }
 }
@@ -104,7 +104,7 @@ TEST(AdvanceWalk, StepsShortPiecesAndTheWrap)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         const KeyTables keys = keysWithDigits({{c.o, c.first}, {c.o + 1, c.second}});
-        EXPECT_EQ(AdvanceWalk(keys, c.o, c.lastPiece), c.expected);
+        EXPECT_EQ(advanceWalk(keys, c.o, c.lastPiece), c.expected);
     }
 }
 
@@ -117,7 +117,7 @@ TEST(PhotoCipherTransform, ZeroStepAtTheWalkStartMovesBy39PlusTheShortLength)
     const std::size_t start = WalkStart + 39 + length;
     const KeyTables keys = keysWithDigits({{start, 3}});
     std::vector<std::uint8_t> zeros(length, 0);
-    PhotoCipherTransformInPlace(keys, zeros);
+    photoCipherTransformInPlace(keys, zeros);
     EXPECT_EQ(zeros[0], 0x08u);
     for (std::size_t i = 1; i < length; ++i) EXPECT_EQ(zeros[i], 1u);
 }

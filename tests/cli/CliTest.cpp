@@ -47,8 +47,8 @@ protected:
         root = ::mkdtemp(pattern.data());
         fs::create_directories(root / "photos" / "sub");
         fs::create_directories(root / "place");
-        cipher::SaveCodeTextFile(root / "code.txt", u"секретный код\n2024");
-        cipher::SaveCodeTextFile(root / "other.txt", u"другой код");
+        cipher::saveCodeTextFile(root / "code.txt", u"секретный код\n2024");
+        cipher::saveCodeTextFile(root / "other.txt", u"другой код");
         spit(root / "blank.txt", "  \r\n \n");
     }
     ~CliTest() override { fs::remove_all(root); }

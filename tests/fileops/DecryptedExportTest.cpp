@@ -23,14 +23,14 @@ protected:
         const auto source = sources / ("plain" + std::to_string(++made));
         writeBytes(source, plain);
         const auto target = photos / name;
-        cipher::EncryptPhotoFile(keys, source, target, extension);
+        cipher::encryptPhotoFile(keys, source, target, extension);
         return target;
     }
 
     browse::PhotoList listOfPhotos() const
     {
         browse::PhotoList list;
-        browse::ScanPhotoFolder(list, photos.path(), browse::ViewerKind::Main);
+        browse::scanPhotoFolder(list, photos.path(), browse::ViewerKind::Main);
         return list;
     }
 
@@ -85,7 +85,7 @@ TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
     EXPECT_EQ(writePlainCopy(keys, photo, out / "taken.jpg"), Outcome::TargetExists);
     EXPECT_EQ(readBytes(out / "taken.jpg"), Bytes{7});
     {
-        base::seams::FailWritesAfter diskFull(20);
+        base::seams::failWritesAfter diskFull(20);
         EXPECT_THROW(writePlainCopy(keys, photo, out / "full.jpg"), base::FileError);
     }
     EXPECT_EQ(writePlainCopy(keys, photos / "gone.zelt", out / "gone.jpg"), Outcome::NoFile);

@@ -71,7 +71,7 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
 cipher::KeyTables keysFor(std::u16string_view code)
 {
     cipher::KeyTables keys;
-    if (!cipher::BuildKeyTables(code, keys)) throw std::logic_error("no key from the test code");
+    if (!cipher::buildKeyTables(code, keys)) throw std::logic_error("no key from the test code");
     return keys;
 }
 

@@ -66,13 +66,13 @@ TEST(FindImageEncoder, MatchesMimeTypesExactly)
     };
     for (const Case& c : found) {
         EncoderId id = EncoderId::None;
-        EXPECT_EQ(FindImageEncoder(QString::fromLatin1(c.mime), id), c.index) << c.mime;
+        EXPECT_EQ(findImageEncoder(QString::fromLatin1(c.mime), id), c.index) << c.mime;
         EXPECT_EQ(id, c.id) << c.mime;
         EXPECT_EQ(encoderMimeType(id), QLatin1String(c.mime));
     }
     for (const char* missing : {"image/JPEG", "image/jpg", "image/x-icon", "", "image/png "}) {
         EncoderId id = EncoderId::Png;
-        EXPECT_EQ(FindImageEncoder(QString::fromLatin1(missing), id), -1) << missing;
+        EXPECT_EQ(findImageEncoder(QString::fromLatin1(missing), id), -1) << missing;
         EXPECT_EQ(id, EncoderId::Png) << "identifier must stay untouched";
     }
 }
@@ -214,7 +214,7 @@ TEST(PhotoEncoder, WriteBreakingHalfWayKeepsTheOldFile)
     QTemporaryDir dir;
     const QString path = writeFile(dir, "kept.png", "old contents");
     {
-        base::seams::FailWritesAfter failAfter(10);
+        base::seams::failWritesAfter failAfter(10);
         const SaveStatus status = savePhoto(quarterPhoto(), path, EncoderId::Png);
         EXPECT_EQ(status.code, SaveStatus::Code::WriteFailed);
         EXPECT_FALSE(status.error.isEmpty());

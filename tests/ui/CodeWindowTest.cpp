@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace umbravue::ui;
-using umbravue::cipher::BuildKeyTables;
+using umbravue::cipher::buildKeyTables;
 using umbravue::cipher::KeyTables;
 
 namespace {
@@ -35,14 +35,14 @@ const QString FileExistsText =
 KeyTables tablesFor(std::u16string_view code)
 {
     KeyTables tables;
-    EXPECT_TRUE(BuildKeyTables(code, tables));
+    EXPECT_TRUE(buildKeyTables(code, tables));
     return tables;
 }
 
 bool sameKey(const KeyTables& a, const KeyTables& b)
 {
-    return a.CodeEntered == b.CodeEntered && a.KeyDigits == b.KeyDigits &&
-           a.CheckBlock == b.CheckBlock;
+    return a.codeEntered == b.codeEntered && a.keyDigits == b.keyDigits &&
+           a.checkBlock == b.checkBlock;
 }
 
 QByteArray contentsOf(const QString& path)

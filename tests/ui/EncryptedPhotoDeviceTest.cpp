@@ -32,10 +32,10 @@ struct EncryptedJpeg {
 
     EncryptedJpeg()
     {
-        cipher::BuildKeyTables(u"код устройства", keys);
+        cipher::buildKeyTables(u"код устройства", keys);
         const QString source = dir.filePath("p.jpg");
         viewer_test::writeFile(source, plain);
-        cipher::EncryptPhotoFile(keys, ui::toFsPath(source), path, ".jpg");
+        cipher::encryptPhotoFile(keys, ui::toFsPath(source), path, ".jpg");
     }
 };
 

@@ -56,12 +56,12 @@ struct MainFileFixture : ::testing::Test {
         const QByteArray bytes = jpegBytes(24 + int(plain.size()), 16);
         const QString source = target.filePath("source");
         writeFile(source, bytes);
-        umbravue::cipher::EncryptPhotoFile(keys, toFsPath(source), toFsPath(photo(name)),
+        umbravue::cipher::encryptPhotoFile(keys, toFsPath(source), toFsPath(photo(name)),
                                            extension);
         QFile::remove(source);
         plain[name] = bytes;
     }
-    void encrypt(const QString& name) { encrypt(name, umbravue::cipher::ProgramKeyTables()); }
+    void encrypt(const QString& name) { encrypt(name, umbravue::cipher::programKeyTables()); }
     void open(const QString& name)
     {
         script.answerOpen(photo(name));
@@ -139,7 +139,7 @@ TEST_F(MainFileFixture, ExportOfOnePhoto)
 TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
 {
     umbravue::cipher::KeyTables other;
-    ASSERT_TRUE(umbravue::cipher::BuildKeyTables(u"другой код", other));
+    ASSERT_TRUE(umbravue::cipher::buildKeyTables(u"другой код", other));
     encrypt("other.zelt", other, ".png");
     writeFile(photo("short.zelt"), "zelt");
     encrypt("vanishing.zelt");
@@ -179,10 +179,10 @@ TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
 TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
 {
     umbravue::cipher::KeyTables other;
-    ASSERT_TRUE(umbravue::cipher::BuildKeyTables(u"другой код", other));
+    ASSERT_TRUE(umbravue::cipher::buildKeyTables(u"другой код", other));
     encrypt("a.zelt");
     encrypt("b.zelt", other);
-    encrypt("c.zelt", umbravue::cipher::ProgramKeyTables(), ".png");
+    encrypt("c.zelt", umbravue::cipher::programKeyTables(), ".png");
     writeFile(photo("d.zelt"), "zelt");  // damaged: passed over
     open("a.zelt");
 
@@ -250,7 +250,7 @@ TEST_F(MainFileFixture, AnUndecodablePhotoEndsTheRunAndTheStripAndCursorComeBack
     encrypt("a.zelt");
     const QString garbage = target.filePath("garbage");
     writeFile(garbage, "no photo at all");
-    umbravue::cipher::EncryptPhotoFile(umbravue::cipher::ProgramKeyTables(), toFsPath(garbage),
+    umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(), toFsPath(garbage),
                                        toFsPath(photo("b.zelt")), ".jpg");
     QFile::remove(garbage);
     encrypt("c.zelt");

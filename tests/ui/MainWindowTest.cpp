@@ -53,7 +53,7 @@ struct MainWindowFixture : ::testing::Test {
     void makeEncrypted(const QStringList& names)
     {
         for (const QString& name : names)
-            writeEncrypted(photo(name), 40, 30, umbravue::cipher::ProgramKeyTables());
+            writeEncrypted(photo(name), 40, 30, umbravue::cipher::programKeyTables());
     }
     void openByDialog(const QString& name)
     {
@@ -170,7 +170,7 @@ TEST_F(MainWindowFixture, OpenAndEncryptBeforeACodeOpenTheCodeWindow)
 TEST_F(MainWindowFixture, ADropBeforeTheCodeWaitsAndOpensWithoutTheDialog)
 {
     umbravue::cipher::KeyTables later;
-    ASSERT_TRUE(umbravue::cipher::BuildKeyTables(u"позже", later));
+    ASSERT_TRUE(umbravue::cipher::buildKeyTables(u"позже", later));
     writeEncrypted(photo("a.zelt"), 40, 30, later);
     writeEncrypted(photo("b.zelt"), 40, 30, later);
     ProgramCode none{u""};
@@ -183,7 +183,7 @@ TEST_F(MainWindowFixture, ADropBeforeTheCodeWaitsAndOpensWithoutTheDialog)
     });
     window.dropFile(photo("b.zelt"));
     EXPECT_TRUE(window.dropPending());
-    EXPECT_TRUE(umbravue::cipher::ProgramKeyTables().CodeEntered);
+    EXPECT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
 
     window.Panel6Click();
     EXPECT_TRUE(script.openRequests().empty());
@@ -234,7 +234,7 @@ TEST_F(MainWindowFixture, StatusTextsLeaveThePreviousPhotoOnScreen)
 {
     makeEncrypted({"a.zelt", "gone.zelt"});
     umbravue::cipher::KeyTables other;
-    ASSERT_TRUE(umbravue::cipher::BuildKeyTables(u"другой", other));
+    ASSERT_TRUE(umbravue::cipher::buildKeyTables(u"другой", other));
     writeEncrypted(photo("b other.zelt"), 40, 30, other);
     writeFile(photo("c damaged.zelt"), "short");
     ASSERT_TRUE(QDir(folder.path()).mkdir("d folder.zelt"));
@@ -262,7 +262,7 @@ TEST_F(MainWindowFixture, UndecodableBytesEndTheCommandWithAnError)
 {
     const QString garbage = photo("garbage.txt");
     writeFile(garbage, "not a photo at all");
-    umbravue::cipher::EncryptPhotoFile(umbravue::cipher::ProgramKeyTables(), toFsPath(garbage),
+    umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(), toFsPath(garbage),
                                        toFsPath(photo("bad.zelt")), ".jpg");
     script.answerOpen(photo("bad.zelt"));
     EXPECT_THROW(window.Panel6Click(), std::runtime_error);

@@ -20,8 +20,8 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
 {
     ProgramCode code{u"настоящий диалог"};
     QTemporaryDir folder;
-    writeEncrypted(folder.filePath("a.zelt"), 40, 30, umbravue::cipher::ProgramKeyTables());
-    writeEncrypted(folder.filePath("b.zelt"), 40, 30, umbravue::cipher::ProgramKeyTables());
+    writeEncrypted(folder.filePath("a.zelt"), 40, 30, umbravue::cipher::programKeyTables());
+    writeEncrypted(folder.filePath("b.zelt"), 40, 30, umbravue::cipher::programKeyTables());
     QtPrompts real;
     ScopedPrompts realDialogs(real);
     TForm7 window;

@@ -47,7 +47,7 @@ inline void writeEncrypted(const QString& path, int width, int height,
 {
     const QString plain = path + ".source.jpg";
     writeJpeg(plain, width, height);
-    umbravue::cipher::EncryptPhotoFile(keys, umbravue::ui::toFsPath(plain),
+    umbravue::cipher::encryptPhotoFile(keys, umbravue::ui::toFsPath(plain),
                                        umbravue::ui::toFsPath(path), ".jpg");
     QFile::remove(plain);
 }
@@ -55,15 +55,15 @@ inline void writeEncrypted(const QString& path, int width, int height,
 // Sets the program's key tables for a test and puts the earlier ones back afterwards.
 class ProgramCode {
 public:
-    explicit ProgramCode(std::u16string_view code) : saved_(umbravue::cipher::ProgramKeyTables())
+    explicit ProgramCode(std::u16string_view code) : saved_(umbravue::cipher::programKeyTables())
     {
         if (code.empty())
-            umbravue::cipher::ProgramKeyTables() = umbravue::cipher::KeyTables();
+            umbravue::cipher::programKeyTables() = umbravue::cipher::KeyTables();
         else
             EXPECT_TRUE(
-                umbravue::cipher::BuildKeyTables(code, umbravue::cipher::ProgramKeyTables()));
+                umbravue::cipher::buildKeyTables(code, umbravue::cipher::programKeyTables()));
     }
-    ~ProgramCode() { umbravue::cipher::ProgramKeyTables() = saved_; }
+    ~ProgramCode() { umbravue::cipher::programKeyTables() = saved_; }
 
 private:
     umbravue::cipher::KeyTables saved_;
