@@ -192,11 +192,11 @@ void writeWholeFile(const std::filesystem::path& target, const void* data, std::
 }
 
 namespace seams {
-failWritesAfter::failWritesAfter(std::uint64_t bytes) : previous_(writeBudget)
+FailWritesAfter::FailWritesAfter(std::uint64_t bytes) : previous_(writeBudget)
 {
     writeBudget = bytes;
 }
-failWritesAfter::~failWritesAfter()
+FailWritesAfter::~FailWritesAfter()
 {
     writeBudget = previous_;
 }

@@ -66,12 +66,12 @@ namespace seams {
 // While alive, every SafeOutputFile of this thread fails with "No space left on device"
 // once it has written the given number of bytes in total: the seam for tests of a write
 // that breaks half-way.
-class failWritesAfter {
+class FailWritesAfter {
 public:
-    explicit failWritesAfter(std::uint64_t bytes);
-    ~failWritesAfter();
-    failWritesAfter(const failWritesAfter&) = delete;
-    failWritesAfter& operator=(const failWritesAfter&) = delete;
+    explicit FailWritesAfter(std::uint64_t bytes);
+    ~FailWritesAfter();
+    FailWritesAfter(const FailWritesAfter&) = delete;
+    FailWritesAfter& operator=(const FailWritesAfter&) = delete;
 
 private:
     std::optional<std::uint64_t> previous_;

@@ -22,16 +22,16 @@ ButtonScheme runningScheme(Direction direction)
 
 ButtonColours coloursOf(ButtonScheme scheme)
 {
-    constexpr Rgb n = NormalButtonColour, a = ActiveButtonColour;
+    constexpr Rgb N = NormalButtonColour, A = ActiveButtonColour;
     switch (scheme) {
     case ButtonScheme::RunningForward:
-        return {n, n, a};
+        return {N, N, A};
     case ButtonScheme::RunningBackward:
-        return {a, n, n};
+        return {A, N, N};
     case ButtonScheme::Stopped:
         break;
     }
-    return {n, a, n};
+    return {N, A, N};
 }
 
 Reaction Slideshow::startOrStep(PhotoList& list, Direction direction)

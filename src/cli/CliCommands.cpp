@@ -41,7 +41,7 @@ cipher::FolderSource photoFolderSource()
 
 const char* const GeneralHelp =
     "usage: umbravue-cli COMMAND [OPTIONS] FILE...\n"
-    "commands:\n"
+    "Commands:\n"
     "  encrypt   encrypt photos into DIR/Шифрованное фото/\n"
     "  decrypt   decrypt .zelt photos into DIR/Дешифрованное фото/\n"
     "  check     tell for each .zelt photo: ok, wrong code, damaged or missing\n"
@@ -312,10 +312,10 @@ int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
         const char* help;
         int (*run)(const Options&, const CliEnvironment&);
     };
-    static const Command commands[] = {{"encrypt", EncryptHelp, encrypt},
+    static const Command Commands[] = {{"encrypt", EncryptHelp, encrypt},
                                        {"decrypt", DecryptHelp, decrypt},
                                        {"check", CheckHelp, check}};
-    for (const Command& command : commands) {
+    for (const Command& command : Commands) {
         if (args.front() != command.name) continue;
         try {
             const Options options = parse(args);

@@ -23,9 +23,10 @@ namespace {
 // them, which may pull in other files); a photo is none of those.
 bool isPhotoFormat(const QByteArray& format)
 {
-    static constexpr std::array<const char*, 7> formats = {"jpeg", "png", "bmp", "gif",
-                                                           "tiff", "ico", "webp"};
-    return std::any_of(formats.begin(), formats.end(), [&](const char* f) { return format == f; });
+    static constexpr std::array<const char*, 7> RasterFormats = {"jpeg", "png", "bmp", "gif",
+                                                                 "tiff", "ico", "webp"};
+    return std::any_of(RasterFormats.begin(), RasterFormats.end(),
+                       [&](const char* f) { return format == f; });
 }
 
 // Qt refuses allocations above its own limit (256 MB by default), which would cut the largest
@@ -34,8 +35,8 @@ void allowPhotoSizedAllocations()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        constexpr std::int64_t mebibyte = 1024 * 1024;
-        QImageReader::setAllocationLimit(int((MaxPhotoPixels * 4 + mebibyte - 1) / mebibyte));
+        constexpr std::int64_t Mebibyte = 1024 * 1024;
+        QImageReader::setAllocationLimit(int((MaxPhotoPixels * 4 + Mebibyte - 1) / Mebibyte));
     });
 }
 

@@ -29,9 +29,9 @@ QString asciiLower(QStringView text)
 
 }  // namespace
 
-const QList<PhotoFormat>& PhotoFormatTable()
+const QList<PhotoFormat>& photoFormatTable()
 {
-    static const QList<PhotoFormat> table = {
+    static const QList<PhotoFormat> Table = {
         {".bmp", "bmp", "image/bmp"},
         {".dib", "bmp", "image/bmp"},
         {".rle", "bmp", "image/bmp"},
@@ -47,13 +47,13 @@ const QList<PhotoFormat>& PhotoFormatTable()
         {".wmf", "wmf", {}},
         {".ico", "ico", {}},
     };
-    return table;
+    return Table;
 }
 
 std::optional<PhotoFormat> findPhotoFormat(QStringView extension)
 {
     const QString key = asciiLower(extension);
-    for (const PhotoFormat& format : PhotoFormatTable())
+    for (const PhotoFormat& format : photoFormatTable())
         if (format.extension == key) return format;
     return std::nullopt;
 }

@@ -15,7 +15,7 @@ struct PhotoFormat {
 };
 
 // Every row, in table order.
-const QList<PhotoFormat>& PhotoFormatTable();
+const QList<PhotoFormat>& photoFormatTable();
 
 // Looks an extension up after making its ASCII capitals small; ".jpa" and unknown ones are
 // not in the table.

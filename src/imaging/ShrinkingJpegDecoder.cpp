@@ -155,8 +155,8 @@ bool decode(Session& session)
     session.info.src = &session.source;
     jpeg_read_header(&session.info, TRUE);
     // Lines come as QImage's 0xffRRGGBB words, ready for the shrinker.
-    constexpr J_COLOR_SPACE rgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    session.info.out_color_space = isCmyk(session.info.jpeg_color_space) ? JCS_CMYK : rgb32;
+    constexpr J_COLOR_SPACE Rgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    session.info.out_color_space = isCmyk(session.info.jpeg_color_space) ? JCS_CMYK : Rgb32;
     session.info.dct_method = JDCT_ISLOW;
     chooseScale(session.info, session.target);
     const QSize output(int(session.info.output_width), int(session.info.output_height));

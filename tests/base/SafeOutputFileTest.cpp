@@ -106,7 +106,7 @@ TEST_F(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes)
 
 TEST_F(SafeOutputFileTest, AWriteThatFailsHalfWayLeavesNoFile)
 {
-    seams::failWritesAfter seam(4);
+    seams::FailWritesAfter seam(4);
     try {
         writeWholeFile(dir / "a.bin", "0123456789", 10, ExistingTarget::Refuse);
         FAIL() << "the write should have failed";

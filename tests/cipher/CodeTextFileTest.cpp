@@ -105,7 +105,7 @@ TEST(CodeTextFile, NeverReplacesAFileAndFailsWithoutLeavingOne)
     EXPECT_THROW(saveCodeTextFile(dir / "old.txt", u"new"), base::TargetExists);
     EXPECT_EQ(readFile(dir / "old.txt"), (std::vector<std::uint8_t>{1, 2, 3}));
     {
-        base::seams::failWritesAfter failing(3);
+        base::seams::FailWritesAfter failing(3);
         EXPECT_THROW(saveCodeTextFile(dir / "half.txt", u"a longer code"), base::FileError);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "half.txt"));

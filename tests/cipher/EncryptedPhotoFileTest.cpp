@@ -148,7 +148,7 @@ TEST_F(EncryptedPhotoFileTest, AWriteThatFailsHalfWayLeavesNoFile)
     const std::size_t before = filesIn(dir.path());
     for (const std::uint64_t budget : {0u, 7u, 14u, 12289u, 99999u}) {
         SCOPED_TRACE(budget);
-        base::seams::failWritesAfter failing(budget);
+        base::seams::FailWritesAfter failing(budget);
         EXPECT_THROW(encryptPhotoFile(keys, source, dir / "c.zelt", ".bmp"), base::FileError);
         EXPECT_EQ(filesIn(dir.path()), before);
     }

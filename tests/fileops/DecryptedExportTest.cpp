@@ -85,7 +85,7 @@ TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
     EXPECT_EQ(writePlainCopy(keys, photo, out / "taken.jpg"), Outcome::TargetExists);
     EXPECT_EQ(readBytes(out / "taken.jpg"), Bytes{7});
     {
-        base::seams::failWritesAfter diskFull(20);
+        base::seams::FailWritesAfter diskFull(20);
         EXPECT_THROW(writePlainCopy(keys, photo, out / "full.jpg"), base::FileError);
     }
     EXPECT_EQ(writePlainCopy(keys, photos / "gone.zelt", out / "gone.jpg"), Outcome::NoFile);

@@ -72,7 +72,7 @@ TEST(CopyPhoto, FullDiskLeavesNothingBehind)
     TempFolder folder;
     writeBytes(folder / "photo.jpg", patternBytes(3 * CopyPieceBytes));
     {
-        base::seams::failWritesAfter diskFull(CopyPieceBytes + 100);
+        base::seams::FailWritesAfter diskFull(CopyPieceBytes + 100);
         EXPECT_THROW(copyPhoto(folder / "photo.jpg", folder / "copy.jpg"), base::FileError);
     }
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"photo.jpg"});
@@ -137,7 +137,7 @@ TEST(MovePhoto, OntoAnotherFileSystemCopiesThenRemoves)
     // A full disk on the other side keeps the source and leaves no part of the copy.
     writeBytes(here / "b.jpg", bytes);
     {
-        base::seams::failWritesAfter diskFull(100);
+        base::seams::FailWritesAfter diskFull(100);
         EXPECT_THROW(movePhoto(here / "b.jpg", there / "b.jpg"), base::FileError);
     }
     EXPECT_EQ(readBytes(here / "b.jpg"), bytes);

@@ -45,7 +45,7 @@ TEST(PhotoFormatTable, MapsEveryExtensionAsTheToolsExpect)
         EXPECT_EQ(format->canonical, QLatin1String(row.canonical));
         EXPECT_EQ(format->mimeType, QLatin1String(row.mime));
     }
-    EXPECT_EQ(PhotoFormatTable().size(), 14);
+    EXPECT_EQ(photoFormatTable().size(), 14);
     for (const char* absent : {".jpa", ".zelt", "jpg", "", ".jp"})
         EXPECT_FALSE(findPhotoFormat(QString::fromLatin1(absent)).has_value()) << absent;
     // Only ASCII capitals are made small.
@@ -214,7 +214,7 @@ TEST(PhotoEncoder, WriteBreakingHalfWayKeepsTheOldFile)
     QTemporaryDir dir;
     const QString path = writeFile(dir, "kept.png", "old contents");
     {
-        base::seams::failWritesAfter failAfter(10);
+        base::seams::FailWritesAfter failAfter(10);
         const SaveStatus status = savePhoto(quarterPhoto(), path, EncoderId::Png);
         EXPECT_EQ(status.code, SaveStatus::Code::WriteFailed);
         EXPECT_FALSE(status.error.isEmpty());
