@@ -10,20 +10,28 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace umbravue::base {
 
 namespace {
 
 thread_local std::optional<std::uint64_t> writeBudget;  // the test seam's remaining bytes
+thread_local bool anonymousFilesRefused = false;        // the test seam's named fallback
 
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
 }
 
 // Gives `from` the name `to` unless `to` exists. renameat2 does it in one step; file
@@ -49,10 +57,35 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
     return true;
 }
 
-void syncFolderOf(const std::filesystem::path& file)
+// Links an anonymous file under `name`, never replacing: 0 or the errno (EEXIST when the
+// name is taken). Through /proc any user may do it; AT_EMPTY_PATH serves where /proc is
+// not mounted (it needs a privilege most users lack).
+int linkAnonymous(int fd, const std::filesystem::path& name)
 {
-    const auto folder =
-        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    const int throughProc = errno;
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno == EEXIST ? EEXIST : throughProc;
+}
+
+// A hidden name beside the target that no entry has yet: ".NAME.part-XXXXXX".
+std::filesystem::path hiddenNameBeside(const std::filesystem::path& target)
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        throwLastError(target);
+    std::string name = "." + target.filename().string() + ".part-";
+    for (unsigned char r : random) name.push_back(Letters[r % (sizeof Letters - 1)]);
+    return folderOf(target) / name;
+}
+
+}  // namespace
+
+void syncFolder(const std::filesystem::path& folder) noexcept
+{
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);  // best effort: some file systems refuse fsync on folders
@@ -60,19 +93,23 @@ void syncFolderOf(const std::filesystem::path& file)
     }
 }
 
-}  // namespace
-
 SafeOutputFile::SafeOutputFile(std::filesystem::path target, ExistingTarget existing,
                                FileAccess access)
     : target_(std::move(target)), existing_(existing)
 {
-    const auto folder =
-        target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
-    std::string pattern = (folder / ("." + target_.filename().string() + ".part-XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) throwLastError(target_);
-    temporary_ = pattern;
+    const auto folder = folderOf(target_);
     const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : (0666 & ~currentUmask());
+    if (!anonymousFilesRefused) fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    // A file system without anonymous files says so with one of these; other errors (no
+    // such folder, no right to write) are the answer for a named file too.
+    if (fd_ < 0 &&
+        (anonymousFilesRefused || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string pattern =
+            (folder / ("." + target_.filename().string() + ".part-XXXXXX")).string();
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ >= 0) temporary_ = pattern;
+    }
+    if (fd_ < 0) throwLastError(target_);
     if (::fchmod(fd_, mode) != 0) {
         const int saved = errno;
         discard();
@@ -159,19 +196,73 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
     }
 }
 
-void SafeOutputFile::commit()
+std::size_t SafeOutputFile::readBack(void* data, std::size_t size, std::uint64_t offset)
+{
+    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
+    flushPending();
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throwLastError(target_);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void SafeOutputFile::commit(FolderSync sync)
 {
     if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
     flushPending();
     pending_.reset();
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-        fd_ = -1;
-        throwLastError(target_);
+    if (::fsync(fd_) != 0) throwLastError(target_);  // the destructor drops the file
+    if (temporary_.empty()) {
+        linkUnderTargetName();  // the anonymous file stays open until it has its name
+        const int fd = std::exchange(fd_, -1);
+        ::close(fd);
+    } else {
+        const int closed = ::close(std::exchange(fd_, -1));
+        if (closed != 0) throwLastError(target_);
+        placeUnderTargetName();
+        temporary_.clear();
     }
-    fd_ = -1;
-    placeUnderTargetName();
-    temporary_.clear();
-    syncFolderOf(target_);
+    if (sync == FolderSync::Now) syncFolder(folderOf(target_));
+}
+
+void SafeOutputFile::linkUnderTargetName()
+{
+    if (existing_ == ExistingTarget::Refuse) {
+        const int error = linkAnonymous(fd_, target_);
+        if (error == EEXIST) throw TargetExists(target_);
+        if (error != 0) {
+            errno = error;
+            throwLastError(target_);
+        }
+        return;
+    }
+    // A link cannot replace: the complete file gets a hidden name first, then takes the
+    // target's in one step.
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::filesystem::path hidden = hiddenNameBeside(target_);
+        const int error = linkAnonymous(fd_, hidden);
+        if (error == EEXIST && attempt < 100) continue;
+        if (error != 0) {
+            errno = error;
+            throwLastError(target_);
+        }
+        if (::rename(hidden.c_str(), target_.c_str()) != 0) {
+            const int saved = errno;
+            ::unlink(hidden.c_str());
+            errno = saved;
+            throwLastError(target_);
+        }
+        return;
+    }
 }
 
 void SafeOutputFile::placeUnderTargetName()
@@ -192,6 +283,14 @@ void writeWholeFile(const std::filesystem::path& target, const void* data, std::
 }
 
 namespace seams {
+NoAnonymousFiles::NoAnonymousFiles() : previous_(anonymousFilesRefused)
+{
+    anonymousFilesRefused = true;
+}
+NoAnonymousFiles::~NoAnonymousFiles()
+{
+    anonymousFilesRefused = previous_;
+}
 FailWritesAfter::FailWritesAfter(std::uint64_t bytes) : previous_(writeBudget)
 {
     writeBudget = bytes;

@@ -1,7 +1,10 @@
 #pragma once
-// Every file the program writes appears whole or not at all. The bytes go into a temporary
-// file beside the target; commit() flushes them to disk and only then gives the file its
-// name. A file that is never committed (an error, an exception, a stop) is removed.
+// Every file the program writes appears whole or not at all. The bytes go into an anonymous
+// file in the target's folder (one without a name, O_TMPFILE); commit() flushes them to disk
+// and only then links the file under its name. A file that is never committed (an error, an
+// exception, a stop, even a kill that gives no chance to clean up) leaves no trace: the system
+// frees a file without a name when it is closed. File systems without anonymous files get a
+// hidden temporary file beside the target instead, removed when the file is not committed.
 //
 // Bytes reach the file in aligned units of WriteUnit, however small the pieces the caller
 // hands over: fewer system calls, and the system can keep the file in large pages of its
@@ -24,6 +27,14 @@ enum class FileAccess {
     OwnerOnly,  // mode 0600, for files that hold a secret
 };
 
+// When commit() syncs the folder that received the new name. A batch defers it and syncs
+// the folder once at its end (syncFolder): each file is still whole on disk before its name
+// appears, and a power cut can at most lose names given since the last folder sync.
+enum class FolderSync {
+    Now,
+    ByCaller,
+};
+
 class SafeOutputFile {
 public:
     SafeOutputFile(std::filesystem::path target, ExistingTarget existing,
@@ -35,7 +46,10 @@ public:
     static constexpr std::size_t WriteUnit = std::size_t{2} << 20;
 
     void write(const void* data, std::size_t size);
-    void commit();
+    // Reads back up to size bytes already written, from offset on (a check of what was
+    // written before it gets its name); fewer only at the end.
+    std::size_t readBack(void* data, std::size_t size, std::uint64_t offset);
+    void commit(FolderSync sync = FolderSync::Now);
     // Drops what was written; the target is untouched.
     void discard() noexcept;
 
@@ -46,9 +60,10 @@ private:
     void writeToFile(const std::uint8_t* bytes, std::size_t size);
     void flushPending();
     void placeUnderTargetName();
+    void linkUnderTargetName();
 
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    std::filesystem::path temporary_;  // the named fallback's hidden file; empty when anonymous
     ExistingTarget existing_;
     int fd_ = -1;
     std::uint64_t written_ = 0;  // bytes accepted by write()
@@ -62,7 +77,23 @@ private:
 void writeWholeFile(const std::filesystem::path& target, const void* data, std::size_t size,
                     ExistingTarget existing, FileAccess access = FileAccess::Normal);
 
+// Flushes the folder's entries to disk (best effort: some file systems refuse it).
+void syncFolder(const std::filesystem::path& folder) noexcept;
+
 namespace seams {
+// While alive, SafeOutputFile of this thread takes the named fallback, as on a file system
+// without anonymous files.
+class NoAnonymousFiles {
+public:
+    NoAnonymousFiles();
+    ~NoAnonymousFiles();
+    NoAnonymousFiles(const NoAnonymousFiles&) = delete;
+    NoAnonymousFiles& operator=(const NoAnonymousFiles&) = delete;
+
+private:
+    bool previous_;
+};
+
 // While alive, every SafeOutputFile of this thread fails with "No space left on device"
 // once it has written the given number of bytes in total: the seam for tests of a write
 // that breaks half-way.

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -14,15 +19,20 @@ using namespace umbravue::base;
 
 namespace {
 
-class SafeOutputFileTest : public ::testing::Test {
+// Every case runs twice: with the anonymous unfinished file, and with the named fallback of
+// file systems that have none.
+class SafeOutputFileTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
         dir = fs::temp_directory_path() /
-              ("umbravue-base-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("umbravue-base-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
+        if (!GetParam()) named.emplace();
     }
     void TearDown() override
     {
@@ -38,17 +48,28 @@ protected:
     {
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
     }
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
     fs::path dir;
+    std::optional<seams::NoAnonymousFiles> named;
 };
 
-TEST_F(SafeOutputFileTest, CommitPlacesTheWholeFileAndLeavesNothingElse)
+INSTANTIATE_TEST_SUITE_P(Both, SafeOutputFileTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Anonymous" : "Named"; });
+
+TEST_P(SafeOutputFileTest, CommitPlacesTheWholeFileAndLeavesNothingElse)
 {
     writeWholeFile(dir / "a.bin", "hello", 5, ExistingTarget::Refuse);
     EXPECT_EQ(read(dir / "a.bin"), "hello");
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SafeOutputFileTest, RefuseKeepsTheExistingFileAndRemovesTheTemporary)
+TEST_P(SafeOutputFileTest, RefuseKeepsTheExistingFileAndRemovesTheTemporary)
 {
     writeWholeFile(dir / "a.bin", "old", 3, ExistingTarget::Refuse);
     EXPECT_THROW(writeWholeFile(dir / "a.bin", "new", 3, ExistingTarget::Refuse), TargetExists);
@@ -56,7 +77,7 @@ TEST_F(SafeOutputFileTest, RefuseKeepsTheExistingFileAndRemovesTheTemporary)
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(SafeOutputFileTest, ATargetThatAppearsWhileWritingIsNotReplaced)
+TEST_P(SafeOutputFileTest, ATargetThatAppearsWhileWritingIsNotReplaced)
 {
     SafeOutputFile out(dir / "a.bin", ExistingTarget::Refuse);
     out.write("new", 3);
@@ -65,7 +86,7 @@ TEST_F(SafeOutputFileTest, ATargetThatAppearsWhileWritingIsNotReplaced)
     EXPECT_EQ(read(dir / "a.bin"), "racer");
 }
 
-TEST_F(SafeOutputFileTest, ReplaceSwapsTheContentInOneStep)
+TEST_P(SafeOutputFileTest, ReplaceSwapsTheContentInOneStep)
 {
     writeWholeFile(dir / "a.bin", "old", 3, ExistingTarget::Replace);
     writeWholeFile(dir / "a.bin", "newer", 5, ExistingTarget::Replace);
@@ -75,7 +96,7 @@ TEST_F(SafeOutputFileTest, ReplaceSwapsTheContentInOneStep)
 
 // Bytes are gathered into whole units before they reach the file; every way of handing
 // them over, across unit boundaries and around them, must give back the same file.
-TEST_F(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes)
+TEST_P(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes)
 {
     constexpr std::size_t Unit = SafeOutputFile::WriteUnit;
     const std::vector<std::vector<std::size_t>> cases = {
@@ -104,7 +125,7 @@ TEST_F(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes)
     }
 }
 
-TEST_F(SafeOutputFileTest, AWriteThatFailsHalfWayLeavesNoFile)
+TEST_P(SafeOutputFileTest, AWriteThatFailsHalfWayLeavesNoFile)
 {
     seams::FailWritesAfter seam(4);
     try {
@@ -116,7 +137,7 @@ TEST_F(SafeOutputFileTest, AWriteThatFailsHalfWayLeavesNoFile)
     EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(SafeOutputFileTest, AnUncommittedFileIsRemoved)
+TEST_P(SafeOutputFileTest, AnUncommittedFileIsRemoved)
 {
     {
         SafeOutputFile out(dir / "a.bin", ExistingTarget::Replace);
@@ -125,21 +146,78 @@ TEST_F(SafeOutputFileTest, AnUncommittedFileIsRemoved)
     EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(SafeOutputFileTest, OwnerOnlyFilesHaveMode0600)
+// What was written can be read back before the file has its name, pending bytes included.
+TEST_P(SafeOutputFileTest, WrittenBytesReadBackBeforeCommit)
+{
+    SafeOutputFile out(dir / "a.bin", ExistingTarget::Refuse);
+    out.write("0123456789", 10);
+    char back[8] = {};
+    EXPECT_EQ(out.readBack(back, 8, 4), 6u);
+    EXPECT_EQ(std::string(back, 6), "456789");
+    out.write("ab", 2);
+    out.commit(FolderSync::ByCaller);
+    EXPECT_EQ(read(dir / "a.bin"), "0123456789ab");
+}
+
+// A writer killed without any chance to clean up, in the middle of a large file, must leave
+// the folder exactly as it found it: nothing of the unfinished file under any name.
+TEST(SafeOutputFileKilled, AKilledWriterLeavesTheFolderAsItWas)
+{
+    const fs::path dir =
+        fs::temp_directory_path() / ("umbravue-base-killed-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "kept.jpg") << "already there";
+    const std::set<std::string> expected = {"kept.jpg"};
+
+    for (const ExistingTarget existing : {ExistingTarget::Refuse, ExistingTarget::Replace}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            SafeOutputFile out(dir / "secret.png", existing);
+            const std::vector<char> block(1 << 20, 'p');
+            for (int i = 0; i < 16; ++i) out.write(block.data(), block.size());
+            const char go = 1;
+            (void)!::write(ready[1], &go, 1);
+            for (;;) ::pause();  // killed here, in the middle of the file
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.insert(entry.path().filename().string());
+        EXPECT_EQ(found, expected);
+    }
+    std::ifstream kept(dir / "kept.jpg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "already there");
+    fs::remove_all(dir);
+}
+
+TEST_P(SafeOutputFileTest, OwnerOnlyFilesHaveMode0600)
 {
     writeWholeFile(dir / "code.txt", "x", 1, ExistingTarget::Refuse, FileAccess::OwnerOnly);
     EXPECT_EQ(fs::status(dir / "code.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(SafeOutputFileTest, AFolderThatCannotBeWrittenRaisesTheSystemsError)
+TEST_P(SafeOutputFileTest, AFolderThatCannotBeWrittenRaisesTheSystemsError)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(SafeOutputFile(dir / "a.bin", ExistingTarget::Refuse), FileError);
 }
 
-TEST_F(SafeOutputFileTest, AMissingFolderRaisesTheSystemsError)
+TEST_P(SafeOutputFileTest, AMissingFolderRaisesTheSystemsError)
 {
     EXPECT_THROW(SafeOutputFile(dir / "missing" / "a.bin", ExistingTarget::Refuse), FileError);
 }

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace umbravue::cli {
 namespace {
@@ -60,6 +63,34 @@ protected:
                                     (root / "out").string() + "' 2>'" + (root / "err").string() +
                                     "'";
         const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(root / "out"), slurp(root / "err")};
+    }
+    // Runs the program with `signal` already waiting for it when it starts (blocked, then
+    // raised before exec): it arrives the moment the program lets it through.
+    Outcome runWithPendingSignal(int signal, const std::vector<std::string>& args)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int out = ::open((root / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open((root / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int in = ::open("/dev/null", O_RDONLY);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::signal(signal, SIG_DFL);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, signal);
+            ::sigprocmask(SIG_BLOCK, &set, nullptr);
+            ::raise(signal);
+            std::vector<char*> argv{const_cast<char*>(UMBRAVUE_CLI_PATH)};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(UMBRAVUE_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        int raw = 0;
+        ::waitpid(child, &raw, 0);
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(root / "out"), slurp(root / "err")};
     }
     std::string q(const fs::path& path) const { return "'" + path.string() + "'"; }
@@ -139,6 +170,27 @@ TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles)
     EXPECT_NE(r.err.find("damaged"), std::string::npos);
     EXPECT_NE(r.err.find("missing"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(decrypted()));
+}
+
+// Closing the terminal (SIGHUP) or a polite kill (SIGTERM) stops a run as Ctrl+C does: after
+// the file in progress, with status 1, instead of ending the program wherever it stands.
+TEST_F(CliTest, TerminalHangUpAndTerminationStopLikeCtrlC)
+{
+    spit(root / "photos" / "a.jpg", somePhoto(6, 3000));
+    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
+                  q(root / "photos" / "a.jpg"))
+                  .status,
+              0);
+    fs::create_directory(root / "back");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const Outcome r = runWithPendingSignal(
+            signal, {"decrypt", "--out", (root / "back").string(), "--code-file",
+                     (root / "code.txt").string(), (encrypted() / "a.zelt").string()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(decrypted() / "a.jpg"));
+    }
 }
 
 TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine)
