@@ -1,11 +1,13 @@
 // Umbravue: starts the application with its general error box and shows the main window.
 // The program takes no arguments and keeps no settings.
+#include "base/ProcessProtection.h"
 #include "ui/NoSettingsOnDisk.h"
 #include "ui/UmbravueApplication.h"
 #include "ui/Unit7.h"
 
 int main(int argc, char** argv)
 {
+    umbravue::base::keepOutOfCoreDumps();  // before any key or photo is in memory
     umbravue::ui::UmbravueApplication application(argc, argv);
     umbravue::ui::keepNoSettingsOnDisk();
     umbravue::ui::TForm7 mainWindow;

@@ -1,9 +1,12 @@
 #pragma once
 // Clearing memory that held key material or decrypted photo bytes, in a way the optimiser
-// cannot drop, and a byte buffer that clears itself when it is freed.
+// cannot drop, and byte buffers that clear themselves when they are freed.
+#include "base/SecretMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -12,26 +15,38 @@ namespace umbravue::base {
 
 void wipe(void* data, std::size_t size) noexcept;
 
-template <typename T> struct WipingAllocator {
+// Allocates through SecretMemory: pages of its own, never in a core dump, locked against
+// swapping when Guard is Locked; wiped when freed.
+template <typename T, SwapGuard Guard> struct SecretAllocator {
     using value_type = T;
-    WipingAllocator() noexcept = default;
-    template <typename U> WipingAllocator(const WipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
-    void deallocate(T* p, std::size_t n) noexcept
+    template <typename U> struct rebind {
+        using other = SecretAllocator<U, Guard>;
+    };
+    SecretAllocator() noexcept = default;
+    template <typename U> SecretAllocator(const SecretAllocator<U, Guard>&) noexcept {}
+    T* allocate(std::size_t n)
     {
-        wipe(p, n * sizeof(T));
-        std::allocator<T>{}.deallocate(p, n);
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(allocateSecretPages(n * sizeof(T), Guard));
     }
-    template <typename U> bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+    void deallocate(T* p, std::size_t n) noexcept { releaseSecretPages(p, n * sizeof(T)); }
+    template <typename U> bool operator==(const SecretAllocator<U, Guard>&) const noexcept
+    {
+        return true;
+    }
 };
 
-// Bytes that must not outlive their use in readable form (plain photo bytes, key digits).
+// Key material and the code text: wiped when freed, never dumped, kept out of swap.
+template <typename T> using WipingAllocator = SecretAllocator<T, SwapGuard::Locked>;
+
+// Bytes that must not outlive their use in readable form (key digits, pieces of a photo).
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
-// For buffers that are filled completely right after they are sized: resize() leaves the
-// new elements as they are instead of clearing them, which for a large photo would be one
-// more pass over all of its memory.
-template <typename T> struct UnclearedWipingAllocator : WipingAllocator<T> {
+// For photo buffers that are filled completely right after they are sized: resize() leaves
+// the new elements as they are instead of clearing them, which for a large photo would be
+// one more pass over all of its memory. Never dumped, but not locked: a photo is far larger
+// than the memory a user may lock.
+template <typename T> struct UnclearedWipingAllocator : SecretAllocator<T, SwapGuard::Unlocked> {
     template <typename U> struct rebind {
         using other = UnclearedWipingAllocator<U>;
     };
@@ -47,7 +62,7 @@ template <typename T> struct UnclearedWipingAllocator : WipingAllocator<T> {
     }
 };
 
-// Secret bytes whose resize() does not clear: the caller overwrites them all at once.
+// Decrypted photo bytes whose resize() does not clear: the caller overwrites them all at once.
 using SecretBuffer = std::vector<std::uint8_t, UnclearedWipingAllocator<std::uint8_t>>;
 
 }  // namespace umbravue::base

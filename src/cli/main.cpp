@@ -1,5 +1,5 @@
 // umbravue-cli: encrypts, decrypts and checks photos from the command line.
-#include "cipher/KeyTables.h"
+#include "base/ProcessProtection.h"
 #include "cli/CliCommands.h"
 
 #include <atomic>
@@ -39,6 +39,7 @@ void stopOnSignals()
 
 int main(int argc, char** argv)
 {
+    umbravue::base::keepOutOfCoreDumps();
     stopOnSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const umbravue::cli::CliEnvironment env{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,

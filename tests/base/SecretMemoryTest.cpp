@@ -1,0 +1,89 @@
+#include "base/SecretMemory.h"
+#include "base/ProcessProtection.h"
+#include "base/Wipe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace umbravue::base {
+namespace {
+
+// The VmFlags line of the mapping that holds `address`, as the system reports it.
+std::string mappingFlags(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > 20) {
+            inside = from <= at && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line + " ";
+    }
+    return {};
+}
+
+bool hasFlag(const std::string& flags, const char* flag)
+{
+    return flags.find(std::string(" ") + flag + " ") != std::string::npos;
+}
+
+// Key material stays out of core dumps and out of swap; photo bytes stay out of core dumps.
+TEST(SecretMemory, SecretsAreNeverDumpedAndKeysAreLocked)
+{
+    SecretBytes key(245'760, 7);
+    SecretBuffer photo;
+    photo.resize(3'000'000);
+    photo.back() = 1;
+    std::vector<char16_t, WipingAllocator<char16_t>> code(u"код", u"код" + 3);
+
+    const struct {
+        const char* what;
+        const void* data;
+        bool locked;
+    } cases[] = {
+        {"key", key.data(), true}, {"code", code.data(), true}, {"photo", photo.data(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string flags = mappingFlags(c.data);
+        ASSERT_FALSE(flags.empty());
+        EXPECT_TRUE(hasFlag(flags, "dd")) << flags;
+        if (!secretMemoryLockRefused()) EXPECT_EQ(hasFlag(flags, "lo"), c.locked) << flags;
+    }
+    EXPECT_EQ(key[245'759], 7);
+}
+
+TEST(ProcessProtection, NoCoreDumpIsPossibleAfterStart)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CORE, &unlimited);  // as a user who asked for core dumps
+        keepOutOfCoreDumps();
+        rlimit core{};
+        ::getrlimit(RLIMIT_CORE, &core);
+        const bool safe = ::prctl(PR_GET_DUMPABLE) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
+        ::_exit(safe ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace umbravue::base
