@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace umbravue::base {
 
@@ -79,6 +80,18 @@ void writeWholeFile(const std::filesystem::path& target, const void* data, std::
 
 // Flushes the folder's entries to disk (best effort: some file systems refuse it).
 void syncFolder(const std::filesystem::path& folder) noexcept;
+
+// Syncs a folder when it goes out of scope, however a batch that wrote into it ends.
+class FolderSyncAtEnd {
+public:
+    explicit FolderSyncAtEnd(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    ~FolderSyncAtEnd() { syncFolder(folder_); }
+    FolderSyncAtEnd(const FolderSyncAtEnd&) = delete;
+    FolderSyncAtEnd& operator=(const FolderSyncAtEnd&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
 
 namespace seams {
 // While alive, SafeOutputFile of this thread takes the named fallback, as on a file system

@@ -31,7 +31,7 @@ bool encryptIntoFreeTarget(const KeyTables& keys, const fs::path& source, const 
 {
     try {
         encryptPhotoFile(keys, source, target, extensionToRecord(source), hooks,
-                         base::ExistingTarget::Refuse);
+                         base::ExistingTarget::Refuse, base::FolderSync::ByCaller);
     } catch (const base::TargetExists&) {
         return false;
     }
@@ -142,6 +142,7 @@ BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
     }
     const fs::path t = encryptedName(request.typedTarget);
     report.outFolder = base::ensureSubFolder(t.parent_path(), EncryptedFolderName);
+    const base::FolderSyncAtEnd syncNames(report.outFolder);  // once, not after every file
 
     if (request.wholeFolder)
         encryptFolder(keys, request, hooks, folder, report);

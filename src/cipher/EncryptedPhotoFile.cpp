@@ -67,7 +67,8 @@ bool isRecordableExtension(std::string_view extension)
 
 void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
                       const std::filesystem::path& targetPath, std::string_view extension,
-                      const base::LoopHooks& hooks, base::ExistingTarget existing)
+                      const base::LoopHooks& hooks, base::ExistingTarget existing,
+                      base::FolderSync sync)
 {
     if (!isRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
@@ -95,7 +96,26 @@ void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
     std::uint8_t extra = 0;
     if (source.read(&extra, 1) != 0)
         throw base::FileError(sourcePath, "файл изменился во время чтения");
-    target.commit();
+    target.commit(sync);
+}
+
+bool writePlainPhoto(const KeyTables& keys, const OpenedEncryptedPhoto& photo,
+                     base::SafeOutputFile& out)
+{
+    base::SecretBytes buffer(ChunkLength * ChunksPerBlock);
+    PieceWalk walk(keys, photo.length);
+    std::uint64_t done = 0;
+    do {  // an empty photo still has its one empty piece
+        const auto run =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), photo.length - done));
+        const std::span<std::uint8_t> block(buffer.data(), run);
+        if (photo.file->readAt(block.data(), run, HeaderLength + done) != run) return false;
+        walk.transformRun(block, block);
+        out.write(block.data(), run);
+        base::wipe(block.data(), run);
+        done += run;
+    } while (done < photo.length);
+    return true;
 }
 
 OpenedEncryptedPhoto openEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path)

@@ -48,11 +48,12 @@ bool isRecordableExtension(std::string_view extension);
 // events run once first. The extension must be recordable (std::invalid_argument
 // otherwise). With ExistingTarget::Refuse a target that exists, or appears meanwhile, is
 // left alone and base::TargetExists is thrown. Open, read and write failures throw
-// base::FileError.
+// base::FileError. A batch passes FolderSync::ByCaller and syncs the folder once at its end.
 void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
                       const std::filesystem::path& targetPath, std::string_view extension,
                       const base::LoopHooks& hooks = {},
-                      base::ExistingTarget existing = base::ExistingTarget::Refuse);
+                      base::ExistingTarget existing = base::ExistingTarget::Refuse,
+                      base::FolderSync sync = base::FolderSync::Now);
 
 // Checks the code and gives the plain photo bytes in memory; nothing is written to disk.
 // A path that is not a regular file is Missing. Read failures throw base::FileError.
@@ -71,6 +72,13 @@ struct OpenedEncryptedPhoto {
 };
 // Throws base::FileError when an existing file cannot be opened.
 OpenedEncryptedPhoto openEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& path);
+
+// Deciphers the photo bytes of a photo opened with result Ok into `out`, one block at a time:
+// memory stays at one block whatever the photo's size. False when the file turned out shorter
+// than when it was opened (the photo is damaged). `out` is not committed: the caller may
+// check what was written first. Read and write failures throw base::FileError.
+bool writePlainPhoto(const KeyTables& keys, const OpenedEncryptedPhoto& photo,
+                     base::SafeOutputFile& out);
 
 // The recorded extension, without checking the code; nullopt when the file is too short or
 // its header records a length above 6 or an extension that is not recordable.

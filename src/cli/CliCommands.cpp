@@ -3,6 +3,7 @@
 #include "base/FileError.h"
 #include "base/Folders.h"
 #include "base/SafeOutputFile.h"
+#include "base/SecretMemory.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
 #include "cipher/BatchEncryption.h"
@@ -11,7 +12,9 @@
 #include "cli/TerminalCode.h"
 
 #include <algorithm>
+#include <getopt.h>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -80,33 +83,64 @@ struct UsageError {
     std::string message;
 };
 
+// The usual rules of command-line options: --out DIR and --out=DIR alike, options before or
+// after the files, and everything after "--" a file, even when it starts with a dash.
 Options parse(const std::vector<std::string>& args)
 {
     Options options;
     options.command = args.front();
-    bool filesOnly = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> fs::path {
-            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-            return args[++i];
-        };
-        if (filesOnly || arg.empty() || arg[0] != '-' || arg == "-")
-            options.files.emplace_back(arg);
-        else if (arg == "--")
-            filesOnly = true;
-        else if (arg == "--help" || arg == "-h")
+    std::vector<std::string> words(args);  // getopt_long reorders what it is given
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    enum { All = 1, Out, CodeFile };
+    const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
+                                  {"all", no_argument, nullptr, All},
+                                  {"out", required_argument, nullptr, Out},
+                                  {"code-file", required_argument, nullptr, CodeFile},
+                                  {nullptr, 0, nullptr, 0}};
+    optind = 0;  // a fresh start for every call
+    opterr = 0;  // the messages are ours
+    auto unknown = [&] {
+        return UsageError{"unknown option " + (optopt != 0 ? std::string("-") + char(optopt)
+                                                           : std::string(argv[optind - 1]))};
+    };
+    for (int c; (c = ::getopt_long(argc, argv.data(), ":h", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'h':
             options.help = true;
-        else if (arg == "--all" && options.command == "encrypt")
+            break;
+        case All:
+            if (options.command != "encrypt") throw unknown();
             options.all = true;
-        else if (arg == "--out" && options.command != "check")
-            options.out = value();
-        else if (arg == "--code-file")
-            options.codeFile = value();
-        else
-            throw UsageError{"unknown option " + arg};
+            break;
+        case Out:
+            if (options.command == "check") throw unknown();
+            options.out = optarg;
+            break;
+        case CodeFile:
+            options.codeFile = optarg;
+            break;
+        case ':':
+            throw UsageError{std::string(argv[optind - 1]) + " needs a value"};
+        default:
+            throw unknown();
+        }
     }
+    for (int i = optind; i < argc; ++i)
+        options.files.emplace_back(argv[static_cast<std::size_t>(i)]);
     return options;
+}
+
+// The output folder of encrypt and decrypt, made with its parents when missing, as users
+// expect of an output folder.
+void makeOutFolder(const Options& options)
+{
+    std::error_code error;
+    fs::create_directories(*options.out, error);
+    if (error) throw base::FileError(*options.out, error);
 }
 
 void requireFiles(const Options& options, bool needsOut)
@@ -116,7 +150,7 @@ void requireFiles(const Options& options, bool needsOut)
 }
 
 // Key tables from the code file or the terminal; a usage error when neither gives a code.
-std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options)
+std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options, const CliEnvironment& env)
 {
     cipher::SecretText code;
     if (options.codeFile) {
@@ -133,6 +167,9 @@ std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options)
     auto keys = std::make_unique<cipher::KeyTables>();
     if (!cipher::buildKeyTables(cipher::view(code), *keys))
         throw UsageError{"no code: the code holds nothing but spaces and line breaks"};
+    if (base::secretMemoryLockRefused())
+        env.err << "umbravue-cli: note: the system refused to lock the key in memory (ulimit "
+                   "-l); it works on, but the key may reach the swap area\n";
     return keys;
 }
 
@@ -171,7 +208,8 @@ void report(const CliEnvironment& env, ProgressLine& progress, const std::string
 int encrypt(const Options& options, const CliEnvironment& env)
 {
     requireFiles(options, true);
-    const auto keys = loadKeys(options);
+    const auto keys = loadKeys(options, env);
+    makeOutFolder(options);
     const bool several = options.all || options.files.size() > 1;
     ProgressLine progress(env, several);
 
@@ -245,36 +283,61 @@ const char* describe(cipher::ReadResult result)
     return "?";
 }
 
+bool isTaken(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// Deciphers one photo into the output folder under its recorded extension, streaming it
+// through one block; nullopt when written, else why it was passed over.
+std::optional<std::string> decryptOne(const cipher::KeyTables& keys, const fs::path& file,
+                                      const fs::path& outFolder)
+{
+    const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(keys, file);
+    if (photo.result != cipher::ReadResult::Ok) return describe(photo.result);
+    fs::path target = outFolder / file.filename();
+    target.replace_extension(photo.extension);
+    if (isTaken(target)) return target.string() + " exists";  // spares reading a large photo
+    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
+    if (!cipher::writePlainPhoto(keys, photo, out)) return describe(cipher::ReadResult::Damaged);
+    try {
+        out.commit(base::FolderSync::ByCaller);
+    } catch (const base::TargetExists&) {
+        return target.string() + " exists";
+    }
+    return std::nullopt;
+}
+
 int decrypt(const Options& options, const CliEnvironment& env)
 {
     requireFiles(options, true);
-    const auto keys = loadKeys(options);
+    const auto keys = loadKeys(options, env);
+    makeOutFolder(options);
     const fs::path outFolder = base::ensureSubFolder(*options.out, DecryptedFolderName);
+    const base::FolderSyncAtEnd syncNames(outFolder);  // once, not after every photo
     ProgressLine progress(env, options.files.size() > 1);
     int status = AllDone;
     const auto total = static_cast<std::int64_t>(options.files.size());
     for (std::int64_t i = 0; i < total; ++i) {
         if (env.stopRequested && env.stopRequested()) {
             report(env, progress, "stopped");
-            return SomePassedOver;
+            return std::max<int>(status, SomePassedOver);
         }
         progress.show(i + 1, total);
         const fs::path& file = options.files[static_cast<std::size_t>(i)];
-        const cipher::EncryptedPhoto photo = cipher::readEncryptedPhoto(*keys, file);
-        if (photo.result != cipher::ReadResult::Ok) {
-            report(env, progress, "passed over " + file.string() + ": " + describe(photo.result));
-            status = SomePassedOver;
-            continue;
-        }
-        fs::path target = outFolder / file.filename();
-        target.replace_extension(photo.extension);
+        // One photo that cannot be read or written is reported; the others still get done.
         try {
-            base::writeWholeFile(target, photo.bytes.data(), photo.bytes.size(),
-                                 base::ExistingTarget::Refuse);
-        } catch (const base::TargetExists&) {
-            report(env, progress,
-                   "passed over " + file.string() + ": " + target.string() + " exists");
-            status = SomePassedOver;
+            if (const auto reason = decryptOne(*keys, file, outFolder)) {
+                report(env, progress, "passed over " + file.string() + ": " + *reason);
+                status = std::max<int>(status, SomePassedOver);
+            }
+        } catch (const base::FileError& error) {
+            report(env, progress, error.what());
+            status = UsageOrInputError;
+        } catch (const std::bad_alloc&) {
+            report(env, progress, file.string() + ": not enough memory");
+            status = UsageOrInputError;
         }
     }
     return status;
@@ -283,7 +346,7 @@ int decrypt(const Options& options, const CliEnvironment& env)
 int check(const Options& options, const CliEnvironment& env)
 {
     requireFiles(options, false);
-    const auto keys = loadKeys(options);
+    const auto keys = loadKeys(options, env);
     int status = AllDone;
     for (const fs::path& file : options.files) {
         try {
@@ -329,6 +392,9 @@ int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
             return UsageOrInputError;
         } catch (const base::FileError& error) {
             env.err << "umbravue-cli " << command.name << ": " << error.what() << "\n";
+            return UsageOrInputError;
+        } catch (const std::bad_alloc&) {
+            env.err << "umbravue-cli " << command.name << ": not enough memory\n";
             return UsageOrInputError;
         }
     }

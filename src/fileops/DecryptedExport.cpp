@@ -5,6 +5,7 @@
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/FileCommands.h"
 #include "fileops/TargetRules.h"
+#include "fileops/WrittenFileDevice.h"
 #include "imaging/PhotoDecoder.h"
 
 namespace umbravue::fileops {
@@ -35,10 +36,9 @@ ExportSource prepareExport(const std::filesystem::path& encrypted)
 }
 
 Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::path& source,
-                       const std::filesystem::path& target)
+                       const std::filesystem::path& target, base::FolderSync sync)
 {
-    cipher::EncryptedPhoto photo =
-        cipher::readEncryptedPhoto(keys, source);  // wipes its bytes when freed
+    const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(keys, source);
     switch (photo.result) {
     case cipher::ReadResult::Missing:
         return Outcome::NoFile;
@@ -49,17 +49,18 @@ Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::pat
     case cipher::ReadResult::Ok:
         break;
     }
+    // The plain bytes stream into the unnamed file and are read back from it for the decode
+    // check: the photo is never whole in memory, and an undecodable one never gets a name.
+    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
+    if (!cipher::writePlainPhoto(keys, photo, out)) return Outcome::Damaged;
     {
-        imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(
-            QByteArrayView(photo.bytes.data(), static_cast<qsizetype>(photo.bytes.size())),
-            DecodeCheckBox);
+        WrittenFileDevice written(out);
+        imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(written, DecodeCheckBox);
         if (!decoded.ok()) throw UndecodablePhoto(source, decoded.error.toStdString());
         decoded.image.fill(0);  // the small picture shows the photo too
     }
-    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
-    out.write(photo.bytes.data(), photo.bytes.size());
     try {
-        out.commit();
+        out.commit(sync);
     } catch (const base::TargetExists&) {
         return Outcome::TargetExists;
     }
@@ -78,6 +79,7 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
                                 const base::LoopHooks& hooks, UndecodablePhotos undecodable)
 {
     ExportAllResult result;
+    const base::FolderSyncAtEnd syncNames(outputFolder);  // once, not after every photo
     hooks.maximum(list.last());
     for (int i = 0; i <= list.last(); ++i) {
         hooks.pump();
@@ -95,7 +97,7 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
                 outcome = Outcome::TargetExists;
             } else {
                 try {
-                    outcome = writePlainCopy(keys, photo, target);
+                    outcome = writePlainCopy(keys, photo, target, base::FolderSync::ByCaller);
                 } catch (const UndecodablePhoto&) {
                     if (undecodable == UndecodablePhotos::EndRun) throw;
                     outcome = Outcome::Damaged;

@@ -10,6 +10,7 @@
 //   prepareExport(current); the save dialog; exportFolderFor(answer, recordedExtension);
 //   exportAllPhotos(keys, list, outputFolder, hooks).
 #include "base/LoopHooks.h"
+#include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
 #include "cipher/KeyTables.h"
 #include "fileops/FileMessages.h"
@@ -37,10 +38,13 @@ struct ExportSource {
 ExportSource prepareExport(const std::filesystem::path& encrypted);
 
 // Reads, decrypts, checks that the bytes decode, and writes them to `target` whole or not at
-// all. Done, WrongCode (nothing written, nothing shown), Damaged, NoFile, or TargetExists (a
-// file appeared at the target; nothing written). Throws UndecodablePhoto and base::FileError.
+// all, holding one block of the photo in memory whatever its size; the file gets its name only
+// once its bytes have decoded. Done, WrongCode (nothing written, nothing shown), Damaged,
+// NoFile, or TargetExists (a file appeared at the target; nothing written). Throws
+// UndecodablePhoto and base::FileError.
 Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::path& source,
-                       const std::filesystem::path& target);
+                       const std::filesystem::path& target,
+                       base::FolderSync sync = base::FolderSync::Now);
 
 // The output folder of the all-photos export: the folder of the (extension-forced) answer
 // followed by the decrypted-photo sub-folder, created when missing.

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +195,51 @@ TEST_F(CliTest, TerminalHangUpAndTerminationStopLikeCtrlC)
     }
 }
 
+// Seen from outside while the program waits for the code on its terminal: even a user who
+// allows core dumps gets none of this program.
+TEST_F(CliTest, NoCoreDumpIsPossibleWhileTheProgramRuns)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string side = ::ptsname(terminal);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const int tty = ::open(side.c_str(), O_RDWR);  // becomes the controlling terminal
+        ::dup2(tty, 0);
+        ::dup2(tty, 1);
+        ::dup2(tty, 2);
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_CORE, &unlimited);
+        const std::string file = (root / "none.zelt").string();
+        ::execl(UMBRAVUE_CLI_PATH, UMBRAVUE_CLI_PATH, "check", file.c_str(), nullptr);
+        ::_exit(127);
+    }
+    std::string shown;
+    pollfd wait{terminal, POLLIN, 0};
+    while (shown.find("Code: ") == std::string::npos && ::poll(&wait, 1, 10'000) == 1) {
+        char buffer[256];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::ifstream limits("/proc/" + std::to_string(child) + "/limits");
+    std::string line, coreLimit;
+    while (std::getline(limits, line))
+        if (line.rfind("Max core file size", 0) == 0) coreLimit = line;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(terminal);
+    ASSERT_NE(shown.find("Code: "), std::string::npos) << shown;
+    std::istringstream fields(coreLimit.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0") << coreLimit;
+    EXPECT_EQ(hard, "0") << coreLimit;
+}
+
 TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine)
 {
     spit(root / "photos" / "a.jpg", "photo");
@@ -212,8 +259,7 @@ TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine)
         {"missing code file", "check --code-file " + q(root / "none.txt") + " " + photo, ""},
         {"blank code", "check --code-file " + q(root / "blank.txt") + " " + photo, ""},
         {"no terminal to ask on", "check " + photo, "setsid -w "},
-        {"output place missing",
-         "encrypt --out " + q(root / "nowhere") + " " + code() + " " + photo, ""},
+        {"output place is a file", "encrypt --out " + photo + " " + code() + " " + photo, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -224,6 +270,47 @@ TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine)
         }
     }
     EXPECT_FALSE(fs::exists(encrypted()));
+}
+
+// An output folder that does not exist yet is made with its parents; options take the usual
+// forms (--out=DIR), and after "--" a name that starts with a dash is a file.
+TEST_F(CliTest, MakesTheOutputFolderAndTakesOptionsTheUsualWays)
+{
+    spit(root / "photos" / "-a.jpg", somePhoto(7, 20000));
+    const fs::path deep = root / "new" / "deeper";
+    Outcome r =
+        run("encrypt " + code() + " --out=" + q(deep) + " -- " + q(fs::path("photos") / "-a.jpg"),
+            "cd " + q(root) + " && ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path encryptedPhoto = deep / cipher::EncryptedFolderName / "-a.zelt";
+    ASSERT_TRUE(fs::is_regular_file(encryptedPhoto));
+
+    const fs::path back = root / "back" / "again";
+    r = run("decrypt " + q(encryptedPhoto) + " --out " + q(back) + " " + code());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(back / "Дешифрованное фото" / "-a.jpg"), somePhoto(7, 20000));
+}
+
+// A photo larger than the memory the program may use decrypts: the photo streams through one
+// block. (The sanitizers reserve far more address space than any limit of this size.)
+TEST_F(CliTest, APhotoLargerThanItsMemoryLimitDecrypts)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
+#endif
+    constexpr std::uintmax_t Size = 200u << 20;
+    const fs::path photo = root / "photos" / "large.bmp";
+    std::ofstream(photo) << "BM";
+    fs::resize_file(photo, Size);  // sparse: costs no disk until it is encrypted
+    const std::string limit = "ulimit -v 153600 && ";  // 150 MiB of address space
+    Outcome r = run("encrypt --out " + q(root / "place") + " " + code() + " " + q(photo), limit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    fs::remove(photo);
+    r = run("decrypt --out " + q(root / "back") + " " + code() + " " +
+                q(encrypted() / "large.zelt"),
+            limit);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(decrypted() / "large.bmp"), Size);
 }
 
 TEST_F(CliTest, EveryCommandHasHelp)
