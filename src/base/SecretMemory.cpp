@@ -15,9 +15,9 @@ std::atomic<bool> lockRefused{false};
 
 std::size_t pageRounded(std::size_t bytes)
 {
-    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    if (bytes > SIZE_MAX - page) throw std::bad_alloc();
-    return (bytes + page - 1) / page * page;
+    static const auto PageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (bytes > SIZE_MAX - PageSize) throw std::bad_alloc();
+    return (bytes + PageSize - 1) / PageSize * PageSize;
 }
 
 }  // namespace
