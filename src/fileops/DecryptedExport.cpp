@@ -58,19 +58,14 @@ Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::pat
     }
     base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
     out.write(photo.bytes.data(), photo.bytes.size());
-    try {
-        out.commit();
-    } catch (const base::TargetExists&) {
-        return Outcome::TargetExists;
-    }
-    return Outcome::Done;
+    return commitNewFile(out);
 }
 
 std::filesystem::path exportFolderFor(const std::filesystem::path& answer,
                                       std::string_view recordedExtension)
 {
     const std::filesystem::path forced = forceExtension(answer, recordedExtension);
-    return ensureSubFolder(forced.parent_path(), DecryptedPhotoFolder);
+    return ensureSubFolder(forced.parent_path(), cipher::DecryptedFolderName);
 }
 
 ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,

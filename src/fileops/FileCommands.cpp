@@ -41,6 +41,13 @@ Outcome copyWhole(const std::filesystem::path& source, const std::filesystem::pa
     std::array<std::uint8_t, CopyPieceBytes> piece;
     while (const std::size_t got = in->read(piece.data(), piece.size()))
         out.write(piece.data(), got);
+    return commitNewFile(out);
+}
+
+}  // namespace
+
+Outcome commitNewFile(base::SafeOutputFile& out)
+{
     try {
         out.commit();
     } catch (const base::TargetExists&) {
@@ -48,8 +55,6 @@ Outcome copyWhole(const std::filesystem::path& source, const std::filesystem::pa
     }
     return Outcome::Done;
 }
-
-}  // namespace
 
 bool photoFileExists(const std::filesystem::path& path)
 {

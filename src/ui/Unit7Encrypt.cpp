@@ -2,8 +2,7 @@
 // whole folder, and a place; the batch itself runs in the cipher module.
 #include "ui/Unit7.h"
 
-#include "browse/Extensions.h"
-#include "browse/FolderListing.h"
+#include "browse/PhotoFolderScan.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/KeyTables.h"
 #include "ui/Paths.h"
@@ -27,15 +26,6 @@ constexpr const char* EncryptFilter =
 QString existingFolderOr(const QString& folder, const QString& fallback)
 {
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : fallback;
-}
-
-cipher::FolderSource photoFolderSource()
-{
-    return {
-        [](const std::filesystem::path& folder) { return browse::listFolderEntryNames(folder); },
-        [](const std::filesystem::path& name) {
-            return browse::isEncryptableFileName(name.native());
-        }};
 }
 
 }  // namespace
@@ -76,7 +66,7 @@ void TForm7::Panel9Click()
     {
         ProgressRun run(Panel13, ProgressBar1, [this] { showProgress(true); });
         report = cipher::encryptBatch(cipher::programKeyTables(), request, run.hooks(),
-                                      photoFolderSource());
+                                      browse::photoFolderSource());
     }
     if (report.outcome != cipher::BatchOutcome::SourceMissing)
         LastTargetFolder = QFileInfo(*target).absolutePath();
