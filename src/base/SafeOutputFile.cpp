@@ -105,7 +105,7 @@ void SafeOutputFile::discard() noexcept
 
 void SafeOutputFile::write(const void* data, std::size_t size)
 {
-    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
+    if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     bool full = false;  // the test seam's budget runs out within this call
     if (writeBudget && size > *writeBudget) {
@@ -161,7 +161,7 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
 
 void SafeOutputFile::commit()
 {
-    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
+    if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     flushPending();
     pending_.reset();
     if (::fsync(fd_) != 0 || ::close(fd_) != 0) {

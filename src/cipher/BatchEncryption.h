@@ -13,11 +13,6 @@
 
 namespace umbravue::cipher {
 
-// Messages the window shows for the one-file outcomes.
-inline constexpr const char* NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
-inline constexpr const char* TargetExistsMessage =
-    "Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.";
-
 struct BatchRequest {
     std::vector<std::filesystem::path> chosen;  // full paths, in the open dialog's order
     bool wholeFolder = false;                   // the "Всё" box
@@ -29,8 +24,8 @@ using base::FolderSource;
 enum class BatchOutcome {
     Finished,
     Stopped,        // Ctrl held down; the files written before stay
-    SourceMissing,  // one file chosen that does not exist: NoSuchSourceMessage
-    TargetExists,   // one file whose target exists: TargetExistsMessage; nothing written
+    SourceMissing,  // one file chosen that does not exist
+    TargetExists,   // one file whose target exists; nothing written
 };
 
 enum class PassOverReason { SourceMissing, TargetExists };

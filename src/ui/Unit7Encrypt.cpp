@@ -5,6 +5,7 @@
 #include "browse/PhotoFolderScan.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/KeyTables.h"
+#include "fileops/FileMessages.h"
 #include "ui/Paths.h"
 #include "ui/ProgressRun.h"
 #include "ui/Prompts.h"
@@ -70,10 +71,8 @@ void TForm7::Panel9Click()
     }
     if (report.outcome != cipher::BatchOutcome::SourceMissing)
         LastTargetFolder = QFileInfo(*target).absolutePath();
-    if (report.outcome == cipher::BatchOutcome::SourceMissing)
-        prompts().showMessage(this, QString::fromUtf8(cipher::NoSuchSourceMessage));
-    else if (report.outcome == cipher::BatchOutcome::TargetExists)
-        prompts().showMessage(this, QString::fromUtf8(cipher::TargetExistsMessage));
+    const std::string_view message = fileops::messageFor(report.outcome);
+    if (!message.empty()) prompts().showMessage(this, QString::fromUtf8(message));
 }
 
 }  // namespace umbravue::ui
