@@ -1,33 +1,16 @@
 #include "base/FileError.h"
 
+#include "base/FaultCategory.h"
+
 #include <cerrno>
 
 namespace umbravue::base {
 
-namespace {
-
-class FileFaultCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "umbravue.file"; }
-    std::string message(int value) const override
-    {
-        switch (static_cast<FileFault>(value)) {
-        case FileFault::NotRegularFile:
-            return "not a regular file";
-        case FileFault::ChangedWhileRead:
-            return "the file changed while it was read";
-        case FileFault::AlreadyClosed:
-            return "the file is already closed";
-        }
-        return "unknown file fault";
-    }
-};
-
-}  // namespace
-
 const std::error_category& fileFaultCategory()
 {
-    static const FileFaultCategory Category;
+    static const FaultCategory Category(
+        "umbravue.file",
+        {"not a regular file", "the file changed while it was read", "the file is already closed"});
     return Category;
 }
 

@@ -1,31 +1,13 @@
 #include "cipher/CipherFault.h"
 
-#include <string>
+#include "base/FaultCategory.h"
 
 namespace umbravue::cipher {
 
-namespace {
-
-class CipherFaultCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "umbravue.cipher"; }
-    std::string message(int value) const override
-    {
-        switch (static_cast<CipherFault>(value)) {
-        case CipherFault::PhotoTooLargeForMemory:
-            return "the photo does not fit in memory";
-        case CipherFault::CodeFileTooLarge:
-            return "the code file is too large";
-        }
-        return "unknown cipher fault";
-    }
-};
-
-}  // namespace
-
 const std::error_category& cipherFaultCategory()
 {
-    static const CipherFaultCategory Category;
+    static const base::FaultCategory Category(
+        "umbravue.cipher", {"the photo does not fit in memory", "the code file is too large"});
     return Category;
 }
 
