@@ -1,16 +1,26 @@
 #include "base/FileError.h"
 
+#include "base/FaultCategory.h"
+
 #include <cerrno>
 
 namespace umbravue::base {
 
-FileError::FileError(const std::filesystem::path& path, std::error_code code)
-    : std::runtime_error(path.string() + ": " + code.message()), path_(path), code_(code)
+const std::error_category& fileFaultCategory()
 {
+    static const FaultCategory Category(
+        "umbravue.file",
+        {"not a regular file", "the file changed while it was read", "the file is already closed"});
+    return Category;
 }
 
-FileError::FileError(const std::filesystem::path& path, const std::string& message)
-    : std::runtime_error(path.string() + ": " + message), path_(path)
+std::error_code make_error_code(FileFault fault)  // NOLINT(readability-identifier-naming)
+{
+    return {static_cast<int>(fault), fileFaultCategory()};
+}
+
+FileError::FileError(const std::filesystem::path& path, std::error_code code)
+    : std::runtime_error(path.string() + ": " + code.message()), path_(path), code_(code)
 {
 }
 

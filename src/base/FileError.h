@@ -1,17 +1,32 @@
 #pragma once
-// The error every module raises when the file system refuses something. Its text is the
-// system's own message, so the window that shows it tells the user what really went wrong.
+// The error every module raises when a file cannot be read or written: the path and the
+// reason, as facts. The reason is the system's error code, or one of the program's own
+// faults (FileFault here, cipher::CipherFault for the encrypted files). what() says it in
+// English for the command-line companion; the text a window shows is made by
+// fileops::errorText.
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 namespace umbravue::base {
+
+// What the program itself finds wrong with a file, where the system reports nothing.
+enum class FileFault {
+    NotRegularFile = 1,  // a folder, device or pipe where a file was expected
+    ChangedWhileRead,    // shorter or longer than it was when it was measured
+    AlreadyClosed,       // written to after it was committed or dropped
+};
+
+const std::error_category& fileFaultCategory();
+
+// Found by std::error_code's constructor through argument-dependent lookup.
+std::error_code make_error_code(FileFault fault);  // NOLINT(readability-identifier-naming)
 
 class FileError : public std::runtime_error {
 public:
     FileError(const std::filesystem::path& path, std::error_code code);
-    FileError(const std::filesystem::path& path, const std::string& message);
 
     const std::filesystem::path& path() const { return path_; }
     std::error_code code() const { return code_; }
@@ -31,3 +46,6 @@ public:
 [[noreturn]] void throwLastError(const std::filesystem::path& path);
 
 }  // namespace umbravue::base
+
+template <> struct std::is_error_code_enum<umbravue::base::FileFault> : std::true_type {
+};

@@ -6,6 +6,8 @@
 
 namespace umbravue::base {
 
+// `folder` and `name` joined by exactly one separator: a folder that already ends in one
+// (the root "/") gets none added.
 std::filesystem::path joinPath(const std::filesystem::path& folder, std::string_view name);
 
 // The folder's sub-folder `name`, created when missing; anything else of that name that is

@@ -54,7 +54,7 @@ std::uint64_t InputFile::size() const
 {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) throwLastError(path_);
-    if (!S_ISREG(info.st_mode)) throw FileError(path_, "это не обычный файл");
+    if (!S_ISREG(info.st_mode)) throw FileError(path_, FileFault::NotRegularFile);
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -70,7 +70,7 @@ std::size_t InputFile::readAt(std::uint8_t* data, std::size_t size, std::uint64_
 
 void InputFile::readExactly(std::uint8_t* data, std::size_t size)
 {
-    if (read(data, size) != size) throw FileError(path_, "файл изменился во время чтения");
+    if (read(data, size) != size) throw FileError(path_, FileFault::ChangedWhileRead);
 }
 
 }  // namespace umbravue::base

@@ -142,7 +142,7 @@ void SafeOutputFile::discard() noexcept
 
 void SafeOutputFile::write(const void* data, std::size_t size)
 {
-    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
+    if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     bool full = false;  // the test seam's budget runs out within this call
     if (writeBudget && size > *writeBudget) {
@@ -198,7 +198,7 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
 
 std::size_t SafeOutputFile::readBack(void* data, std::size_t size, std::uint64_t offset)
 {
-    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
+    if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     flushPending();
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::size_t done = 0;
@@ -217,7 +217,7 @@ std::size_t SafeOutputFile::readBack(void* data, std::size_t size, std::uint64_t
 
 void SafeOutputFile::commit(FolderSync sync)
 {
-    if (fd_ < 0) throw FileError(target_, "файл уже закрыт");
+    if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     flushPending();
     pending_.reset();
     if (::fsync(fd_) != 0) throwLastError(target_);  // the destructor drops the file

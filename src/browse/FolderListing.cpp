@@ -1,5 +1,6 @@
 #include "browse/FolderListing.h"
 
+#include "base/Folders.h"
 #include "browse/NaturalOrder.h"
 
 #include <algorithm>
@@ -115,14 +116,6 @@ SortedFolderNames readFolderNames(const std::filesystem::path& folder,
     return result;
 }
 
-std::string joinFolderAndName(const std::filesystem::path& folder, std::string_view name)
-{
-    std::string joined = folder.native();
-    if (joined.empty() || joined.back() != '/') joined += '/';
-    joined += name;
-    return joined;
-}
-
 std::vector<FolderEntry>
 listFolderEntries(const std::filesystem::path& folder,
                   const std::function<bool(std::string_view, EntryKind)>& take,
@@ -133,7 +126,7 @@ listFolderEntries(const std::filesystem::path& folder,
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         entries.push_back(FolderEntry{std::string(names.name(i)),
-                                      joinFolderAndName(folder, names.name(i)), names.kind(i)});
+                                      base::joinPath(folder, names.name(i)), names.kind(i)});
     return entries;
 }
 

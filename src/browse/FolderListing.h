@@ -20,7 +20,7 @@ enum class EntryKind : std::uint8_t {
 
 struct FolderEntry {
     std::string name;            // the entry's name as the file system holds it
-    std::filesystem::path path;  // the folder and the name joined by exactly one separator
+    std::filesystem::path path;  // the folder and the name, as base::joinPath joins them
     EntryKind kind;
 };
 
@@ -76,9 +76,5 @@ SortedFolderNames
 readFolderNames(const std::filesystem::path& folder,
                 const std::function<bool(std::string_view name, EntryKind kind)>& take,
                 std::error_code* error = nullptr);
-
-// `folder` and `name` joined by exactly one separator: a folder that already ends in one
-// (the root "/") gets none added.
-std::string joinFolderAndName(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace umbravue::browse

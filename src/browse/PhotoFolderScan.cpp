@@ -1,5 +1,7 @@
 #include "browse/PhotoFolderScan.h"
 
+#include "base/FileError.h"
+#include "base/FileNames.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
 
@@ -7,7 +9,7 @@ namespace umbravue::browse {
 
 bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile)
 {
-    const std::string_view extension = extensionOf(name);
+    const std::string_view extension = base::extensionOf(name);
     if (viewer == ViewerKind::Main) return isEncryptedExtension(extension);
     return isRegularFile && isEncryptableExtension(extension);
 }
@@ -28,6 +30,20 @@ int findPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen
     for (int i = 0; i < list.count(); ++i)
         if (list.pathEquals(i, chosen.native())) return i;
     return list.count();
+}
+
+base::FolderSource photoFolderSource()
+{
+    auto list = [](const std::filesystem::path& folder) {
+        std::error_code error;
+        std::vector<std::filesystem::path> names = listFolderEntryNames(folder, &error);
+        if (error) throw base::FileError(folder, error);
+        return names;
+    };
+    auto isPhoto = [](const std::filesystem::path& name) {
+        return isEncryptableFileName(name.native());
+    };
+    return {list, isPhoto};
 }
 
 }  // namespace umbravue::browse

@@ -1,6 +1,7 @@
 #pragma once
 // Filling a viewer's photo list from the folder of the photo the user opened, and finding
-// that photo in it.
+// that photo in it; the same view of a folder for whole-folder encryption.
+#include "base/FolderSource.h"
 #include "browse/PhotoList.h"
 
 #include <filesystem>
@@ -23,5 +24,10 @@ void scanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, Viewe
 // The index of the path that equals `chosen` byte for byte (letter case counts), or the
 // list's count when there is none.
 int findPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen);
+
+// Whole-folder encryption sees a folder as the plain viewer does: every entry in natural
+// order, and the same fifteen photo extensions. A folder that cannot be listed is no empty
+// folder: its listing throws base::FileError with the folder and the system's reason.
+base::FolderSource photoFolderSource();
 
 }  // namespace umbravue::browse

@@ -1,6 +1,7 @@
 #include "cipher/BatchEncryption.h"
 
 #include "base/FileError.h"
+#include "base/FileNames.h"
 #include "base/Folders.h"
 #include "cipher/EncryptedPhotoFile.h"
 
@@ -117,16 +118,14 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
 
 std::string extensionToRecord(const fs::path& source)
 {
-    std::string extension = source.extension().string();
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string extension = base::asciiLower(source.extension().native());
     return isRecordableExtension(extension) ? extension : std::string();
 }
 
 fs::path encryptedName(const fs::path& name)
 {
     fs::path renamed = name;
-    renamed.replace_extension(EncryptedExtension);
+    renamed.replace_extension(base::EncryptedExtension);
     return renamed;
 }
 

@@ -2,22 +2,16 @@
 // Encryption of one photo, several photos or every photo of a folder into the sub-folder
 // "Шифрованное фото" of a chosen place. The window supplies what its dialogs returned and
 // its hooks (event pump, Ctrl test, progress bar); the command-line companion its own.
+#include "base/FolderSource.h"
 #include "base/LoopHooks.h"
 #include "cipher/KeyTables.h"
+#include "cipher/PhotoFolders.h"
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace umbravue::cipher {
-
-inline constexpr const char* EncryptedFolderName = "Шифрованное фото";
-
-// Messages the window shows for the one-file outcomes.
-inline constexpr const char* NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
-inline constexpr const char* TargetExistsMessage =
-    "Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.";
 
 struct BatchRequest {
     std::vector<std::filesystem::path> chosen;  // full paths, in the open dialog's order
@@ -25,23 +19,13 @@ struct BatchRequest {
     std::filesystem::path typedTarget;          // full path chosen in the save dialog
 };
 
-// The entries of a folder, one level, hidden ones included, "." and ".." left out, in the
-// order the program lists folders (natural name order); names only, without the folder.
-using FolderListing =
-    std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>;
-// Whether a file name has one of the photo extensions a whole folder is encrypted for.
-using EncryptablePredicate = std::function<bool(const std::filesystem::path&)>;
-
-struct FolderSource {
-    FolderListing list;
-    EncryptablePredicate isEncryptable;
-};
+using base::FolderSource;
 
 enum class BatchOutcome {
     Finished,
     Stopped,        // Ctrl held down; the files written before stay
-    SourceMissing,  // one file chosen that does not exist: NoSuchSourceMessage
-    TargetExists,   // one file whose target exists: TargetExistsMessage; nothing written
+    SourceMissing,  // one file chosen that does not exist
+    TargetExists,   // one file whose target exists; nothing written
 };
 
 enum class PassOverReason { SourceMissing, TargetExists };

@@ -3,6 +3,7 @@
 #include "base/FileError.h"
 #include "base/InputFile.h"
 #include "base/SafeOutputFile.h"
+#include "cipher/CipherFault.h"
 #include "cipher/Windows1251.h"
 
 #include <optional>
@@ -136,7 +137,7 @@ base::SecretBytes readSmallFile(const std::filesystem::path& path)
 {
     base::InputFile file(path);
     const std::uint64_t size = file.size();
-    if (size > MaxCodeFileBytes) throw base::FileError(path, "файл кода слишком велик");
+    if (size > MaxCodeFileBytes) throw base::FileError(path, CipherFault::CodeFileTooLarge);
     base::SecretBytes bytes(static_cast<std::size_t>(size));
     bytes.resize(file.read(bytes.data(), bytes.size()));
     return bytes;

@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/InputFile.h"
+#include "cipher/CipherFault.h"
 #include "cipher/PhotoCipherTransform.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
     } while (done < length);
     std::uint8_t extra = 0;
     if (source.read(&extra, 1) != 0)
-        throw base::FileError(sourcePath, "файл изменился во время чтения");
+        throw base::FileError(sourcePath, base::FileFault::ChangedWhileRead);
     target.commit(sync);
 }
 
@@ -212,7 +213,7 @@ EncryptedPhoto readEncryptedPhoto(const KeyTables& keys, const std::filesystem::
         photo.extension = opened.extension;
     if (opened.result != ReadResult::Ok) return photo;
     if (opened.length > photo.bytes.max_size())
-        throw base::FileError(path, "фото не помещается в памяти");
+        throw base::FileError(path, CipherFault::PhotoTooLargeForMemory);
     photo.bytes.resize(
         static_cast<std::size_t>(opened.length));  // not cleared: every byte is written next
     if (!readTransformed(keys, *opened.file, photo.bytes)) {

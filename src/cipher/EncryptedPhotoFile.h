@@ -25,7 +25,6 @@ namespace umbravue::cipher {
 
 inline constexpr std::size_t HeaderLength = 14;
 inline constexpr std::size_t ExtensionFieldLength = 6;
-inline constexpr const char* EncryptedExtension = ".zelt";
 
 enum class ReadResult {
     Missing,    // no file at the path

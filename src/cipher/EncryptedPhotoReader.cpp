@@ -88,7 +88,7 @@ const std::uint8_t* EncryptedPhotoReader::encryptedPiece(std::uint64_t piece, st
         run_.resize(runLength);
         runPieces_ = 0;
         if (file_->readAt(run_.data(), runLength, HeaderLength + start) != runLength)
-            throw base::FileError(path_, "файл изменился во время чтения");
+            throw base::FileError(path_, base::FileFault::ChangedWhileRead);
         runFirstPiece_ = piece;
         runPieces_ = std::max<std::size_t>(1, (runLength + ChunkLength - 1) / ChunkLength);
     }

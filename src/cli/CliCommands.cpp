@@ -6,6 +6,7 @@
 #include "base/SecretMemory.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
+#include "browse/PhotoFolderScan.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -23,24 +24,6 @@ namespace umbravue::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* DecryptedFolderName = "Дешифрованное фото";
-
-// Whole-folder encryption sees a folder as the viewers do: every entry in natural order, and
-// the same fifteen photo extensions.
-cipher::FolderSource photoFolderSource()
-{
-    auto list = [](const fs::path& folder) {
-        std::error_code error;
-        std::vector<fs::path> names = browse::listFolderEntryNames(folder, &error);
-        if (error) throw base::FileError(folder, error);
-        return names;
-    };
-    auto isPhoto = [](const fs::path& name) {
-        return browse::isEncryptableFileName(name.native());
-    };
-    return {list, isPhoto};
-}
 
 const char* const GeneralHelp =
     "usage: umbravue-cli COMMAND [OPTIONS] FILE...\n"
@@ -238,7 +221,7 @@ int encrypt(const Options& options, const CliEnvironment& env)
             } else
                 progress.show(value + 1, maximum + 1);
         };
-        const cipher::FolderSource folder = photoFolderSource();
+        const cipher::FolderSource folder = browse::photoFolderSource();
         const cipher::BatchReport result = cipher::encryptBatch(*keys, request, hooks, folder);
         for (const auto& passed : result.passedOver) {
             report(env, progress,
@@ -314,7 +297,7 @@ int decrypt(const Options& options, const CliEnvironment& env)
     requireFiles(options, true);
     const auto keys = loadKeys(options, env);
     makeOutFolder(options);
-    const fs::path outFolder = base::ensureSubFolder(*options.out, DecryptedFolderName);
+    const fs::path outFolder = base::ensureSubFolder(*options.out, cipher::DecryptedFolderName);
     const base::FolderSyncAtEnd syncNames(outFolder);  // once, not after every photo
     ProgressLine progress(env, options.files.size() > 1);
     int status = AllDone;

@@ -59,19 +59,14 @@ Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::pat
         if (!decoded.ok()) throw UndecodablePhoto(source, decoded.error.toStdString());
         decoded.image.fill(0);  // the small picture shows the photo too
     }
-    try {
-        out.commit(sync);
-    } catch (const base::TargetExists&) {
-        return Outcome::TargetExists;
-    }
-    return Outcome::Done;
+    return commitNewFile(out, sync);
 }
 
 std::filesystem::path exportFolderFor(const std::filesystem::path& answer,
                                       std::string_view recordedExtension)
 {
     const std::filesystem::path forced = forceExtension(answer, recordedExtension);
-    return ensureSubFolder(forced.parent_path(), DecryptedPhotoFolder);
+    return ensureSubFolder(forced.parent_path(), cipher::DecryptedFolderName);
 }
 
 ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,

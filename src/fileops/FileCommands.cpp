@@ -41,15 +41,20 @@ Outcome copyWhole(const std::filesystem::path& source, const std::filesystem::pa
     std::array<std::uint8_t, CopyPieceBytes> piece;
     while (const std::size_t got = in->read(piece.data(), piece.size()))
         out.write(piece.data(), got);
+    return commitNewFile(out);
+}
+
+}  // namespace
+
+Outcome commitNewFile(base::SafeOutputFile& out, base::FolderSync sync)
+{
     try {
-        out.commit();
+        out.commit(sync);
     } catch (const base::TargetExists&) {
         return Outcome::TargetExists;
     }
     return Outcome::Done;
 }
-
-}  // namespace
 
 bool photoFileExists(const std::filesystem::path& path)
 {

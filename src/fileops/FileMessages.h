@@ -1,5 +1,10 @@
 #pragma once
-// The texts the windows show for the outcomes of the file commands.
+// The texts the windows show for the outcomes of the file commands and of encryption, and
+// for the errors the modules below raise: made here, in one place, from the modules' facts.
+#include "cipher/BatchEncryption.h"
+
+#include <exception>
+#include <string>
 #include <string_view>
 
 namespace umbravue::fileops {
@@ -9,6 +14,7 @@ inline constexpr std::string_view TargetExistsMessage =
     "Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.";
 inline constexpr std::string_view NoFileMessage = "Нет файла.";
 inline constexpr std::string_view DamagedPhotoMessage = "Файл повреждён.";
+inline constexpr std::string_view NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
 
 // How a command on one photo ended. Failures of the file system are not outcomes: they are
 // thrown as base::FileError, whose text is the system's message, and shown by the
@@ -23,5 +29,12 @@ enum class Outcome {
 
 // The message box text for an outcome; empty where nothing is shown.
 std::string_view messageFor(Outcome outcome);
+// The same for an encryption run: the one-photo outcomes have their message.
+std::string_view messageFor(cipher::BatchOutcome outcome);
+
+// The text of the error box for an error a command raised. A base::FileError reads
+// "path: reason", the reason in the program's words for its own faults and the system's
+// message for the system's; any other error its own text.
+std::string errorText(const std::exception& error);
 
 }  // namespace umbravue::fileops

@@ -14,7 +14,7 @@ std::optional<std::string_view> subFolderOf(TargetRow row)
         return CopiedPhotoFolder;
     case TargetRow::ExportOne:
     case TargetRow::ExportAll:
-        return DecryptedPhotoFolder;
+        return cipher::DecryptedFolderName;
     case TargetRow::CopyFromEncryptedPreview:
     case TargetRow::CopyFromPlainPreview:
         return CopiedFilesFolder;
@@ -31,13 +31,6 @@ bool subFolderOnlyForProposal(TargetRow row)
     return row == TargetRow::CopyFromEncryptedPreview || row == TargetRow::CopyFromPlainPreview;
 }
 }  // namespace
-
-std::string extensionOfPath(const std::filesystem::path& path)
-{
-    const std::string name = path.filename().native();
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string{} : name.substr(dot);
-}
 
 std::filesystem::path forceExtension(const std::filesystem::path& answer, std::string_view required)
 {

@@ -2,7 +2,10 @@
 // Where a command that writes to a place chosen in a save dialog puts its file. Every such
 // command names its row; the rules for the extension, the fixed sub-folder and an existing
 // target are the same for all of them.
+#include "base/FileNames.h"
 #include "base/Folders.h"
+#include "cipher/PhotoFolders.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,15 +23,15 @@ enum class TargetRow {
     CopyFromPlainPreview,      // the same
 };
 
+// The decrypted-photo sub-folder is cipher::DecryptedFolderName, shared with the companion.
 inline constexpr std::string_view CopiedPhotoFolder = "Скопированное фото";
-inline constexpr std::string_view DecryptedPhotoFolder = "Дешифрованное фото";
 inline constexpr std::string_view CopiedFilesFolder = "Скопированные файлы";
 
 // The row's sub-folder name, if it has one.
 std::optional<std::string_view> subFolderOf(TargetRow row);
 
-// The text from the last dot of the file name to its end, dot included; empty without a dot.
-std::string extensionOfPath(const std::filesystem::path& path);
+// The extension of a path's file name, as every module takes it.
+using base::extensionOfPath;
 
 // The answer with `required` appended to the whole path unless its extension is exactly
 // `required` (letter case counts): holiday → holiday.jpg, HOLIDAY.JPG → HOLIDAY.JPG.jpg.

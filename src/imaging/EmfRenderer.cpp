@@ -1,10 +1,10 @@
 // EMF through libemf2svg (EMF records to SVG text) and Qt SVG (SVG to pixels).
-#include "imaging/LittleEndian.h"
 #include "imaging/MetafileRenderers.h"
 
 #include <QByteArray>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtEndian>
 
 #include <emf2svg.h>
 
@@ -25,11 +25,11 @@ bool emfRecordsAreSound(QByteArrayView bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    if (n < MinHeaderBytes || readU32(b) != EmrHeader) return false;
+    if (n < MinHeaderBytes || qFromLittleEndian<quint32>(b) != EmrHeader) return false;
     qsizetype pos = 0;
     while (pos + 8 <= n) {
-        const std::uint32_t type = readU32(b + pos);
-        const std::uint32_t size = readU32(b + pos + 4);
+        const std::uint32_t type = qFromLittleEndian<quint32>(b + pos);
+        const std::uint32_t size = qFromLittleEndian<quint32>(b + pos + 4);
         if (size < 8 || size % 4 != 0 || size > std::uint64_t(n - pos)) return false;
         if (pos == 0 && size < MinHeaderBytes) return false;
         if (type == EmrEof) return true;
@@ -42,13 +42,17 @@ bool emfRecordsAreSound(QByteArrayView bytes)
 // frame, its bounds in device pixels.
 QSize emfPixelSize(const unsigned char* header)
 {
-    const double frameWidth = double(readI32(header + 32)) - readI32(header + 24);
-    const double frameHeight = double(readI32(header + 36)) - readI32(header + 28);
+    const double frameWidth =
+        double(qFromLittleEndian<qint32>(header + 32)) - qFromLittleEndian<qint32>(header + 24);
+    const double frameHeight =
+        double(qFromLittleEndian<qint32>(header + 36)) - qFromLittleEndian<qint32>(header + 28);
     if (frameWidth > 0 && frameHeight > 0)
         return QSize(int(std::min(std::lround(frameWidth * 96 / 2540), long(INT32_MAX))),
                      int(std::min(std::lround(frameHeight * 96 / 2540), long(INT32_MAX))));
-    const double boundsWidth = double(readI32(header + 16)) - readI32(header + 8) + 1;
-    const double boundsHeight = double(readI32(header + 20)) - readI32(header + 12) + 1;
+    const double boundsWidth =
+        double(qFromLittleEndian<qint32>(header + 16)) - qFromLittleEndian<qint32>(header + 8) + 1;
+    const double boundsHeight =
+        double(qFromLittleEndian<qint32>(header + 20)) - qFromLittleEndian<qint32>(header + 12) + 1;
     if (boundsWidth > 0 && boundsHeight > 0 && boundsWidth < INT32_MAX && boundsHeight < INT32_MAX)
         return QSize(int(boundsWidth), int(boundsHeight));
     return {};

@@ -1,7 +1,8 @@
 #include "imaging/MetafileDecoder.h"
 
-#include "imaging/LittleEndian.h"
 #include "imaging/MetafileRenderers.h"
+
+#include <QtEndian>
 
 namespace umbravue::imaging {
 
@@ -9,15 +10,18 @@ MetafileKind sniffMetafile(QByteArrayView head)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(head.data());
     const qsizetype n = head.size();
-    if (n >= 4 && readU32(b) == 0x9AC6CDD7u)  // placeable WMF
+    if (n >= 4 && qFromLittleEndian<quint32>(b) == 0x9AC6CDD7u)  // placeable WMF
         return MetafileKind::Wmf;
     if (n >= 6) {
-        const unsigned type = readU16(b), headerWords = readU16(b + 2), version = readU16(b + 4);
+        const unsigned type = qFromLittleEndian<quint16>(b),
+                       headerWords = qFromLittleEndian<quint16>(b + 2),
+                       version = qFromLittleEndian<quint16>(b + 4);
         if ((type == 1 || type == 2) && headerWords == 9 &&
             (version == 0x0300 || version == 0x0100))
             return MetafileKind::Wmf;
     }
-    if (n >= 44 && readU32(b) == 1 && readU32(b + 40) == 0x464D4520u)  // " EMF"
+    if (n >= 44 && qFromLittleEndian<quint32>(b) == 1 &&
+        qFromLittleEndian<quint32>(b + 40) == 0x464D4520u)  // " EMF"
         return MetafileKind::Emf;
     return MetafileKind::None;
 }

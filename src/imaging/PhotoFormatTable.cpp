@@ -1,5 +1,7 @@
 #include "imaging/PhotoFormatTable.h"
 
+#include "base/FileNames.h"
+
 #include <array>
 
 namespace umbravue::imaging {
@@ -18,14 +20,6 @@ constexpr std::array<EncoderEntry, 5> Encoders = {{
     {EncoderId::Tiff, "image/tiff"},
     {EncoderId::Png, "image/png"},
 }};
-
-QString asciiLower(QStringView text)
-{
-    QString lowered = text.toString();
-    for (QChar& c : lowered)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return lowered;
-}
 
 }  // namespace
 
@@ -52,7 +46,7 @@ const QList<PhotoFormat>& photoFormatTable()
 
 std::optional<PhotoFormat> findPhotoFormat(QStringView extension)
 {
-    const QString key = asciiLower(extension);
+    const QString key = QString::fromStdString(base::asciiLower(extension.toUtf8().toStdString()));
     for (const PhotoFormat& format : photoFormatTable())
         if (format.extension == key) return format;
     return std::nullopt;

@@ -1,10 +1,10 @@
 // WMF through libwmf's raster device. The device's own image cannot be released by the caller,
 // so it is asked for a PNG in memory instead, which libwmf cleans up after itself.
-#include "imaging/LittleEndian.h"
 #include "imaging/MetafileRenderers.h"
 
 #include <QByteArray>
 #include <QPainter>
+#include <QtEndian>
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
@@ -22,12 +22,13 @@ bool wmfRecordsAreSound(QByteArrayView bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    qsizetype pos = (n >= 4 && readU32(b) == PlaceableKey) ? PlaceableHeaderBytes : 0;
-    if (n < pos + StandardHeaderBytes || readU16(b + pos + 2) != 9) return false;
+    qsizetype pos =
+        (n >= 4 && qFromLittleEndian<quint32>(b) == PlaceableKey) ? PlaceableHeaderBytes : 0;
+    if (n < pos + StandardHeaderBytes || qFromLittleEndian<quint16>(b + pos + 2) != 9) return false;
     pos += StandardHeaderBytes;
     while (pos + 6 <= n) {
-        const std::uint64_t recordBytes = std::uint64_t(readU32(b + pos)) * 2;
-        const unsigned function = readU16(b + pos + 4);
+        const std::uint64_t recordBytes = std::uint64_t(qFromLittleEndian<quint32>(b + pos)) * 2;
+        const unsigned function = qFromLittleEndian<quint16>(b + pos + 4);
         if (recordBytes < 6 || recordBytes > std::uint64_t(n - pos)) return false;
         if (function == 0) return true;
         pos += qsizetype(recordBytes);
@@ -99,7 +100,8 @@ QImage renderWmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
     // A placeable metafile announces its frame: draw all of it, so what the file leaves
     // undrawn stays white. Without a frame only the drawn extent is known.
     const bool placeable =
-        readU32(reinterpret_cast<const unsigned char*>(bytes.data())) == PlaceableKey;
+        qFromLittleEndian<quint32>(reinterpret_cast<const unsigned char*>(bytes.data())) ==
+        PlaceableKey;
     if (placeable && widthPt > 0 && heightPt > 0)
         bbox = wmfD_Rect{{0, 0}, {float(widthPt), float(heightPt)}};
 

@@ -1,5 +1,7 @@
 #include "ui/EncryptedPhotoDevice.h"
 
+#include "fileops/FileMessages.h"
+
 #include <exception>
 #include <span>
 
@@ -30,7 +32,7 @@ qint64 EncryptedPhotoDevice::readData(char* data, qint64 maxSize)
         return qint64(
             reader_.read(std::span(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize))));
     } catch (const std::exception& error) {
-        setErrorString(QString::fromStdString(error.what()));
+        setErrorString(QString::fromStdString(fileops::errorText(error)));
         return -1;
     }
 }

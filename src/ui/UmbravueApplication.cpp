@@ -1,5 +1,6 @@
 #include "ui/UmbravueApplication.h"
 
+#include "fileops/FileMessages.h"
 #include "ui/Prompts.h"
 
 #include <QWidget>
@@ -37,7 +38,7 @@ bool UmbravueApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = QString::fromStdString(fileops::errorText(error));
         showError(receiver, text.isEmpty() ? QString::fromUtf8(UnknownErrorText) : text);
     } catch (...) {
         showError(receiver, QString::fromUtf8(UnknownErrorText));

@@ -2,10 +2,10 @@
 // whole folder, and a place; the batch itself runs in the cipher module.
 #include "ui/Unit7.h"
 
-#include "browse/Extensions.h"
-#include "browse/FolderListing.h"
+#include "browse/PhotoFolderScan.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/KeyTables.h"
+#include "fileops/FileMessages.h"
 #include "ui/Paths.h"
 #include "ui/ProgressRun.h"
 #include "ui/Prompts.h"
@@ -27,15 +27,6 @@ constexpr const char* EncryptFilter =
 QString existingFolderOr(const QString& folder, const QString& fallback)
 {
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : fallback;
-}
-
-cipher::FolderSource photoFolderSource()
-{
-    return {
-        [](const std::filesystem::path& folder) { return browse::listFolderEntryNames(folder); },
-        [](const std::filesystem::path& name) {
-            return browse::isEncryptableFileName(name.native());
-        }};
 }
 
 }  // namespace
@@ -76,14 +67,12 @@ void TForm7::Panel9Click()
     {
         ProgressRun run(Panel13, ProgressBar1, [this] { showProgress(true); });
         report = cipher::encryptBatch(cipher::programKeyTables(), request, run.hooks(),
-                                      photoFolderSource());
+                                      browse::photoFolderSource());
     }
     if (report.outcome != cipher::BatchOutcome::SourceMissing)
         LastTargetFolder = QFileInfo(*target).absolutePath();
-    if (report.outcome == cipher::BatchOutcome::SourceMissing)
-        prompts().showMessage(this, QString::fromUtf8(cipher::NoSuchSourceMessage));
-    else if (report.outcome == cipher::BatchOutcome::TargetExists)
-        prompts().showMessage(this, QString::fromUtf8(cipher::TargetExistsMessage));
+    const std::string_view message = fileops::messageFor(report.outcome);
+    if (!message.empty()) prompts().showMessage(this, QString::fromUtf8(message));
 }
 
 }  // namespace umbravue::ui

@@ -1,5 +1,6 @@
 #include "browse/PhotoFolderScan.h"
 #include "TempFolder.h"
+#include "base/FileError.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
 #include "browse/NaturalOrder.h"
@@ -37,18 +38,6 @@ TEST(Extensions, FifteenPhotoExtensionsComparedAfterAsciiLowering)
     for (const auto& c : cases)
         EXPECT_EQ(isEncryptableExtension(c.extension), c.encryptable) << c.extension;
     EXPECT_EQ(EncryptableExtensions.size(), 15u);
-}
-
-TEST(Extensions, ExtensionRunsFromTheLastDot)
-{
-    const struct {
-        const char* name;
-        const char* extension;
-    } cases[] = {
-        {"IMG_7.jpg", ".jpg"}, {"a.b.zelt", ".zelt"}, {"noext", ""},
-        {".zelt", ".zelt"},    {"trailing.", "."},    {"holiday.png.jpg", ".jpg"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(extensionOf(c.name), c.extension) << c.name;
 }
 
 TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries)
@@ -153,14 +142,43 @@ TEST(ScanPhotoFolder, FolderThatCannotBeListedGivesAnEmptyList)
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
-TEST(JoinFolderAndName, UsesExactlyOneSeparator)
+TEST(PhotoFolderSource, ListsEveryEntryInNaturalOrderAndTestsPhotoNames)
 {
-    EXPECT_EQ(joinFolderAndName("/", "a.jpg"), "/a.jpg");
-    EXPECT_EQ(joinFolderAndName("/photos", "a.jpg"), "/photos/a.jpg");
-    EXPECT_EQ(joinFolderAndName("/photos/", "a.jpg"), "/photos/a.jpg");
+    TempFolder folder;
+    for (const char* name : {"IMG_10.JPG", "IMG_2.jpg", ".hidden.png", "notes.txt"})
+        folder.touch(name);
+    std::filesystem::create_directory(folder.path() / "sub");
+    const base::FolderSource source = photoFolderSource();
+    EXPECT_EQ(source.list(folder.path()),
+              (std::vector<std::filesystem::path>{".hidden.png", "IMG_2.jpg", "IMG_10.JPG",
+                                                  "notes.txt", "sub"}));
+    EXPECT_TRUE(source.isEncryptable("IMG_10.JPG"));
+    EXPECT_FALSE(source.isEncryptable("notes.txt"));
 }
 
-TEST(JoinFolderAndName, RootFolderEntriesHaveOneSeparator)
+TEST(PhotoFolderSource, AFolderThatCannotBeListedIsAnErrorWithItsReason)
+{
+    TempFolder folder;
+    const auto file = folder.touch("a.jpg");
+    const struct {
+        std::filesystem::path folder;
+        std::errc reason;
+    } cases[] = {
+        {folder.path() / "missing", std::errc::no_such_file_or_directory},
+        {file, std::errc::not_a_directory},
+    };
+    for (const auto& c : cases) {
+        try {
+            photoFolderSource().list(c.folder);
+            ADD_FAILURE() << c.folder << " listed";
+        } catch (const base::FileError& error) {
+            EXPECT_EQ(error.path(), c.folder);
+            EXPECT_EQ(error.code(), c.reason);
+        }
+    }
+}
+
+TEST(FolderListing, RootFolderEntriesHaveOneSeparator)
 {
     // Writing into the real root is not for a test; its own entries show the joining.
     const auto entries = listFolderEntries("/", EntryFilter::AllEntries);

@@ -1,5 +1,8 @@
 #include "CipherTestSupport.h"
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +16,12 @@ cipher::KeyTables keysFor(std::u16string_view code)
     if (!cipher::buildKeyTables(code, keys))
         throw std::runtime_error("test code has no counted unit");
     return keys;
+}
+
+std::string sha256Hex(std::span<const std::uint8_t> data)
+{
+    const QByteArrayView bytes(data.data(), static_cast<qsizetype>(data.size()));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 std::vector<std::uint8_t> photoBytes(std::size_t length, std::uint32_t seed)

@@ -2,7 +2,6 @@
 // build must read what earlier builds wrote. Set UMBRAVUE_WRITE_GOLDEN=1 once to create a
 // missing fixture; an existing one is never rewritten.
 #include "CipherTestSupport.h"
-#include "Sha256.h"
 #include "cipher/EncryptedPhotoFile.h"
 
 #include <gtest/gtest.h>

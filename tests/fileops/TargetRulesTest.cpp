@@ -56,7 +56,8 @@ TEST(TargetRules, PlainNameAndProposals)
 TEST(TargetRules, SubFoldersJoinWithOneSeparator)
 {
     EXPECT_EQ(joinPath("/", CopiedPhotoFolder).native(), "/Скопированное фото");
-    EXPECT_EQ(joinPath("/home/u", DecryptedPhotoFolder).native(), "/home/u/Дешифрованное фото");
+    EXPECT_EQ(joinPath("/home/u", cipher::DecryptedFolderName).native(),
+              "/home/u/Дешифрованное фото");
     EXPECT_EQ(joinPath("/home/u/", CopiedFilesFolder).native(), "/home/u/Скопированные файлы");
     EXPECT_EQ(TargetExistsMessage,
               "Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.");
