@@ -1,17 +1,17 @@
 // Umbravue: starts the application with its general error box and shows the main window.
 // The program takes no arguments and keeps no settings.
+#include "ui/MainWindow.h"
 #include "ui/NoSettingsOnDisk.h"
 #include "ui/UmbravueApplication.h"
-#include "ui/Unit7.h"
 
 int main(int argc, char** argv)
 {
     umbravue::ui::UmbravueApplication application(argc, argv);
     umbravue::ui::keepNoSettingsOnDisk();
-    umbravue::ui::TForm7 mainWindow;
+    umbravue::ui::MainWindow mainWindow;
     // Closing the main window ends the program, also while the plain viewer is open.
-    QObject::connect(&mainWindow, &umbravue::ui::TForm7::closed, &application, &QApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&mainWindow, &umbravue::ui::MainWindow::closed, &application,
+                     &QApplication::quit, Qt::QueuedConnection);
     mainWindow.show();
     return application.exec();
 }

@@ -7,10 +7,9 @@
 
 namespace umbravue::ui {
 
-ViewingArea::ViewingArea(const QString& objectName, const QColor& color, QWidget* parent)
-    : QWidget(parent)
+ViewingArea::ViewingArea(const QColor& color, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(objectName);
+    setObjectName("viewingArea");
     fillBackground(*this, color);
 }
 
@@ -22,7 +21,7 @@ void ViewingArea::mouseDoubleClickEvent(QMouseEvent* event)
 
 PhotoView::PhotoView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName("Image1");
+    setObjectName("photoView");
 }
 
 void PhotoView::setPicture(QImage picture)

@@ -13,7 +13,7 @@ namespace umbravue::ui {
 class ViewingArea : public QWidget {
     Q_OBJECT
 public:
-    ViewingArea(const QString& objectName, const QColor& color, QWidget* parent);
+    ViewingArea(const QColor& color, QWidget* parent);
 
 signals:
     void doubleClicked();

@@ -1,9 +1,9 @@
 #include "ui/ViewerFileCommands.h"
 
 #include "fileops/FileCommands.h"
+#include "ui/DeleteConfirmation.h"
 #include "ui/OutcomeMessage.h"
 #include "ui/Paths.h"
-#include "ui/Unit8.h"
 #include "ui/ViewerWindow.h"
 
 namespace umbravue::ui {
@@ -38,15 +38,15 @@ void ViewerFileCommands::copy()
 
     constexpr fileops::TargetRow row = fileops::TargetRow::CopyPlain;
     const std::optional<fileops::ResolvedTarget> target =
-        askForTarget(&viewer_, SaveDialog1,
+        askForTarget(&viewer_, saveDialog_,
                      {.row = row,
                       .proposedName = fromFsPath(fileops::proposedName(row, *photo)),
-                      .startFolder = fromFsPath(LastCopyFolder.startFolder(*photo)),
+                      .startFolder = fromFsPath(lastCopyFolder_.startFolder(*photo)),
                       .requiredExtension = fileops::extensionOfPath(*photo),
                       .proposalPath = *photo,
                       .takeFocusBack = traits_.takesFocusBack});
     if (!target) return;
-    LastCopyFolder.remember(target->chosenFolder);
+    lastCopyFolder_.remember(target->chosenFolder);
     showOutcome(&viewer_, fileops::copyPhoto(*photo, target->target));
 }
 
@@ -62,7 +62,7 @@ void ViewerFileCommands::move()
     std::optional<QString> startFolder;
     if (row == fileops::TargetRow::MoveMain) startFolder = fromFsPath(photo->parent_path());
     const std::optional<fileops::ResolvedTarget> target =
-        askForTarget(&viewer_, SaveDialog1,
+        askForTarget(&viewer_, saveDialog_,
                      {.row = row,
                       .proposedName = fromFsPath(fileops::proposedName(row, *photo)),
                       .startFolder = startFolder,
@@ -79,7 +79,7 @@ void ViewerFileCommands::remove()
     if (!photo) return;
     release();
     // Nothing happens while a confirmation is already open.
-    TForm8::ask(&viewer_, fromFsPath(*photo));
+    DeleteConfirmation::ask(&viewer_, fromFsPath(*photo));
 }
 
 }  // namespace umbravue::ui

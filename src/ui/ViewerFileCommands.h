@@ -29,12 +29,12 @@ public:
 
     void copy();    // the plain viewer's "Копировать файл"
     void move();    // "Переместить файл"
-    void remove();  // "Удалить файл", confirmed in TForm8
+    void remove();  // "Удалить файл", confirmed in DeleteConfirmation
 
-    // SaveDialog1 of the window: copy gives it its starting folder, the plain viewer's move
+    // The window's save dialog: copy gives it its starting folder, the plain viewer's move
     // keeps what it last had.
-    const WindowSaveDialog& saveDialog() const { return SaveDialog1; }
-    const fileops::LastCopyFolder& lastCopyFolder() const { return LastCopyFolder; }
+    const WindowSaveDialog& saveDialog() const { return saveDialog_; }
+    const fileops::LastCopyFolder& lastCopyFolder() const { return lastCopyFolder_; }
 
 private:
     // The stop action, then the current photo's path when its file exists ("Нет файла."
@@ -44,9 +44,9 @@ private:
 
     ViewerWindow& viewer_;
     Traits traits_;
-    WindowSaveDialog SaveDialog1;
+    WindowSaveDialog saveDialog_;
     // Lives as long as the window: each new plain viewer starts without one.
-    fileops::LastCopyFolder LastCopyFolder;
+    fileops::LastCopyFolder lastCopyFolder_;
 };
 
 }  // namespace umbravue::ui

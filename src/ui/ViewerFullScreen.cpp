@@ -11,7 +11,7 @@
 
 namespace umbravue::ui {
 
-void ViewerWindow::Image1DblClick()
+void ViewerWindow::toggleFullScreen()
 {
     if (!readyForFullScreen()) return;
     if (fullScreen_)
@@ -24,9 +24,9 @@ void ViewerWindow::Image1DblClick()
 
 void ViewerWindow::enterFullScreen()
 {
-    Panel2->hide();
-    Label1->hide();
-    Label2->hide();
+    buttonBar_->hide();
+    pathLabel_->hide();
+    positionLabel_->hide();
     savedGeometry_ = geometry();
     savedFlags_ = windowFlags();
     fullScreen_ = true;
@@ -44,9 +44,9 @@ void ViewerWindow::leaveFullScreen()
     setWindowFlags(savedFlags_);
     setGeometry(savedGeometry_);
     show();
-    Panel2->show();
-    Label1->show();
-    Label2->show();
+    buttonBar_->show();
+    pathLabel_->show();
+    positionLabel_->show();
     layOut();
 }
 

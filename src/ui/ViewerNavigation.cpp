@@ -19,27 +19,27 @@ QColor toQColor(browse::Rgb rgb)
 
 }  // namespace
 
-void ViewerWindow::Panel3Click()
+void ViewerWindow::goForward()
 {
     carryOut(slideshow_.forwardAction(list_));
 }
 
-void ViewerWindow::Panel5Click()
+void ViewerWindow::goBack()
 {
     carryOut(slideshow_.backAction(list_));
 }
 
-void ViewerWindow::Panel4Click()
+void ViewerWindow::stopSlideshow()
 {
     carryOut(slideshow_.stopAction());
 }
 
-void ViewerWindow::Timer1Timer()
+void ViewerWindow::advanceSlideshow()
 {
     carryOut(slideshow_.tick(list_));
 }
 
-void ViewerWindow::choiceChecked(QRadioButton* choice)
+void ViewerWindow::applyIntervalChoice(QRadioButton* choice)
 {
     if (!choice->isChecked()) return;
     const auto index =
@@ -54,7 +54,7 @@ void ViewerWindow::stopForCommand()
 {
     carryOut(slideshow_.stopAction());
     // Whatever the mode, the buttons now show the stopped colours.
-    Timer1->stop();
+    slideshowTimer_->stop();
     paintButtons(browse::ButtonScheme::Stopped);
 }
 
@@ -64,20 +64,20 @@ void ViewerWindow::carryOut(const browse::Reaction& reaction)
     case browse::TimerOrder::Keep:
         break;
     case browse::TimerOrder::Start:
-        if (!Timer1->isActive()) Timer1->start(slideshow_.intervalMs());
+        if (!slideshowTimer_->isActive()) slideshowTimer_->start(slideshow_.intervalMs());
         break;
     case browse::TimerOrder::Stop:
-        Timer1->stop();
+        slideshowTimer_->stop();
         break;
     case browse::TimerOrder::Restart:
         // A running timer begins a new wait; a stopped one stays stopped.
-        Timer1->setInterval(slideshow_.intervalMs());
+        slideshowTimer_->setInterval(slideshow_.intervalMs());
         break;
     }
     paintButtons();
     if (reaction.showPhoto) {
         positionChanged();
-        ipl();
+        showCurrentPhoto();
     }
 }
 
@@ -90,9 +90,9 @@ void ViewerWindow::paintButtons()
 void ViewerWindow::paintButtons(browse::ButtonScheme scheme)
 {
     const browse::ButtonColours colours = browse::coloursOf(scheme);
-    Panel5->setColor(toQColor(colours.back));
-    Panel4->setColor(toQColor(colours.stop));
-    Panel3->setColor(toQColor(colours.forward));
+    backButton_->setColor(toQColor(colours.back));
+    stopButton_->setColor(toQColor(colours.stop));
+    forwardButton_->setColor(toQColor(colours.forward));
 }
 
 }  // namespace umbravue::ui

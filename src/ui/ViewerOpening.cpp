@@ -26,7 +26,7 @@ QString firstDroppedPath(const QMimeData* data)
 
 }  // namespace
 
-void ViewerWindow::Panel6Click()
+void ViewerWindow::openPhoto()
 {
     // Without a code the main window opens the code window; a pending drop stays pending.
     if (!readyToOpen()) return;
@@ -56,10 +56,11 @@ void ViewerWindow::openPath(const QString& path)
     browse::scanPhotoFolder(list_, chosen.parent_path(), kind_);
     list_.setPosition(browse::findPhotoPosition(list_, chosen));
     photoListOpened();
-    ipl();
+    showCurrentPhoto();
 
     const bool navigable = list_.last() != 0;
-    for (PanelButton* button : {Panel3, Panel4, Panel5, Panel8}) button->setEnabled(navigable);
+    for (PanelButton* button : {forwardButton_, stopButton_, backButton_, previewButton_})
+        button->setEnabled(navigable);
     enableAfterOpen(navigable);
     carryOut(slideshow_.folderOpened(list_));
 }
@@ -91,7 +92,7 @@ void ViewerWindow::dropFile(const QString& path)
     activateWindow();
     if (!path.isEmpty() && takesDroppedFile(path)) {
         pendingDrop_ = path;
-        Panel6Click();
+        openPhoto();
     }
     activateWindow();
 }

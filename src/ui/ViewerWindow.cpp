@@ -7,9 +7,11 @@
 #include "ui/PanelButton.h"
 #include "ui/PhotoView.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
@@ -35,8 +37,7 @@ QLabel* whiteLabel(const QString& name, QWidget* parent)
 }  // namespace
 
 ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
-                           const BarPlan& plan, const QString& viewAreaName,
-                           const QColor& viewColor)
+                           const BarPlan& plan, const QColor& viewColor)
     : QWidget(parent, Qt::Window), list_(list), kind_(kind), roomUnderView_(plan.roomUnderView)
 {
     setFont(fontInPoints("Tahoma", 8));
@@ -48,22 +49,22 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     const QScreen* screen = QGuiApplication::primaryScreen();
     screenSize_ = screen ? screen->geometry().size() : QSize(758, 515);
 
-    viewArea_ = new ViewingArea(viewAreaName, viewColor, this);
-    Image1 = new PhotoView(viewArea_);
-    Image1->setGeometry(0, 0, 0, 0);
-    Label1 = whiteLabel("Label1", this);
-    Label2 = whiteLabel("Label2", this);
+    viewingArea_ = new ViewingArea(viewColor, this);
+    photoView_ = new PhotoView(viewingArea_);
+    photoView_->setGeometry(0, 0, 0, 0);
+    pathLabel_ = whiteLabel("pathLabel", this);
+    positionLabel_ = whiteLabel("positionLabel", this);
     buildBar(plan);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(browse::StartIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &ViewerWindow::Timer1Timer);
-    connect(viewArea_, &ViewingArea::doubleClicked, this, &ViewerWindow::Image1DblClick);
-    connect(Image1, &PhotoView::doubleClicked, this, &ViewerWindow::Image1DblClick);
+    slideshowTimer_ = new QTimer(this);
+    slideshowTimer_->setObjectName("slideshowTimer");
+    slideshowTimer_->setInterval(browse::StartIntervalMs);
+    connect(slideshowTimer_, &QTimer::timeout, this, &ViewerWindow::advanceSlideshow);
+    connect(viewingArea_, &ViewingArea::doubleClicked, this, &ViewerWindow::toggleFullScreen);
+    connect(photoView_, &PhotoView::doubleClicked, this, &ViewerWindow::toggleFullScreen);
 
     keyCapture_ = new KeyCapture(
-        this, [this](QKeyEvent& key) { return FormShortCut(key.key(), key.modifiers()); });
+        this, [this](QKeyEvent& key) { return handleKey(key.key(), key.modifiers()); });
 
     resize(758, 515);
     // A hidden window gets its resize event only when shown; the start layout is needed now.
@@ -75,34 +76,37 @@ ViewerWindow::~ViewerWindow() = default;
 
 void ViewerWindow::buildBar(const BarPlan& plan)
 {
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName("Panel2");
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    fillBackground(*Panel2, ButtonNormalColor);
-    Panel2->resize(plan.barWidth, BarHeight);
+    buttonBar_ = new QFrame(this);
+    buttonBar_->setObjectName("buttonBar");
+    buttonBar_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    fillBackground(*buttonBar_, ButtonNormalColor);
+    buttonBar_->resize(plan.barWidth, BarHeight);
 
-    Panel11 = addBarButton("Panel11", "< >", "Нажмите клавишу 9", plan.collapseX, plan.choicesX);
-    Panel8 = addBarButton("Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", plan.previewX,
-                          plan.backX);
-    Panel5 = addBarButton("Panel5", "Назад", "Стрелка влево", plan.backX, plan.stopX);
-    Panel4 = addBarButton("Panel4", "Стоп", "Стрелка вниз", plan.stopX, plan.forwardX);
-    Panel3 = addBarButton("Panel3", "Вперёд", "Стрелка вправо", plan.forwardX, plan.forwardEndX);
-    Panel6 = addBarButton("Panel6", "Открыть", "", plan.openX, plan.openEndX);
-    for (PanelButton* button : {Panel8, Panel5, Panel4, Panel3}) button->setEnabled(false);
-    connect(Panel11, &PanelButton::clicked, this, &ViewerWindow::Panel11Click);
-    connect(Panel8, &PanelButton::clicked, this, [this] { previewAction(); });
-    connect(Panel5, &PanelButton::clicked, this, &ViewerWindow::Panel5Click);
-    connect(Panel4, &PanelButton::clicked, this, &ViewerWindow::Panel4Click);
-    connect(Panel3, &PanelButton::clicked, this, &ViewerWindow::Panel3Click);
-    connect(Panel6, &PanelButton::clicked, this, &ViewerWindow::Panel6Click);
+    collapseButton_ =
+        addBarButton("collapseButton", "< >", "Нажмите клавишу 9", plan.collapseX, plan.choicesX);
+    previewButton_ = addBarButton("previewButton", "Предосмотр", "Нажмите клавишу - Enter, Пробел",
+                                  plan.previewX, plan.backX);
+    backButton_ = addBarButton("backButton", "Назад", "Стрелка влево", plan.backX, plan.stopX);
+    stopButton_ = addBarButton("stopButton", "Стоп", "Стрелка вниз", plan.stopX, plan.forwardX);
+    forwardButton_ =
+        addBarButton("forwardButton", "Вперёд", "Стрелка вправо", plan.forwardX, plan.forwardEndX);
+    openButton_ = addBarButton("openButton", "Открыть", "", plan.openX, plan.openEndX);
+    for (PanelButton* button : {previewButton_, backButton_, stopButton_, forwardButton_})
+        button->setEnabled(false);
+    connect(collapseButton_, &PanelButton::clicked, this, &ViewerWindow::toggleIntervalChoices);
+    connect(previewButton_, &PanelButton::clicked, this, [this] { openPreview(); });
+    connect(backButton_, &PanelButton::clicked, this, &ViewerWindow::goBack);
+    connect(stopButton_, &PanelButton::clicked, this, &ViewerWindow::stopSlideshow);
+    connect(forwardButton_, &PanelButton::clicked, this, &ViewerWindow::goForward);
+    connect(openButton_, &PanelButton::clicked, this, &ViewerWindow::openPhoto);
 
-    Panel12 = new QFrame(Panel2);
-    Panel12->setObjectName("Panel12");
-    fillBackground(*Panel12, ButtonNormalColor);
-    Panel12->setGeometry(plan.choicesX, 2, ChoicesCollapsedWidth, ButtonHeight);
+    intervalChoices_ = new QFrame(buttonBar_);
+    intervalChoices_->setObjectName("intervalChoices");
+    fillBackground(*intervalChoices_, ButtonNormalColor);
+    intervalChoices_->setGeometry(plan.choicesX, 2, ChoicesCollapsedWidth, ButtonHeight);
     buildChoices();
     // Expanded, the choices lie over the buttons next to them.
-    Panel12->raise();
+    intervalChoices_->raise();
 }
 
 void ViewerWindow::buildChoices()
@@ -113,20 +117,24 @@ void ViewerWindow::buildChoices()
         const char* hint;
     };
     static constexpr Choice plan[] = {
-        {"RadioButton9", "Руч.", "Нажмите клавишу 8"}, {"RadioButton1", "1", "Нажмите клавишу 1"},
-        {"RadioButton2", "2", "Нажмите клавишу 2"},    {"RadioButton3", "3", "Нажмите клавишу 3"},
-        {"RadioButton4", "5", "Нажмите клавишу 5"},    {"RadioButton5", "10", "Нажмите клавишу 6"},
-        {"RadioButton6", "20", "Нажмите клавишу 7"},
+        {"manualChoice", "Руч.", "Нажмите клавишу 8"},
+        {"interval1sChoice", "1", "Нажмите клавишу 1"},
+        {"interval2sChoice", "2", "Нажмите клавишу 2"},
+        {"interval3sChoice", "3", "Нажмите клавишу 3"},
+        {"interval5sChoice", "5", "Нажмите клавишу 5"},
+        {"interval10sChoice", "10", "Нажмите клавишу 6"},
+        {"interval20sChoice", "20", "Нажмите клавишу 7"},
     };
     int x = 2;
     for (std::size_t i = 0; i < choices_.size(); ++i) {
-        auto* choice = new QRadioButton(QString::fromUtf8(plan[i].caption), Panel12);
+        auto* choice = new QRadioButton(QString::fromUtf8(plan[i].caption), intervalChoices_);
         choice->setObjectName(plan[i].name);
         choice->setToolTip(QString::fromUtf8(plan[i].hint));
         const int width = i == 0 ? 44 : 34;
         choice->setGeometry(x, 1, width, ButtonHeight - 2);
         x += width + (i == 0 ? 2 : 1);
-        connect(choice, &QRadioButton::clicked, this, [this, choice] { choiceChecked(choice); });
+        connect(choice, &QRadioButton::clicked, this,
+                [this, choice] { applyIntervalChoice(choice); });
         choices_[i] = choice;
     }
     choices_[0]->setChecked(true);
@@ -135,7 +143,7 @@ void ViewerWindow::buildChoices()
 PanelButton* ViewerWindow::addBarButton(const QString& name, const QString& caption,
                                         const QString& hint, int x, int nextX)
 {
-    auto* button = new PanelButton(name, caption, Panel2);
+    auto* button = new PanelButton(name, caption, buttonBar_);
     button->setHint(hint);
     placeInBar(button, x, nextX);
     return button;
@@ -144,12 +152,12 @@ PanelButton* ViewerWindow::addBarButton(const QString& name, const QString& capt
 void ViewerWindow::placeInBar(QWidget* control, int x, int nextX)
 {
     control->setGeometry(x, 2, nextX - x - 2, ButtonHeight);
-    if (Panel12) Panel12->raise();
+    if (intervalChoices_) intervalChoices_->raise();
 }
 
 QSize ViewerWindow::viewSize() const
 {
-    return viewArea_->size();
+    return viewingArea_->size();
 }
 
 void ViewerWindow::resizeEvent(QResizeEvent* event)
@@ -162,45 +170,52 @@ void ViewerWindow::layOut()
 {
     const int w = width();
     const int h = height();
-    viewArea_->setGeometry(0, 0, w, fullScreen_ ? h : h - roomUnderView_);
-    Panel2->move(Panel2->x(), h - roomUnderView_ + 2);
+    viewingArea_->setGeometry(0, 0, w, fullScreen_ ? h : h - roomUnderView_);
+    buttonBar_->move(buttonBar_->x(), h - roomUnderView_ + 2);
     centreBar();
-    Label1->setGeometry(4, h - LabelHeight - 1, Label1->sizeHint().width(), LabelHeight);
+    pathLabel_->setGeometry(4, h - LabelHeight - 1, pathLabel_->sizeHint().width(), LabelHeight);
     showPosition();
 }
 
 void ViewerWindow::centreBar()
 {
-    if (Panel2->width() < viewArea_->width())
-        Panel2->move((viewArea_->width() - Panel2->width()) / 2, Panel2->y());
+    if (buttonBar_->width() < viewingArea_->width())
+        buttonBar_->move((viewingArea_->width() - buttonBar_->width()) / 2, buttonBar_->y());
 }
 
 void ViewerWindow::setStatus(const QString& text)
 {
-    Label1->setText(text);
-    Label1->resize(Label1->sizeHint().width(), LabelHeight);
+    pathLabel_->setText(text);
+    pathLabel_->resize(pathLabel_->sizeHint().width(), LabelHeight);
+}
+
+void ViewerWindow::showListPosition()
+{
+    positionLabel_->setText(QString::number(list_.position()));
+    showPosition();
 }
 
 void ViewerWindow::showPosition()
 {
-    Label2->resize(Label2->sizeHint().width(), LabelHeight);
-    Label2->move(width() - Label2->width() - 4, height() - LabelHeight - 1);
+    positionLabel_->resize(positionLabel_->sizeHint().width(), LabelHeight);
+    positionLabel_->move(width() - positionLabel_->width() - 4, height() - LabelHeight - 1);
 }
 
 void ViewerWindow::fitImage(double aspect, browse::Centring centring)
 {
     const QSize view = viewSize();
     const browse::Fit fit = browse::fitByAspect(view.width(), view.height(), aspect, centring);
-    Image1->setGeometry(fit.left, fit.top, fit.width, fit.height);
+    photoView_->setGeometry(fit.left, fit.top, fit.width, fit.height);
 }
 
-void ViewerWindow::Panel11Click()
+void ViewerWindow::toggleIntervalChoices()
 {
-    const bool collapse = Panel12->width() > ChoicesCollapsedWidth;
-    Panel12->resize(collapse ? ChoicesCollapsedWidth : ChoicesExpandedWidth, Panel12->height());
+    const bool collapse = intervalChoices_->width() > ChoicesCollapsedWidth;
+    intervalChoices_->resize(collapse ? ChoicesCollapsedWidth : ChoicesExpandedWidth,
+                             intervalChoices_->height());
 }
 
-bool ViewerWindow::FormShortCut(int key, Qt::KeyboardModifiers modifiers)
+bool ViewerWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
     return dispatchKey(keys_, key, modifiers);
 }
@@ -211,13 +226,13 @@ KeyMap ViewerWindow::sharedKeys()
         return [control] { return control->isEnabled(); };
     };
     KeyMap keys{
-        {Qt::Key_Right, enabled(Panel3), [this] { Panel3Click(); }},
-        {Qt::Key_Left, enabled(Panel5), [this] { Panel5Click(); }},
-        {Qt::Key_Down, enabled(Panel4), [this] { Panel4Click(); }},
-        {Qt::Key_M, {}, [this] { Image1DblClick(); }},
+        {Qt::Key_Right, enabled(forwardButton_), [this] { goForward(); }},
+        {Qt::Key_Left, enabled(backButton_), [this] { goBack(); }},
+        {Qt::Key_Down, enabled(stopButton_), [this] { stopSlideshow(); }},
+        {Qt::Key_M, {}, [this] { toggleFullScreen(); }},
     };
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
-        keys.push_back({key, enabled(Panel8), [this] { previewAction(); }});
+        keys.push_back({key, enabled(previewButton_), [this] { openPreview(); }});
     return keys;
 }
 
@@ -229,10 +244,33 @@ void ViewerWindow::addChoiceKeys(KeyMap& keys, const std::array<int, 7>& digitKe
                         [this, choice] { return !fullScreen_ && choice->isEnabled(); },
                         [this, choice] {
                             choice->setChecked(true);
-                            choiceChecked(choice);
+                            applyIntervalChoice(choice);
                             choice->setFocus();
                         }});
     }
+}
+
+void ViewerWindow::addNavigationItems(QMenu& menu)
+{
+    backAction_ = addMenuItem(menu, "backAction", "Назад", false);
+    stopAction_ = addMenuItem(menu, "stopAction", "Стоп", false);
+    forwardAction_ = addMenuItem(menu, "forwardAction", "Вперёд", false);
+    const auto actWhileEnabled = [this](QAction* item, PanelButton* button,
+                                        void (ViewerWindow::*command)()) {
+        connect(item, &QAction::triggered, this, [this, button, command] {
+            if (button->isEnabled()) (this->*command)();
+        });
+    };
+    actWhileEnabled(backAction_, backButton_, &ViewerWindow::goBack);
+    actWhileEnabled(stopAction_, stopButton_, &ViewerWindow::stopSlideshow);
+    actWhileEnabled(forwardAction_, forwardButton_, &ViewerWindow::goForward);
+}
+
+void ViewerWindow::enableNavigationItems()
+{
+    // Once enabled, the items stay so; they act only through their buttons.
+    for (QAction* item : {backAction_, stopAction_, forwardAction_})
+        if (item) item->setEnabled(true);
 }
 
 }  // namespace umbravue::ui

@@ -2,7 +2,7 @@
 // What the two viewer windows share: the viewing area with the photo and the two labels,
 // the button bar with its collapsible interval choices, the photo list, navigation and the
 // slideshow, full screen, the Open action with its dialog and dropped files, and the
-// table-driven keyboard map. TForm7 (encrypted photos) and TForm7g (plain photos) add only
+// table-driven keyboard map. MainWindow (encrypted photos) and PlainViewer (plain photos) add only
 // what differs: how a photo is read and drawn, which files are listed, their own buttons,
 // menus and keys.
 #include "browse/Fit.h"
@@ -11,13 +11,14 @@
 #include "browse/Slideshow.h"
 #include "ui/ViewerKeyMap.h"
 
+#include <QFrame>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <array>
 #include <optional>
 
-class QFrame;
+class QAction;
 class QLabel;
 class QMenu;
 class QRadioButton;
@@ -61,34 +62,36 @@ public:
     bool inFullScreen() const { return fullScreen_; }
 
     // Navigation and slideshow.
-    void Panel3Click();  // "Вперёд"
-    void Panel4Click();  // "Стоп"
-    void Panel5Click();  // "Назад"
-    void Timer1Timer();
+    void goForward();      // "Вперёд"
+    void stopSlideshow();  // "Стоп"
+    void goBack();         // "Назад"
+    void advanceSlideshow();
     // A radio button was checked (by a click or a key): its interval, or manual mode.
-    void choiceChecked(QRadioButton* choice);
+    void applyIntervalChoice(QRadioButton* choice);
     // The stop action that every command on the photos runs first: the timer stops and the
     // buttons take the stopped colours, whatever the mode.
     void stopForCommand();
 
-    void Panel11Click();    // "< >": collapse or expand the interval choices
-    void Image1DblClick();  // the full-screen toggle
+    void toggleIntervalChoices();  // "< >": collapse or expand the interval choices
+    void toggleFullScreen();       // also the M key and a double click on the photo
+    // "Предосмотр"; each viewer has its own.
+    virtual void openPreview() = 0;
 
     // The Open action; a pending drop is opened without the dialog.
-    void Panel6Click();
+    void openPhoto();
     // A file dropped onto the window; only files the window lists are taken.
     void dropFile(const QString& path);
     bool dropPending() const { return pendingDrop_.has_value(); }
 
     // Shows the photo at the list's position.
-    virtual void ipl() = 0;
+    virtual void showCurrentPhoto() = 0;
 
     // The window's one key handler; true when the key was taken.
-    bool FormShortCut(int key, Qt::KeyboardModifiers modifiers);
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
-                 const BarPlan& plan, const QString& viewAreaName, const QColor& viewColor);
+                 const BarPlan& plan, const QColor& viewColor);
 
     // A bar button at x, as wide as the room up to nextX (the next button or the bar's end).
     PanelButton* addBarButton(const QString& name, const QString& caption, const QString& hint,
@@ -101,6 +104,10 @@ protected:
     KeyMap sharedKeys();
     // Digit keys that check the radio buttons, in the order of choices().
     void addChoiceKeys(KeyMap& keys, const std::array<int, 7>& digitKeys);
+    // "Назад", "Стоп", "Вперёд" of a popup menu: enabled after an Open action of a list of
+    // more than one photo, and acting only while their bar buttons do.
+    void addNavigationItems(QMenu& menu);
+    void enableNavigationItems();
 
     // Differences between the windows.
     virtual bool readyToOpen() { return true; }
@@ -111,11 +118,12 @@ protected:
     virtual void positionChanged() {}                  // before a step shows its photo
     virtual bool readyForFullScreen() = 0;
     virtual void afterFullScreenToggle() {}
-    virtual void previewAction() {}
 
     void fitImage(double aspect, browse::Centring centring);
     QSize viewSize() const;
     void setStatus(const QString& text);
+    // Writes the list's position into the position label and places it.
+    void showListPosition();
     void showPosition();
     void centreBar();
     void paintButtons();
@@ -125,20 +133,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-    ViewingArea* viewArea_ = nullptr;
-    PhotoView* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QFrame* Panel2 = nullptr;  // the button bar
-    PanelButton* Panel11 = nullptr;
-    QFrame* Panel12 = nullptr;  // the interval choices
-    PanelButton* Panel8 = nullptr;
-    PanelButton* Panel5 = nullptr;
-    PanelButton* Panel4 = nullptr;
-    PanelButton* Panel3 = nullptr;
-    PanelButton* Panel6 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QSize screenSize_;
+    ViewingArea* viewingArea() const { return viewingArea_; }
+    PhotoView* photoView() const { return photoView_; }
+    QWidget* buttonBar() const { return buttonBar_; }
+    QSize screenSize() const { return screenSize_; }
+    void setScreenSize(QSize size) { screenSize_ = size; }
 
 private:
     void buildBar(const BarPlan& plan);
@@ -150,6 +149,24 @@ private:
     void enterFullScreen();
     void leaveFullScreen();
     void layOut();
+
+    ViewingArea* viewingArea_ = nullptr;
+    PhotoView* photoView_ = nullptr;
+    QLabel* pathLabel_ = nullptr;
+    QLabel* positionLabel_ = nullptr;
+    QFrame* buttonBar_ = nullptr;
+    PanelButton* collapseButton_ = nullptr;
+    QFrame* intervalChoices_ = nullptr;
+    PanelButton* previewButton_ = nullptr;
+    PanelButton* backButton_ = nullptr;
+    PanelButton* stopButton_ = nullptr;
+    PanelButton* forwardButton_ = nullptr;
+    PanelButton* openButton_ = nullptr;
+    QTimer* slideshowTimer_ = nullptr;
+    QAction* backAction_ = nullptr;
+    QAction* stopAction_ = nullptr;
+    QAction* forwardAction_ = nullptr;
+    QSize screenSize_;
 
     browse::PhotoList& list_;
     browse::ViewerKind kind_;

@@ -3,9 +3,9 @@
 
 #include "cipher/EncryptedPhotoFile.h"
 #include "ui/Keyboard.h"
+#include "ui/MainWindow.h"
 #include "ui/PanelButton.h"
 #include "ui/ScriptedPrompts.h"
-#include "ui/Unit7.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,7 +24,7 @@ struct EncryptFixture : ::testing::Test {
     QTemporaryDir target;
     ScriptedPrompts script;
     ScopedPrompts installed{script};
-    TForm7 window;
+    MainWindow window;
     std::vector<std::int64_t> maxima;
 
     QString src(const QString& name) const { return source.filePath(name); }
@@ -36,16 +36,16 @@ struct EncryptFixture : ::testing::Test {
     }
     void encrypt(const QStringList& chosen, const QString& typedTarget, bool all = false)
     {
-        window.findChild<QCheckBox*>("CheckBox2")->setChecked(all);
+        window.findChild<QCheckBox*>("wholeFolderCheckBox")->setChecked(all);
         script.answerOpen(chosen);
         script.answerSave(typedTarget);
         // The strip is hidden afterwards but keeps the maximum the batch set.
-        auto* bar = window.findChild<QProgressBar*>("ProgressBar1");
+        auto* bar = window.findChild<QProgressBar*>("progressBar");
         bar->setMaximum(12345);
-        window.Panel9Click();
+        window.encryptPhotos();
         if (bar->maximum() != 12345) maxima.push_back(bar->maximum());
         EXPECT_TRUE(script.allAnswersUsed());
-        EXPECT_TRUE(window.findChild<QWidget*>("Panel13")->isHidden());
+        EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
     }
 };
 
@@ -131,16 +131,16 @@ TEST_F(EncryptFixture, CtrlHeldStopsABatchBeforeItsFirstPhoto)
 TEST_F(EncryptFixture, CancellingADialogStopsTheSlideshowAndWritesNothing)
 {
     writeJpeg(src("a.jpg"), 8, 8);
-    window.FormShortCut(Qt::Key_1, Qt::NoModifier);
-    window.findChild<QTimer*>("Timer1")->start();
+    window.handleKey(Qt::Key_1, Qt::NoModifier);
+    window.findChild<QTimer*>("slideshowTimer")->start();
     script.cancelOpen();
-    window.Panel9Click();
-    EXPECT_FALSE(window.findChild<QTimer*>("Timer1")->isActive());
-    EXPECT_EQ(window.findChild<PanelButton*>("Panel4")->color(), QColor(24, 167, 153));
+    window.encryptPhotos();
+    EXPECT_FALSE(window.findChild<QTimer*>("slideshowTimer")->isActive());
+    EXPECT_EQ(window.findChild<PanelButton*>("stopButton")->color(), QColor(24, 167, 153));
 
     script.answerOpen(src("a.jpg"));
     script.cancelSave();
-    window.Panel9Click();
+    window.encryptPhotos();
     EXPECT_TRUE(written().isEmpty());
     EXPECT_TRUE(script.allAnswersUsed());
 }

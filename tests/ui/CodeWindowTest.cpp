@@ -1,10 +1,10 @@
-#include "ui/Unit2.h"
+#include "ui/CodeWindow.h"
 
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
+#include "ui/HelpWindow.h"
 #include "ui/QtPrompts.h"
 #include "ui/ScriptedPrompts.h"
-#include "ui/Unit5.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -56,13 +56,16 @@ struct CodeWindowFixture : ::testing::Test {
     ScriptedPrompts script;
     ScopedPrompts installed{script};
     KeyTables tables;
-    QPointer<TForm2> form = new TForm2(nullptr, tables);
+    QPointer<CodeWindow> form = new CodeWindow(nullptr, tables);
 
     CodeWindowFixture() { form->show(); }
     ~CodeWindowFixture() override { delete form.data(); }
 
-    void type(const QString& text) { form->Memo1->setPlainText(text); }
-    QString boxText() const { return form->Memo1->toPlainText(); }
+    void type(const QString& text)
+    {
+        form->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(text);
+    }
+    QString boxText() const { return form->findChild<QPlainTextEdit*>("codeEdit")->toPlainText(); }
     bool closed() const { return !form || !form->isVisible(); }
 };
 
@@ -71,23 +74,27 @@ TEST_F(CodeWindowFixture, StartsEmptyWithItsButtonsInOneRow)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Код  Umbravue"));
     EXPECT_EQ(form->size(), QSize(603, 397));
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0, 102, 204));
-    auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
-    ASSERT_EQ(memo, form->Memo1);
+    auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("codeEdit"));
+    ASSERT_NE(memo, nullptr);
     EXPECT_TRUE(memo->toPlainText().isEmpty());
     EXPECT_EQ(memo->size(), QSize(599, 351));
 
-    const char* captions[] = {"Справка", "Сайт программы", "Открыть", "Сохранить", "Просмотр"};
+    const std::pair<const char*, const char*> buttons[] = {{"helpButton", "Справка"},
+                                                           {"websiteButton", "Сайт программы"},
+                                                           {"loadButton", "Открыть"},
+                                                           {"saveButton", "Сохранить"},
+                                                           {"acceptButton", "Просмотр"}};
     int previousRight = -1;
-    for (int i = 0; i < 5; ++i) {
-        auto* button = form->findChild<QPushButton*>(QStringLiteral("Button%1").arg(i + 1));
-        ASSERT_NE(button, nullptr) << i + 1;
-        EXPECT_EQ(button->text(), QString::fromUtf8(captions[i]));
+    for (const auto& [name, caption] : buttons) {
+        auto* button = form->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), QString::fromUtf8(caption));
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_GT(button->y(), memo->geometry().bottom());
         EXPECT_GT(button->x(), previousRight);
         previousRight = button->geometry().right();
     }
-    EXPECT_EQ(TForm2::current(), form.data());
+    EXPECT_EQ(CodeWindow::current(), form.data());
 }
 
 TEST_F(CodeWindowFixture, NoCodeKeepsTheWindowAndTheEarlierKey)
@@ -95,7 +102,7 @@ TEST_F(CodeWindowFixture, NoCodeKeepsTheWindowAndTheEarlierKey)
     tables = tablesFor(u"earlier code");
     const KeyTables before = tables;
     type(QStringLiteral("  \n \n"));
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
     EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Нет кода")});
     EXPECT_FALSE(closed());
     EXPECT_EQ(boxText(), QStringLiteral("  \n \n"));
@@ -106,25 +113,35 @@ TEST_F(CodeWindowFixture, AcceptByButtonOrF1BuildsTheKeyOfTheWholeText)
 {
     struct Case {
         const char* how;
-        std::function<void(TForm2&)> accept;
+        std::function<void(CodeWindow&)> accept;
     };
     const Case ways[] = {
-        {"Просмотр", [](TForm2& f) { QTest::mouseClick(f.Button5, Qt::LeftButton); }},
-        {"F1 in the text box", [](TForm2& f) { QTest::keyClick(f.Memo1, Qt::Key_F1); }},
-        {"F1 on a button", [](TForm2& f) { QTest::keyClick(f.Button3, Qt::Key_F1); }},
+        {"Просмотр",
+         [](CodeWindow& f) {
+             QTest::mouseClick(f.findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+         }},
+        {"F1 in the text box",
+         [](CodeWindow& f) {
+             QTest::keyClick(f.findChild<QPlainTextEdit*>("codeEdit"), Qt::Key_F1);
+         }},
+        {"F1 on a button",
+         [](CodeWindow& f) {
+             QTest::keyClick(f.findChild<QPushButton*>("loadButton"), Qt::Key_F1);
+         }},
     };
     for (const auto& way : ways) {
         KeyTables built;
-        auto* window = new TForm2(nullptr, built);
-        QPointer<TForm2> alive = window;
+        auto* window = new CodeWindow(nullptr, built);
+        QPointer<CodeWindow> alive = window;
         window->show();
         window->activateWindow();
-        window->Memo1->setFocus();
-        window->Memo1->setPlainText(QStringLiteral("первая строка\nвторая"));
+        window->findChild<QPlainTextEdit*>("codeEdit")->setFocus();
+        window->findChild<QPlainTextEdit*>("codeEdit")
+            ->setPlainText(QStringLiteral("первая строка\nвторая"));
         way.accept(*window);
         EXPECT_TRUE(script.messages().isEmpty()) << way.how;
         EXPECT_TRUE(!alive || !alive->isVisible()) << way.how;
-        EXPECT_EQ(window->findChild<TForm5*>(), nullptr)
+        EXPECT_EQ(window->findChild<HelpWindow*>(), nullptr)
             << way.how << ": F1 must not open the help";
         EXPECT_TRUE(alive && alive->codeAccepted()) << way.how;
         EXPECT_TRUE(sameKey(built, tablesFor(u"первая строка\r\nвторая"))) << way.how;
@@ -137,7 +154,7 @@ TEST_F(CodeWindowFixture, TheKeyIsBuiltFromTheTextExactlyAsTyped)
 {
     // A no-break space is a counted unit like any other; a plain space is not.
     type(QStringLiteral("a\u00A0b"));
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
     EXPECT_TRUE(sameKey(tables, tablesFor(u"a\u00A0b")));
     EXPECT_FALSE(sameKey(tables, tablesFor(u"ab")));
 }
@@ -151,17 +168,17 @@ TEST(CodeWindow, OpensModallyEmptyEachTimeAndTheCloseBoxKeepsTheKey)
     QWidget owner;
     for (int round = 0; round < 2; ++round) {
         QTimer::singleShot(0, [&] {
-            auto* window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            auto* window = qobject_cast<CodeWindow*>(QApplication::activeModalWidget());
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->parentWidget(), &owner);
-            EXPECT_TRUE(window->Memo1->toPlainText().isEmpty());
-            window->Memo1->setPlainText(QStringLiteral("second"));
+            EXPECT_TRUE(window->findChild<QPlainTextEdit*>("codeEdit")->toPlainText().isEmpty());
+            window->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(QStringLiteral("second"));
             window->close();
         });
         EXPECT_FALSE(askForCode(&owner, tables));
         EXPECT_TRUE(sameKey(tables, first));
     }
-    EXPECT_EQ(owner.findChild<TForm2*>(), nullptr);
+    EXPECT_EQ(owner.findChild<CodeWindow*>(), nullptr);
 }
 
 TEST(CodeWindow, AskForCodeTellsWhetherACodeWasAccepted)
@@ -170,10 +187,10 @@ TEST(CodeWindow, AskForCodeTellsWhetherACodeWasAccepted)
     ScopedPrompts installed(script);
     KeyTables tables;
     QTimer::singleShot(0, [] {
-        auto* window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<CodeWindow*>(QApplication::activeModalWidget());
         ASSERT_NE(window, nullptr);
-        window->Memo1->setPlainText(QStringLiteral("code"));
-        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        window->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(QStringLiteral("code"));
+        QTest::mouseClick(window->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
     });
     EXPECT_TRUE(askForCode(nullptr, tables));
     EXPECT_TRUE(sameKey(tables, tablesFor(u"code")));
@@ -185,26 +202,27 @@ TEST_F(CodeWindowFixture, SavedCodeLoadsBackToTheSameKey)
     type(code);
     const QString typed = folder.filePath(QStringLiteral("мой код"));  // no extension typed
     script.answerSave(typed);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     ASSERT_EQ(script.saveRequests().size(), 1u);
     EXPECT_EQ(script.saveRequests()[0].filter, QStringLiteral("Текстовые файлы|*.txt"));
     EXPECT_EQ(script.saveRequests()[0].defaultExtension, QStringLiteral("txt"));
     EXPECT_TRUE(script.saveRequests()[0].proposedName.isEmpty());
     ASSERT_TRUE(QFile::exists(typed + QStringLiteral(".txt")));
     EXPECT_FALSE(QFile::exists(typed));
-    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
     const KeyTables saved = tables;
 
     KeyTables loaded;
-    TForm2 second(nullptr, loaded);
+    CodeWindow second(nullptr, loaded);
     second.show();
     script.answerOpen(typed + QStringLiteral(".txt"));
-    QTest::mouseClick(second.Button3, Qt::LeftButton);
+    QTest::mouseClick(second.findChild<QPushButton*>("loadButton"), Qt::LeftButton);
     ASSERT_EQ(script.openRequests().size(), 1u);
     EXPECT_EQ(script.openRequests()[0].filter,
               QStringLiteral("Текстовые файлы|*.txt|Текстовые файлы|*.TXT"));
-    EXPECT_EQ(second.Memo1->toPlainText(), QStringLiteral("строка один\n  two\t\n\nтри"));
-    QTest::mouseClick(second.Button5, Qt::LeftButton);
+    EXPECT_EQ(second.findChild<QPlainTextEdit*>("codeEdit")->toPlainText(),
+              QStringLiteral("строка один\n  two\t\n\nтри"));
+    QTest::mouseClick(second.findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
     EXPECT_TRUE(sameKey(loaded, saved));
     EXPECT_TRUE(script.messages().isEmpty());
     EXPECT_TRUE(script.problems().isEmpty());
@@ -220,7 +238,7 @@ TEST_F(CodeWindowFixture, SavingOverAnExistingFileIsRefused)
     }
     type(QStringLiteral("new code"));
     script.answerSave(existing);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     EXPECT_EQ(script.messages(), QStringList{FileExistsText});
     EXPECT_EQ(contentsOf(existing), QByteArray("old code"));
     EXPECT_FALSE(closed());
@@ -230,9 +248,9 @@ TEST_F(CodeWindowFixture, LoadChangesNothingWithoutAFile)
 {
     type(QStringLiteral("kept"));
     script.cancelOpen();
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
     script.answerOpen(folder.filePath(QStringLiteral("missing.txt")));
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
     EXPECT_EQ(boxText(), QStringLiteral("kept"));
     EXPECT_TRUE(script.messages().isEmpty());
     EXPECT_TRUE(script.problems().isEmpty());
@@ -248,7 +266,7 @@ TEST_F(CodeWindowFixture, AnUnreadableCodeFileGoesToTheErrorBox)
     }
     type(QStringLiteral("kept"));
     script.answerOpen(huge);
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
     EXPECT_EQ(script.messages().size(), 1);
     EXPECT_EQ(boxText(), QStringLiteral("kept"));
     EXPECT_FALSE(closed());
@@ -257,14 +275,14 @@ TEST_F(CodeWindowFixture, AnUnreadableCodeFileGoesToTheErrorBox)
 
 TEST_F(CodeWindowFixture, HelpOpensOverTheCodeWindow)
 {
-    QPointer<TForm5> help;
+    QPointer<HelpWindow> help;
     QTimer::singleShot(0, [&] {
-        help = qobject_cast<TForm5*>(QApplication::activeModalWidget());
+        help = qobject_cast<HelpWindow*>(QApplication::activeModalWidget());
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->parentWidget(), form.data());
         help->close();
     });
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("helpButton"), Qt::LeftButton);
     EXPECT_TRUE(help.isNull());
     EXPECT_FALSE(closed());
 }
@@ -282,7 +300,7 @@ TEST_F(CodeWindowFixture, SiteButtonOpensTheProgramsSite)
     const QUrl site(QStringLiteral(UMBRAVUE_SITE_URL));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(site.scheme(), &catcher, "open");
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("websiteButton"), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(site.scheme());
     EXPECT_EQ(catcher.opened, QList<QUrl>{site});
 }
@@ -326,7 +344,7 @@ TEST_F(CodeWindowFixture, LoadsThroughTheRealFileDialog)
             dialog->reject();
         }
     });
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
     EXPECT_TRUE(typed);
     EXPECT_EQ(boxText(), QStringLiteral("код из файла\nвторая строка"));
 }

@@ -1,4 +1,4 @@
-#include "ui/Unit8.h"
+#include "ui/DeleteConfirmation.h"
 
 #include "ui/PanelButton.h"
 #include "ui/ScriptedPrompts.h"
@@ -29,32 +29,33 @@ struct DeleteFixture : ::testing::Test {
     }
 
     // Opens the confirmation modally and lets act answer it from inside its loop.
-    std::optional<TForm8::Answer> askAndThen(const std::function<void(TForm8&)>& act)
+    std::optional<DeleteConfirmation::Answer>
+    askAndThen(const std::function<void(DeleteConfirmation&)>& act)
     {
         QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<TForm8*>(QApplication::activeModalWidget());
+            auto* form = qobject_cast<DeleteConfirmation*>(QApplication::activeModalWidget());
             if (!form) {
                 ADD_FAILURE() << "no confirmation window is shown";
                 return;
             }
             act(*form);
         });
-        return TForm8::ask(nullptr, photo);
+        return DeleteConfirmation::ask(nullptr, photo);
     }
 };
 
 TEST_F(DeleteFixture, ShowsTheQuestionAndTheFileName)
 {
-    TForm8 form(nullptr, photo);
+    DeleteConfirmation form(nullptr, photo);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Подтверждение удаления файла"));
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("questionLabel"))->text(),
               QStringLiteral("Вы действительно хотите удалить файл"));
-    auto* label2 = form.findChild<QLabel*>(QStringLiteral("Label2"));
+    auto* label2 = form.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
     EXPECT_EQ(label2->text(), QStringLiteral("\"IMG_7 отпуск.jpg\""));
     EXPECT_EQ(label2->size(), QSize(361, 65));
-    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel1"))->caption(),
+    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("yesButton"))->caption(),
               QStringLiteral("Да"));
-    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("Panel2"))->caption(),
+    EXPECT_EQ(form.findChild<PanelButton*>(QStringLiteral("noButton"))->caption(),
               QStringLiteral("Нет"));
 }
 
@@ -62,44 +63,51 @@ TEST_F(DeleteFixture, EachAnswerDoesWhatItSays)
 {
     struct Case {
         const char* name;
-        std::function<void(TForm8&)> act;
-        TForm8::Answer answer;
+        std::function<void(DeleteConfirmation&)> act;
+        DeleteConfirmation::Answer answer;
         bool fileLeft;
     };
     const Case cases[] = {
-        {"Да", [](TForm8& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }, TForm8::Answer::Yes,
-         false},
-        {"Нет", [](TForm8& f) { QTest::mouseClick(f.Panel2, Qt::LeftButton); }, TForm8::Answer::No,
+        {"Да",
+         [](DeleteConfirmation& f) {
+             QTest::mouseClick(f.findChild<PanelButton*>("yesButton"), Qt::LeftButton);
+         },
+         DeleteConfirmation::Answer::Yes, false},
+        {"Нет",
+         [](DeleteConfirmation& f) {
+             QTest::mouseClick(f.findChild<PanelButton*>("noButton"), Qt::LeftButton);
+         },
+         DeleteConfirmation::Answer::No, true},
+        {"close box", [](DeleteConfirmation& f) { f.close(); }, DeleteConfirmation::Answer::Closed,
          true},
-        {"close box", [](TForm8& f) { f.close(); }, TForm8::Answer::Closed, true},
     };
     for (const auto& c : cases) {
         SetUp();
         EXPECT_EQ(askAndThen(c.act), c.answer) << c.name;
         EXPECT_EQ(QFile::exists(photo), c.fileLeft) << c.name;
-        EXPECT_FALSE(TForm8::isOpen()) << c.name;
+        EXPECT_FALSE(DeleteConfirmation::isOpen()) << c.name;
     }
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
 TEST_F(DeleteFixture, EscapeDoesNotAnswer)
 {
-    const auto answer = askAndThen([](TForm8& form) {
+    const auto answer = askAndThen([](DeleteConfirmation& form) {
         QTest::keyClick(&form, Qt::Key_Escape);
         EXPECT_TRUE(form.isVisible());
         form.close();
     });
-    EXPECT_EQ(answer, TForm8::Answer::Closed);
+    EXPECT_EQ(answer, DeleteConfirmation::Answer::Closed);
     EXPECT_TRUE(QFile::exists(photo));
 }
 
 TEST_F(DeleteFixture, PhotoGoneMeanwhileShowsNoFile)
 {
-    const auto answer = askAndThen([&](TForm8& form) {
+    const auto answer = askAndThen([&](DeleteConfirmation& form) {
         QFile::remove(photo);
-        QTest::mouseClick(form.Panel1, Qt::LeftButton);
+        QTest::mouseClick(form.findChild<PanelButton*>("yesButton"), Qt::LeftButton);
     });
-    EXPECT_EQ(answer, TForm8::Answer::Yes);
+    EXPECT_EQ(answer, DeleteConfirmation::Answer::Yes);
     EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Нет файла.")});
 }
 
@@ -107,18 +115,20 @@ TEST_F(DeleteFixture, AFolderOfThatNameIsNotDeleted)
 {
     QFile::remove(photo);
     ASSERT_TRUE(QDir().mkdir(photo));
-    askAndThen([](TForm8& form) { QTest::mouseClick(form.Panel1, Qt::LeftButton); });
+    askAndThen([](DeleteConfirmation& form) {
+        QTest::mouseClick(form.findChild<PanelButton*>("yesButton"), Qt::LeftButton);
+    });
     EXPECT_TRUE(QFileInfo(photo).isDir());
     EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Нет файла.")});
 }
 
 TEST_F(DeleteFixture, OnlyOneConfirmationAtATime)
 {
-    std::optional<TForm8::Answer> second = TForm8::Answer::Yes;
-    askAndThen([&](TForm8& form) {
-        EXPECT_TRUE(TForm8::isOpen());
-        second = TForm8::ask(nullptr, photo);
-        QTest::mouseClick(form.Panel2, Qt::LeftButton);
+    std::optional<DeleteConfirmation::Answer> second = DeleteConfirmation::Answer::Yes;
+    askAndThen([&](DeleteConfirmation& form) {
+        EXPECT_TRUE(DeleteConfirmation::isOpen());
+        second = DeleteConfirmation::ask(nullptr, photo);
+        QTest::mouseClick(form.findChild<PanelButton*>("noButton"), Qt::LeftButton);
     });
     EXPECT_EQ(second, std::nullopt);
     EXPECT_TRUE(QFile::exists(photo));
@@ -128,7 +138,9 @@ TEST_F(DeleteFixture, RefusedDeletionShowsTheSystemsReason)
 {
     // A file that the system refuses to delete to everyone, the superuser included.
     photo = QStringLiteral("/proc/self/status");
-    askAndThen([](TForm8& form) { QTest::mouseClick(form.Panel1, Qt::LeftButton); });
+    askAndThen([](DeleteConfirmation& form) {
+        QTest::mouseClick(form.findChild<PanelButton*>("yesButton"), Qt::LeftButton);
+    });
     EXPECT_TRUE(QFile::exists(photo));
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("not permitted")))

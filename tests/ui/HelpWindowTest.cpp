@@ -1,4 +1,4 @@
-#include "ui/Unit5.h"
+#include "ui/HelpWindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using umbravue::ui::TForm5;
+using umbravue::ui::HelpWindow;
 
 namespace {
 
@@ -18,8 +18,8 @@ QString line(const QPlainTextEdit& memo, int number)
 
 TEST(HelpWindow, HoldsTheHelpTextLineByLine)
 {
-    TForm5 help(nullptr);
-    auto* memo = help.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    HelpWindow help(nullptr);
+    auto* memo = help.findChild<QPlainTextEdit*>(QStringLiteral("helpTextView"));
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Справка"));
     EXPECT_EQ(help.size(), QSize(642, 436));
@@ -45,9 +45,9 @@ TEST(HelpWindow, HoldsTheHelpTextLineByLine)
 TEST(HelpWindow, ShownModallyAndGoneAfterClosing)
 {
     QWidget owner;
-    QPointer<TForm5> shown;
+    QPointer<HelpWindow> shown;
     QTimer::singleShot(0, [&] {
-        shown = qobject_cast<TForm5*>(QApplication::activeModalWidget());
+        shown = qobject_cast<HelpWindow*>(QApplication::activeModalWidget());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->parentWidget(), &owner);
         shown->close();
@@ -55,7 +55,7 @@ TEST(HelpWindow, ShownModallyAndGoneAfterClosing)
     umbravue::ui::showHelp(&owner);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
-    EXPECT_EQ(owner.findChild<TForm5*>(), nullptr);
+    EXPECT_EQ(owner.findChild<HelpWindow*>(), nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // strip, Ctrl stop and silent skips.
 #include "ViewerTestSupport.h"
 
+#include "ui/DeleteConfirmation.h"
 #include "ui/Keyboard.h"
+#include "ui/MainWindow.h"
 #include "ui/PanelButton.h"
 #include "ui/ScriptedPrompts.h"
-#include "ui/Unit7.h"
-#include "ui/Unit8.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,7 +44,7 @@ struct MainFileFixture : ::testing::Test {
     QTemporaryDir target;
     ScriptedPrompts script;
     ScopedPrompts installed{script};
-    TForm7 window;
+    MainWindow window;
     QMap<QString, QByteArray> plain;  // the photos before encryption, by encrypted name
 
     QString photo(const QString& name) const { return folder.filePath(name); }
@@ -65,7 +65,7 @@ struct MainFileFixture : ::testing::Test {
     void open(const QString& name)
     {
         script.answerOpen(photo(name));
-        window.Panel6Click();
+        window.openPhoto();
     }
     QString output(const QString& name) const { return target.filePath(Decrypted + "/" + name); }
 };
@@ -76,7 +76,7 @@ TEST_F(MainFileFixture, MoveOfTheProposedPathIsRefusedAndAnotherKeepsZelt)
     open("IMG_7.zelt");
 
     script.answerSave(photo("IMG_7.zelt"));  // the proposal: the photo itself
-    window.mN5Click();
+    window.movePhoto();
     EXPECT_EQ(script.messages(), QStringList{Exists});
     EXPECT_TRUE(QFile::exists(photo("IMG_7.zelt")));
     ASSERT_EQ(script.saveRequests().size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(MainFileFixture, MoveOfTheProposedPathIsRefusedAndAnotherKeepsZelt)
     EXPECT_EQ(script.saveRequests()[0].folder, folder.path());
 
     script.answerSave(target.filePath("kept secret"));
-    window.mN5Click();
+    window.movePhoto();
     EXPECT_FALSE(QFile::exists(photo("IMG_7.zelt")));
     EXPECT_TRUE(QFile::exists(target.filePath("kept secret.zelt")));
     EXPECT_EQ(script.messages().size(), 1);
@@ -97,11 +97,11 @@ TEST_F(MainFileFixture, DeleteAsksAndTheListStays)
     encrypt("b.zelt");
     open("a.zelt");
     whenModalShows([](QWidget* modal) {
-        auto* form = qobject_cast<TForm8*>(modal);
+        auto* form = qobject_cast<DeleteConfirmation*>(modal);
         ASSERT_NE(form, nullptr);
-        QTest::mouseClick(form->Panel1, Qt::LeftButton);
+        QTest::mouseClick(form->findChild<PanelButton*>("yesButton"), Qt::LeftButton);
     });
-    window.mN6->trigger();
+    window.findChild<QAction*>("deleteAction")->trigger();
     EXPECT_FALSE(QFile::exists(photo("a.zelt")));
     EXPECT_EQ(window.photoList().count(), 2);
     EXPECT_TRUE(script.messages().isEmpty());
@@ -114,7 +114,7 @@ TEST_F(MainFileFixture, ExportOfOnePhoto)
 
     // The proposal accepted in another folder, by the Up arrow.
     script.answerSave(target.filePath("IMG_7.jpg"));
-    EXPECT_TRUE(window.FormShortCut(Qt::Key_Up, Qt::NoModifier));
+    EXPECT_TRUE(window.handleKey(Qt::Key_Up, Qt::NoModifier));
     ASSERT_EQ(script.saveRequests().size(), 1u);
     EXPECT_EQ(script.saveRequests()[0].proposedName, "IMG_7.jpg");
     EXPECT_EQ(script.saveRequests()[0].folder, folder.path());
@@ -122,7 +122,7 @@ TEST_F(MainFileFixture, ExportOfOnePhoto)
 
     // A typed name gets the recorded extension; the dialog now starts in the chosen folder.
     script.answerSave(target.filePath("holiday"));
-    window.mN4Click();
+    window.exportPhoto();
     EXPECT_EQ(script.saveRequests()[1].folder, target.path());
     EXPECT_EQ(bytesOf(output("holiday.jpg")), plain["IMG_7.zelt"]);
     EXPECT_TRUE(script.messages().isEmpty());
@@ -130,7 +130,7 @@ TEST_F(MainFileFixture, ExportOfOnePhoto)
     // The same export again is refused and leaves the first copy alone.
     QFile(output("IMG_7.jpg")).resize(5);
     script.answerSave(target.filePath("IMG_7.jpg"));
-    window.mN4Click();
+    window.exportPhoto();
     EXPECT_EQ(script.messages(), QStringList{Exists});
     EXPECT_EQ(bytesOf(output("IMG_7.jpg")).size(), 5);
     EXPECT_EQ(namesIn(target.filePath(Decrypted)), (QStringList{"holiday.jpg", "IMG_7.jpg"}));
@@ -162,7 +162,7 @@ TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
         c.before();
         script = ScriptedPrompts();
         if (c.asked) script.answerSave(target.filePath("x"));
-        window.mN4Click();
+        window.exportPhoto();
         EXPECT_EQ(script.messages(), c.messages);
         EXPECT_EQ(script.saveRequests().size(), c.asked ? 1u : 0u);
     }
@@ -172,7 +172,7 @@ TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
     encrypt("ok.zelt");
     open("ok.zelt");
     script.cancelSave();
-    window.mN4Click();
+    window.exportPhoto();
     EXPECT_EQ(script.saveRequests().back().folder, target.path());
 }
 
@@ -193,15 +193,16 @@ TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
     };
     std::vector<Seen> seen;
     seams::CtrlHeldOverride ctrl([&] {
-        seen.push_back({!window.Panel13->isHidden(), QApplication::overrideCursor() != nullptr,
-                        window.ProgressBar1->maximum()});
+        seen.push_back({!window.findChild<QWidget*>("progressStrip")->isHidden(),
+                        QApplication::overrideCursor() != nullptr,
+                        window.findChild<QProgressBar*>("progressBar")->maximum()});
         return false;
     });
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         const auto before = QFileInfo(output("a.jpg")).lastModified();
         script.answerSave(target.filePath("anything.jpg"));
-        window.mN7Click();
+        window.exportAllPhotos();
         EXPECT_EQ(namesIn(target.filePath(Decrypted)), (QStringList{"a.jpg", "c.png"}));
         EXPECT_EQ(bytesOf(output("a.jpg")), plain["a.zelt"]);
         EXPECT_EQ(bytesOf(output("c.png")), plain["c.zelt"]);
@@ -209,8 +210,8 @@ TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
             EXPECT_EQ(QFileInfo(output("a.jpg")).lastModified(), before);
         }
         EXPECT_TRUE(script.messages().isEmpty());
-        EXPECT_TRUE(window.Panel13->isHidden());
-        EXPECT_EQ(window.ProgressBar1->value(), 0);
+        EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
+        EXPECT_EQ(window.findChild<QProgressBar*>("progressBar")->value(), 0);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     ASSERT_EQ(seen.size(), 8u) << "one Ctrl test per photo";
@@ -231,16 +232,16 @@ TEST_F(MainFileFixture, ExportOfAllPhotosEdges)
         // Ctrl held from the start: the output folder is made and stays empty.
         seams::CtrlHeldOverride ctrl([] { return true; });
         script.answerSave(target.filePath("x"));
-        window.mN7Click();
+        window.exportAllPhotos();
         EXPECT_TRUE(QFileInfo(target.filePath(Decrypted)).isDir());
         EXPECT_EQ(namesIn(target.filePath(Decrypted)), QStringList{});
-        EXPECT_TRUE(window.Panel13->isHidden());
+        EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
     }
 
     // A list of one photo: the progress maximum is 0. The dialog starts where it was.
     script.answerSave(target.filePath("x"));
-    window.mN7->trigger();
-    EXPECT_EQ(window.ProgressBar1->maximum(), 0);
+    window.findChild<QAction*>("exportAllAction")->trigger();
+    EXPECT_EQ(window.findChild<QProgressBar*>("progressBar")->maximum(), 0);
     EXPECT_EQ(namesIn(target.filePath(Decrypted)), QStringList{"only.jpg"});
     EXPECT_EQ(script.saveRequests()[1].folder, script.saveRequests()[0].folder);
 }
@@ -257,9 +258,9 @@ TEST_F(MainFileFixture, AnUndecodablePhotoEndsTheRunAndTheStripAndCursorComeBack
     open("a.zelt");
 
     script.answerSave(target.filePath("x"));
-    EXPECT_THROW(window.mN7Click(), std::runtime_error);
+    EXPECT_THROW(window.exportAllPhotos(), std::runtime_error);
     EXPECT_EQ(namesIn(target.filePath(Decrypted)), QStringList{"a.jpg"});
-    EXPECT_TRUE(window.Panel13->isHidden());
+    EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -268,16 +269,19 @@ TEST_F(MainFileFixture, EveryFileCommandStopsTheSlideshowFirst)
     encrypt("a.zelt");
     encrypt("b.zelt");
     open("a.zelt");
-    for (QAction* command : {window.mN4, window.mN5, window.mN6, window.mN7}) {
+    for (QAction* command :
+         {window.findChild<QAction*>("exportPhotoAction"), window.findChild<QAction*>("moveAction"),
+          window.findChild<QAction*>("deleteAction"),
+          window.findChild<QAction*>("exportAllAction")}) {
         SCOPED_TRACE(command->objectName().toStdString());
-        window.findChild<QRadioButton*>("RadioButton1")->click();
-        window.Panel3Click();
-        ASSERT_TRUE(window.findChild<QTimer*>("Timer1")->isActive());
+        window.findChild<QRadioButton*>("interval1sChoice")->click();
+        window.goForward();
+        ASSERT_TRUE(window.findChild<QTimer*>("slideshowTimer")->isActive());
         const QString current = fromFsPath(window.photoList().currentPath());
         QFile::remove(current);
         script = ScriptedPrompts();
         command->trigger();
-        EXPECT_FALSE(window.findChild<QTimer*>("Timer1")->isActive());
+        EXPECT_FALSE(window.findChild<QTimer*>("slideshowTimer")->isActive());
         EXPECT_EQ(script.messages(), QStringList{"Нет файла."});
         encrypt(QFileInfo(current).fileName());
     }

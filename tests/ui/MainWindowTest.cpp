@@ -1,11 +1,11 @@
 #include "ViewerTestSupport.h"
 
+#include "ui/CodeWindow.h"
 #include "ui/Colors.h"
+#include "ui/MainWindow.h"
 #include "ui/PanelButton.h"
 #include "ui/PhotoView.h"
 #include "ui/ScriptedPrompts.h"
-#include "ui/Unit2.h"
-#include "ui/Unit7.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,7 +36,7 @@ struct MainWindowFixture : ::testing::Test {
     QTemporaryDir folder;
     ScriptedPrompts script;
     ScopedPrompts installed{script};
-    TForm7 window;
+    MainWindow window;
 
     void SetUp() override
     {
@@ -48,7 +48,7 @@ struct MainWindowFixture : ::testing::Test {
     QAction* item(const char* name) { return window.findChild<QAction*>(name); }
     QRadioButton* choice(const char* name) { return window.findChild<QRadioButton*>(name); }
     QString label(const char* name) { return window.findChild<QLabel*>(name)->text(); }
-    QWidget* image() { return window.findChild<QWidget*>("Image1"); }
+    QWidget* image() { return window.findChild<QWidget*>("photoView"); }
 
     void makeEncrypted(const QStringList& names)
     {
@@ -58,12 +58,13 @@ struct MainWindowFixture : ::testing::Test {
     void openByDialog(const QString& name)
     {
         script.answerOpen(photo(name));
-        window.Panel6Click();
+        window.openPhoto();
     }
     // "Назад", "Стоп", "Вперёд"
     std::array<QColor, 3> colours()
     {
-        return {button("Panel5")->color(), button("Panel4")->color(), button("Panel3")->color()};
+        return {button("backButton")->color(), button("stopButton")->color(),
+                button("forwardButton")->color()};
     }
 };
 
@@ -71,31 +72,32 @@ TEST_F(MainWindowFixture, StartsWithItsLayoutCaptionsAndDisabledNavigation)
 {
     EXPECT_EQ(window.windowTitle(), "Umbravue");
     EXPECT_EQ(window.size(), QSize(758, 515));
-    EXPECT_EQ(window.findChild<QWidget*>("Panel1")->size(), QSize(758, 473));
+    EXPECT_EQ(window.findChild<QWidget*>("viewingArea")->size(), QSize(758, 473));
 
-    expectBar(window, {
-                          {"Panel11", "< >", "Нажмите клавишу 9", 4, true},
-                          {"Panel8", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 85, false},
-                          {"Panel5", "Назад", "Стрелка влево", 176, false},
-                          {"Panel4", "Стоп", "Стрелка вниз", 237, false},
-                          {"Panel3", "Вперёд", "Стрелка вправо", 293, false},
-                          {"Panel6", "Открыть", "", 354, true},
-                          {"Panel9", "Шифровать", "", 420, true},
-                          {"Panel14", "Просмотр", "", 554, true},
-                      });
-    for (const char* name :
-         {"Panel11", "Panel8", "Panel5", "Panel4", "Panel3", "Panel6", "Panel9", "Panel14"})
+    expectBar(window,
+              {
+                  {"collapseButton", "< >", "Нажмите клавишу 9", 4, true},
+                  {"previewButton", "Предосмотр", "Нажмите клавишу - Enter, Пробел", 85, false},
+                  {"backButton", "Назад", "Стрелка влево", 176, false},
+                  {"stopButton", "Стоп", "Стрелка вниз", 237, false},
+                  {"forwardButton", "Вперёд", "Стрелка вправо", 293, false},
+                  {"openButton", "Открыть", "", 354, true},
+                  {"encryptButton", "Шифровать", "", 420, true},
+                  {"plainViewerButton", "Просмотр", "", 554, true},
+              });
+    for (const char* name : {"collapseButton", "previewButton", "backButton", "stopButton",
+                             "forwardButton", "openButton", "encryptButton", "plainViewerButton"})
         EXPECT_EQ(button(name)->color(), Normal) << name;
-    auto* all = window.findChild<QCheckBox*>("CheckBox2");
+    auto* all = window.findChild<QCheckBox*>("wholeFolderCheckBox");
     EXPECT_EQ(all->text(), "Всё");
     EXPECT_EQ(all->x(), 507);
     EXPECT_FALSE(all->isChecked());
-    auto* choices = window.findChild<QWidget*>("Panel12");
+    auto* choices = window.findChild<QWidget*>("intervalChoices");
     EXPECT_EQ(choices->x(), 36);
     EXPECT_EQ(choices->width(), 48);
-    EXPECT_TRUE(choice("RadioButton9")->isChecked());
+    EXPECT_TRUE(choice("manualChoice")->isChecked());
 
-    auto* bar2 = window.findChild<QWidget*>("Panel2");
+    auto* bar2 = window.findChild<QWidget*>("buttonBar");
     EXPECT_EQ(bar2->size(), QSize(626, 25));
     EXPECT_EQ(bar2->x(), (758 - 626) / 2);
 
@@ -105,18 +107,18 @@ TEST_F(MainWindowFixture, StartsWithItsLayoutCaptionsAndDisabledNavigation)
         bool enabled;
     };
     const Item menu[] = {
-        {"mN1", "Назад", false},
-        {"mN2", "Стоп", false},
-        {"mN3", "Вперёд", false},
-        {"mN4", "Копировать файл - стр. вверх", false},
-        {"mN5", "Переместить файл", false},
-        {"mN6", "Удалить файл", false},
-        {"mN7", "Дешифровать всё", false},
-        {"mn8", "Код", true},
-        {"mn10", "Справка", true},
-        {"mn9", "Выход", true},
+        {"backAction", "Назад", false},
+        {"stopAction", "Стоп", false},
+        {"forwardAction", "Вперёд", false},
+        {"exportPhotoAction", "Копировать файл - стр. вверх", false},
+        {"moveAction", "Переместить файл", false},
+        {"deleteAction", "Удалить файл", false},
+        {"exportAllAction", "Дешифровать всё", false},
+        {"codeAction", "Код", true},
+        {"helpAction", "Справка", true},
+        {"exitAction", "Выход", true},
     };
-    const QList<QAction*> actions = window.findChild<QMenu*>("PopupMenu1")->actions();
+    const QList<QAction*> actions = window.findChild<QMenu*>("contextMenu")->actions();
     ASSERT_EQ(actions.size(), std::ssize(menu));
     for (int i = 0; i < actions.size(); ++i) {
         EXPECT_EQ(actions[i]->objectName(), menu[i].name);
@@ -124,40 +126,40 @@ TEST_F(MainWindowFixture, StartsWithItsLayoutCaptionsAndDisabledNavigation)
         EXPECT_EQ(actions[i]->isEnabled(), menu[i].enabled) << menu[i].name;
     }
 
-    auto* activity = window.findChild<QTimer*>("Timer2");
+    auto* activity = window.findChild<QTimer*>("activityTimer");
     EXPECT_TRUE(activity->isActive());
     EXPECT_EQ(activity->interval(), 50000);
-    auto* slideshow = window.findChild<QTimer*>("Timer1");
+    auto* slideshow = window.findChild<QTimer*>("slideshowTimer");
     EXPECT_FALSE(slideshow->isActive());
     EXPECT_EQ(slideshow->interval(), 3000);
-    EXPECT_TRUE(window.findChild<QWidget*>("Panel13")->isHidden());
+    EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
     EXPECT_EQ(image()->width(), 0);
-    EXPECT_TRUE(label("Label1").isEmpty());
+    EXPECT_TRUE(label("pathLabel").isEmpty());
 }
 
 TEST_F(MainWindowFixture, TheBarStaysCentredAndTheChoicesCollapse)
 {
     window.resize(1000, 600);
-    auto* bar = window.findChild<QWidget*>("Panel2");
+    auto* bar = window.findChild<QWidget*>("buttonBar");
     EXPECT_EQ(bar->x(), (1000 - 626) / 2);
     EXPECT_EQ(bar->y(), 600 - 42 + 2);
-    EXPECT_EQ(window.findChild<QWidget*>("Panel1")->size(), QSize(1000, 558));
+    EXPECT_EQ(window.findChild<QWidget*>("viewingArea")->size(), QSize(1000, 558));
 
-    auto* choices = window.findChild<QWidget*>("Panel12");
-    QTest::mouseClick(button("Panel11"), Qt::LeftButton);
+    auto* choices = window.findChild<QWidget*>("intervalChoices");
+    QTest::mouseClick(button("collapseButton"), Qt::LeftButton);
     EXPECT_EQ(choices->width(), 257);
-    EXPECT_TRUE(window.FormShortCut(Qt::Key_9, Qt::NoModifier));
+    EXPECT_TRUE(window.handleKey(Qt::Key_9, Qt::NoModifier));
     EXPECT_EQ(choices->width(), 48);
 }
 
 TEST_F(MainWindowFixture, OpenAndEncryptBeforeACodeOpenTheCodeWindow)
 {
     ProgramCode none{u""};
-    for (PanelButton* command : {button("Panel6"), button("Panel9")}) {
+    for (PanelButton* command : {button("openButton"), button("encryptButton")}) {
         SCOPED_TRACE(command->objectName().toStdString());
         bool shown = false;
         whenModalShows([&](QWidget* modal) {
-            shown = qobject_cast<TForm2*>(modal) != nullptr;
+            shown = qobject_cast<CodeWindow*>(modal) != nullptr;
             modal->close();
         });
         QTest::mouseClick(command, Qt::LeftButton);
@@ -176,20 +178,20 @@ TEST_F(MainWindowFixture, ADropBeforeTheCodeWaitsAndOpensWithoutTheDialog)
     ProgramCode none{u""};
 
     whenModalShows([](QWidget* modal) {
-        auto* codeWindow = qobject_cast<TForm2*>(modal);
+        auto* codeWindow = qobject_cast<CodeWindow*>(modal);
         ASSERT_NE(codeWindow, nullptr);
-        codeWindow->Memo1->setPlainText("позже");
-        codeWindow->Button5->click();
+        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText("позже");
+        codeWindow->findChild<QPushButton*>("acceptButton")->click();
     });
     window.dropFile(photo("b.zelt"));
     EXPECT_TRUE(window.dropPending());
     EXPECT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
 
-    window.Panel6Click();
+    window.openPhoto();
     EXPECT_TRUE(script.openRequests().empty());
     EXPECT_FALSE(window.dropPending());
-    EXPECT_EQ(label("Label1"), photo("b.zelt"));
-    EXPECT_EQ(label("Label2"), "1");
+    EXPECT_EQ(label("pathLabel"), photo("b.zelt"));
+    EXPECT_EQ(label("positionLabel"), "1");
 }
 
 TEST_F(MainWindowFixture, OpensAFolderAndBrowsesWithWrapAround)
@@ -201,13 +203,14 @@ TEST_F(MainWindowFixture, OpensAFolderAndBrowsesWithWrapAround)
     ASSERT_EQ(script.openRequests().size(), 1u);
     EXPECT_EQ(script.openRequests()[0].filter, "Зашифрованное фото (*.zelt)|*.zelt");
     EXPECT_EQ(window.photoList().count(), 3);
-    EXPECT_EQ(label("Label1"), photo("IMG_2.zelt"));
-    EXPECT_EQ(label("Label2"), "1");
+    EXPECT_EQ(label("pathLabel"), photo("IMG_2.zelt"));
+    EXPECT_EQ(label("positionLabel"), "1");
     // 40 x 30 in 758 x 473: H = 473, W = nearest(630.67) = 631, left = (758 - 631) div 2.
     EXPECT_EQ(image()->geometry(), QRect(63, 0, 631, 473));
-    for (const char* name : {"Panel3", "Panel4", "Panel5", "Panel8"})
+    for (const char* name : {"forwardButton", "stopButton", "backButton", "previewButton"})
         EXPECT_TRUE(button(name)->isEnabled()) << name;
-    for (const char* name : {"mN1", "mN2", "mN3", "mN4", "mN5", "mN6", "mN7"})
+    for (const char* name : {"backAction", "stopAction", "forwardAction", "exportPhotoAction",
+                             "moveAction", "deleteAction", "exportAllAction"})
         EXPECT_TRUE(item(name)->isEnabled()) << name;
     EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
 
@@ -217,16 +220,16 @@ TEST_F(MainWindowFixture, OpensAFolderAndBrowsesWithWrapAround)
         const char* position;
     };
     const Step steps[] = {
-        {[&] { window.Panel3Click(); }, "IMG_10.zelt", "2"},
-        {[&] { window.Panel3Click(); }, "IMG_1.zelt", "0"},
-        {[&] { window.Panel5Click(); }, "IMG_10.zelt", "2"},
-        {[&] { item("mN1")->trigger(); }, "IMG_2.zelt", "1"},
-        {[&] { window.FormShortCut(Qt::Key_Right, Qt::NoModifier); }, "IMG_10.zelt", "2"},
+        {[&] { window.goForward(); }, "IMG_10.zelt", "2"},
+        {[&] { window.goForward(); }, "IMG_1.zelt", "0"},
+        {[&] { window.goBack(); }, "IMG_10.zelt", "2"},
+        {[&] { item("backAction")->trigger(); }, "IMG_2.zelt", "1"},
+        {[&] { window.handleKey(Qt::Key_Right, Qt::NoModifier); }, "IMG_10.zelt", "2"},
     };
     for (const Step& step : steps) {
         step.act();
-        EXPECT_EQ(label("Label1"), photo(step.shown));
-        EXPECT_EQ(label("Label2"), step.position);
+        EXPECT_EQ(label("pathLabel"), photo(step.shown));
+        EXPECT_EQ(label("positionLabel"), step.position);
     }
 }
 
@@ -251,9 +254,9 @@ TEST_F(MainWindowFixture, StatusTextsLeaveThePreviousPhotoOnScreen)
         spaces + "НЕТ ФАЙЛА. ФАЙЛ ПРОПУЩЕН",
     };
     for (int i = 0; i < 4; ++i) {
-        window.Panel3Click();
-        EXPECT_EQ(label("Label1"), expected[i]);
-        EXPECT_EQ(label("Label2"), QString::number(i + 1));
+        window.goForward();
+        EXPECT_EQ(label("pathLabel"), expected[i]);
+        EXPECT_EQ(label("positionLabel"), QString::number(i + 1));
         EXPECT_EQ(static_cast<PhotoView*>(image())->picture(), shown);
     }
 }
@@ -265,7 +268,7 @@ TEST_F(MainWindowFixture, UndecodableBytesEndTheCommandWithAnError)
     umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(), toFsPath(garbage),
                                        toFsPath(photo("bad.zelt")), ".jpg");
     script.answerOpen(photo("bad.zelt"));
-    EXPECT_THROW(window.Panel6Click(), std::runtime_error);
+    EXPECT_THROW(window.openPhoto(), std::runtime_error);
     EXPECT_FALSE(window.photoShown());
 }
 
@@ -273,17 +276,17 @@ TEST_F(MainWindowFixture, AMissingChoiceOrOnePhotoChangesWhatIsEnabled)
 {
     openByDialog("nothing.zelt");
     EXPECT_EQ(script.messages(), QStringList{"Файла с этим именем в этой папке нет."});
-    EXPECT_FALSE(item("mN4")->isEnabled());
+    EXPECT_FALSE(item("exportPhotoAction")->isEnabled());
 
     makeEncrypted({"only.zelt"});
-    choice("RadioButton2")->click();
+    choice("interval2sChoice")->click();
     openByDialog("only.zelt");
-    EXPECT_EQ(label("Label1"), photo("only.zelt"));
-    for (const char* name : {"Panel3", "Panel4", "Panel5", "Panel8"})
+    EXPECT_EQ(label("pathLabel"), photo("only.zelt"));
+    for (const char* name : {"forwardButton", "stopButton", "backButton", "previewButton"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
-    EXPECT_TRUE(item("mN4")->isEnabled());
-    EXPECT_FALSE(item("mN1")->isEnabled());
-    EXPECT_FALSE(window.findChild<QTimer*>("Timer1")->isActive());
+    EXPECT_TRUE(item("exportPhotoAction")->isEnabled());
+    EXPECT_FALSE(item("backAction")->isEnabled());
+    EXPECT_FALSE(window.findChild<QTimer*>("slideshowTimer")->isActive());
     EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
 }
 
@@ -291,39 +294,39 @@ TEST_F(MainWindowFixture, SlideshowSchemesAndIntervals)
 {
     makeEncrypted({"a.zelt", "b.zelt", "c.zelt"});
     openByDialog("a.zelt");
-    auto* timer = window.findChild<QTimer*>("Timer1");
+    auto* timer = window.findChild<QTimer*>("slideshowTimer");
 
     // An interval chosen while stopped moves nothing and keeps the colours.
-    EXPECT_TRUE(window.FormShortCut(Qt::Key_2, Qt::NoModifier));
-    EXPECT_TRUE(choice("RadioButton2")->isChecked());
+    EXPECT_TRUE(window.handleKey(Qt::Key_2, Qt::NoModifier));
+    EXPECT_TRUE(choice("interval2sChoice")->isChecked());
     EXPECT_EQ(timer->interval(), 2000);
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
 
-    window.Panel5Click();
+    window.goBack();
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(colours(), (std::array{Active, Normal, Normal}));
-    EXPECT_EQ(label("Label2"), "0");
-    window.Timer1Timer();
-    EXPECT_EQ(label("Label2"), "2");
+    EXPECT_EQ(label("positionLabel"), "0");
+    window.advanceSlideshow();
+    EXPECT_EQ(label("positionLabel"), "2");
 
-    window.Panel4Click();
+    window.stopSlideshow();
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
 
-    window.Panel3Click();
+    window.goForward();
     EXPECT_EQ(colours(), (std::array{Normal, Normal, Active}));
-    EXPECT_EQ(label("Label2"), "2");
+    EXPECT_EQ(label("positionLabel"), "2");
 
     // "Руч." stops the show; "Вперёд" steps by hand from then on.
-    window.FormShortCut(Qt::Key_8, Qt::NoModifier);
+    window.handleKey(Qt::Key_8, Qt::NoModifier);
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
-    window.Panel3Click();
-    EXPECT_EQ(label("Label2"), "0");
+    window.goForward();
+    EXPECT_EQ(label("positionLabel"), "0");
 
     // In timed mode an Open action starts the show forward at once.
-    window.FormShortCut(Qt::Key_7, Qt::NoModifier);
+    window.handleKey(Qt::Key_7, Qt::NoModifier);
     openByDialog("b.zelt");
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 20000);
@@ -340,26 +343,26 @@ TEST_F(MainWindowFixture, KeyboardMapOfTheDigits)
         int interval;
     };
     const Case cases[] = {
-        {Qt::Key_1, Qt::NoModifier, true, "RadioButton1", 1000},
-        {Qt::Key_2, Qt::NoModifier, true, "RadioButton2", 2000},
-        {Qt::Key_3, Qt::NoModifier, true, "RadioButton3", 3000},
-        {Qt::Key_5, Qt::NoModifier, true, "RadioButton4", 5000},
-        {Qt::Key_6, Qt::ControlModifier, true, "RadioButton5", 10000},
-        {Qt::Key_7, Qt::NoModifier, true, "RadioButton6", 20000},
-        {Qt::Key_4, Qt::NoModifier, false, "RadioButton6", 20000},
-        {Qt::Key_0, Qt::NoModifier, false, "RadioButton6", 20000},
-        {Qt::Key_1, Qt::KeypadModifier, false, "RadioButton6", 20000},
-        {Qt::Key_8, Qt::NoModifier, true, "RadioButton9", 20000},
+        {Qt::Key_1, Qt::NoModifier, true, "interval1sChoice", 1000},
+        {Qt::Key_2, Qt::NoModifier, true, "interval2sChoice", 2000},
+        {Qt::Key_3, Qt::NoModifier, true, "interval3sChoice", 3000},
+        {Qt::Key_5, Qt::NoModifier, true, "interval5sChoice", 5000},
+        {Qt::Key_6, Qt::ControlModifier, true, "interval10sChoice", 10000},
+        {Qt::Key_7, Qt::NoModifier, true, "interval20sChoice", 20000},
+        {Qt::Key_4, Qt::NoModifier, false, "interval20sChoice", 20000},
+        {Qt::Key_0, Qt::NoModifier, false, "interval20sChoice", 20000},
+        {Qt::Key_1, Qt::KeypadModifier, false, "interval20sChoice", 20000},
+        {Qt::Key_8, Qt::NoModifier, true, "manualChoice", 20000},
     };
-    auto* timer = window.findChild<QTimer*>("Timer1");
+    auto* timer = window.findChild<QTimer*>("slideshowTimer");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(window.FormShortCut(c.key, c.modifiers), c.taken);
+        EXPECT_EQ(window.handleKey(c.key, c.modifiers), c.taken);
         EXPECT_TRUE(choice(c.checked)->isChecked());
         EXPECT_EQ(timer->interval(), c.interval);
     }
     // The choices stay collapsed when a key checks one of them.
-    EXPECT_EQ(window.findChild<QWidget*>("Panel12")->width(), 48);
+    EXPECT_EQ(window.findChild<QWidget*>("intervalChoices")->width(), 48);
 }
 
 TEST_F(MainWindowFixture, KeyboardMapOfTheOtherKeys)
@@ -368,10 +371,10 @@ TEST_F(MainWindowFixture, KeyboardMapOfTheOtherKeys)
     // Before an Open action the navigation keys are taken but do nothing.
     for (int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return,
                     Qt::Key_Space, Qt::Key_M})
-        EXPECT_TRUE(window.FormShortCut(key, Qt::NoModifier)) << key;
+        EXPECT_TRUE(window.handleKey(key, Qt::NoModifier)) << key;
     EXPECT_FALSE(window.inFullScreen());
-    EXPECT_FALSE(window.FormShortCut(Qt::Key_A, Qt::NoModifier));
-    EXPECT_FALSE(window.FormShortCut(Qt::Key_G, Qt::NoModifier));
+    EXPECT_FALSE(window.handleKey(Qt::Key_A, Qt::NoModifier));
+    EXPECT_FALSE(window.handleKey(Qt::Key_G, Qt::NoModifier));
 
     openByDialog("a.zelt");
     struct Case {
@@ -381,22 +384,22 @@ TEST_F(MainWindowFixture, KeyboardMapOfTheOtherKeys)
     const Case cases[] = {
         {Qt::Key_Right, "1"}, {Qt::Key_Right, "2"}, {Qt::Key_Left, "1"}, {Qt::Key_Down, "1"}};
     for (const Case& c : cases) {
-        EXPECT_TRUE(window.FormShortCut(c.key, Qt::NoModifier));
-        EXPECT_EQ(label("Label2"), c.position);
+        EXPECT_TRUE(window.handleKey(c.key, Qt::NoModifier));
+        EXPECT_EQ(label("positionLabel"), c.position);
     }
 
     // The capture sees keys whichever control has the focus.
-    auto* box = window.findChild<QCheckBox*>("CheckBox2");
+    auto* box = window.findChild<QCheckBox*>("wholeFolderCheckBox");
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Right);
-    EXPECT_EQ(label("Label2"), "2");
+    EXPECT_EQ(label("positionLabel"), "2");
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_FALSE(box->isChecked());
 
     // E closes the window, with Ctrl too.
     bool closed = false;
-    QObject::connect(&window, &TForm7::closed, [&] { closed = true; });
-    EXPECT_TRUE(window.FormShortCut(Qt::Key_E, Qt::ControlModifier));
+    QObject::connect(&window, &MainWindow::closed, [&] { closed = true; });
+    EXPECT_TRUE(window.handleKey(Qt::Key_E, Qt::ControlModifier));
     EXPECT_TRUE(closed);
 }
 
@@ -405,30 +408,30 @@ TEST_F(MainWindowFixture, FullScreenTwiceRestoresTheGeometry)
     window.setGeometry(120, 90, 800, 560);
     const QRect before = window.geometry();
 
-    window.Image1DblClick();  // nothing shown yet: nothing happens
+    window.toggleFullScreen();  // nothing shown yet: nothing happens
     EXPECT_FALSE(window.inFullScreen());
 
     makeEncrypted({"a.zelt", "b.zelt"});
     openByDialog("a.zelt");
-    window.FormShortCut(Qt::Key_M, Qt::NoModifier);
+    window.handleKey(Qt::Key_M, Qt::NoModifier);
     ASSERT_TRUE(window.inFullScreen());
     EXPECT_EQ(window.size(), QGuiApplication::primaryScreen()->geometry().size());
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(window.findChild<QWidget*>("Panel2")->isHidden());
-    EXPECT_TRUE(window.findChild<QLabel*>("Label1")->isHidden());
-    EXPECT_EQ(window.findChild<QWidget*>("Panel1")->size(), window.size());
+    EXPECT_TRUE(window.findChild<QWidget*>("buttonBar")->isHidden());
+    EXPECT_TRUE(window.findChild<QLabel*>("pathLabel")->isHidden());
+    EXPECT_EQ(window.findChild<QWidget*>("viewingArea")->size(), window.size());
     // Digits are ignored in full screen.
-    EXPECT_TRUE(window.FormShortCut(Qt::Key_5, Qt::NoModifier));
-    EXPECT_TRUE(choice("RadioButton9")->isChecked());
+    EXPECT_TRUE(window.handleKey(Qt::Key_5, Qt::NoModifier));
+    EXPECT_TRUE(choice("manualChoice")->isChecked());
 
-    window.Image1DblClick();
+    window.toggleFullScreen();
     EXPECT_FALSE(window.inFullScreen());
     EXPECT_EQ(window.geometry(), before);
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_FALSE(window.findChild<QWidget*>("Panel2")->isHidden());
-    EXPECT_EQ(window.findChild<QWidget*>("Panel1")->size(), QSize(800, 518));
+    EXPECT_FALSE(window.findChild<QWidget*>("buttonBar")->isHidden());
+    EXPECT_EQ(window.findChild<QWidget*>("viewingArea")->size(), QSize(800, 518));
 }
 
 TEST_F(MainWindowFixture, RefitOnResizeUsesTheStoredAspect)
@@ -467,10 +470,10 @@ TEST_F(MainWindowFixture, OnlyTheFirstDroppedZeltFileIsTaken)
     };
     for (const QStringList& paths : ignored) {
         drop(paths);
-        EXPECT_TRUE(label("Label1").isEmpty()) << paths.join(' ').toStdString();
+        EXPECT_TRUE(label("pathLabel").isEmpty()) << paths.join(' ').toStdString();
     }
     drop({photo("b.zelt"), photo("a.zelt"), photo("plain.jpg")});
-    EXPECT_EQ(label("Label1"), photo("b.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("b.zelt"));
     EXPECT_TRUE(script.openRequests().empty());
 }
 

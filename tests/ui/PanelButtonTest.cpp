@@ -11,7 +11,7 @@ namespace {
 struct PanelFixture : ::testing::Test {
     QWidget window;
     PanelButton* panel =
-        new PanelButton(QStringLiteral("Panel3"), QStringLiteral("Вперёд"), &window);
+        new PanelButton(QStringLiteral("forwardButton"), QStringLiteral("Вперёд"), &window);
     QSignalSpy clicks{panel, &PanelButton::clicked};
 
     PanelFixture()
@@ -24,7 +24,7 @@ struct PanelFixture : ::testing::Test {
 
 TEST_F(PanelFixture, LooksLikeAButtonOfTheBar)
 {
-    EXPECT_EQ(window.findChild<PanelButton*>(QStringLiteral("Panel3")), panel);
+    EXPECT_EQ(window.findChild<PanelButton*>(QStringLiteral("forwardButton")), panel);
     EXPECT_EQ(panel->caption(), QStringLiteral("Вперёд"));
     EXPECT_EQ(panel->color(), QColor(0, 240, 240));
     EXPECT_EQ(panel->cursor().shape(), Qt::PointingHandCursor);

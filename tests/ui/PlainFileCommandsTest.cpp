@@ -5,12 +5,12 @@
 
 #include "base/FileError.h"
 
+#include "ui/DeleteConfirmation.h"
+#include "ui/MainWindow.h"
 #include "ui/PanelButton.h"
 #include "ui/PhotoView.h"
+#include "ui/PlainViewer.h"
 #include "ui/ScriptedPrompts.h"
-#include "ui/Unit7.h"
-#include "ui/Unit7g.h"
-#include "ui/Unit8.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,27 +41,27 @@ struct PlainFileFixture : ::testing::Test {
     QTemporaryDir elsewhere;
     ScriptedPrompts script;
     ScopedPrompts installed{script};
-    TForm7 main;
-    TForm7g* viewer = nullptr;
+    MainWindow main;
+    PlainViewer* viewer = nullptr;
     QString img7;
 
     void SetUp() override
     {
-        main.Panel14Click();
+        main.openPlainViewer();
         viewer = main.plainViewer();
         ASSERT_NE(viewer, nullptr);
         img7 = photo("IMG_7.jpg");
         writeJpeg(img7, 30, 20);
         writeJpeg(photo("IMG_8.jpg"), 20, 30);
         script.answerOpen(img7);
-        viewer->Panel6Click();
+        viewer->openPhoto();
         ASSERT_TRUE(viewer->holdsPhoto());
     }
     QString photo(const QString& name) const { return folder.filePath(name); }
     QString label(const char* name) { return viewer->findChild<QLabel*>(name)->text(); }
     QString shownPicture() const
     {
-        return QString::number(viewer->findChild<PhotoView*>("Image1")->picture().cacheKey());
+        return QString::number(viewer->findChild<PhotoView*>("photoView")->picture().cacheKey());
     }
 };
 
@@ -80,7 +80,7 @@ TEST_F(PlainFileFixture, CopyForcesThePhotosExtensionInsideTheCopiedPhotoFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         script.answerSave(elsewhere.filePath(QString::fromUtf8(c.typed)));
-        viewer->mn4Click();
+        viewer->copyPhoto();
         EXPECT_EQ(bytesOf(elsewhere.filePath(Copied + "/" + QString::fromUtf8(c.written))),
                   bytesOf(img7));
     }
@@ -99,13 +99,13 @@ TEST_F(PlainFileFixture, CopyForcesThePhotosExtensionInsideTheCopiedPhotoFolder)
 TEST_F(PlainFileFixture, CopyIntoThePhotosOwnFolderThenTheSameNameAgain)
 {
     script.answerSave(img7);  // the proposal accepted as it stands
-    viewer->mn4Click();
+    viewer->copyPhoto();
     EXPECT_EQ(bytesOf(photo(Copied + "/IMG_7.jpg")), bytesOf(img7));
     EXPECT_TRUE(script.messages().isEmpty());
 
     QFile(photo(Copied + "/IMG_7.jpg")).resize(3);
     script.answerSave(img7);
-    viewer->mn4Click();
+    viewer->copyPhoto();
     EXPECT_EQ(script.messages(), QStringList{Exists});
     EXPECT_EQ(bytesOf(photo(Copied + "/IMG_7.jpg")).size(), 3) << "the existing copy was replaced";
 }
@@ -117,13 +117,14 @@ TEST_F(PlainFileFixture, EveryWayToCopyLetsGoOfThePhotoAndTheNextShowReadsItAgai
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"mn4", [&] { viewer->mn4->trigger(); }},
-        {"Panel7", [&] { QTest::mouseClick(viewer->Panel7, Qt::LeftButton); }},
-        {"Up", [&] { EXPECT_TRUE(viewer->FormShortCut(Qt::Key_Up, Qt::NoModifier)); }},
+        {"copyAction", [&] { viewer->findChild<QAction*>("copyAction")->trigger(); }},
+        {"copyButton",
+         [&] { QTest::mouseClick(viewer->findChild<PanelButton*>("copyButton"), Qt::LeftButton); }},
+        {"Up", [&] { EXPECT_TRUE(viewer->handleKey(Qt::Key_Up, Qt::NoModifier)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        viewer->ipl();
+        viewer->showCurrentPhoto();
         ASSERT_TRUE(viewer->holdsPhoto());
         const auto asked = script.saveRequests().size();
         const int decoded = viewer->decodeCount();
@@ -133,7 +134,7 @@ TEST_F(PlainFileFixture, EveryWayToCopyLetsGoOfThePhotoAndTheNextShowReadsItAgai
         EXPECT_EQ(script.saveRequests().size(), asked + 1);
         EXPECT_FALSE(viewer->holdsPhoto());
         EXPECT_EQ(shownPicture(), picture) << "the picture stays on screen";
-        viewer->ipl();
+        viewer->showCurrentPhoto();
         EXPECT_EQ(viewer->decodeCount(), decoded + 1);
     }
     EXPECT_TRUE(script.messages().isEmpty());
@@ -143,11 +144,11 @@ TEST_F(PlainFileFixture, MoveDialogStartsWhereTheCopyDialogLastStarted)
 {
     // Before any copy the dialog starts wherever it starts by itself.
     script.cancelSave();
-    viewer->mn5Click();
+    viewer->movePhoto();
     script.cancelSave();
-    viewer->mn4Click();
+    viewer->copyPhoto();
     script.answerSave(elsewhere.filePath("moved"));
-    viewer->mn5Click();
+    viewer->movePhoto();
 
     ASSERT_EQ(script.saveRequests().size(), 3u);
     EXPECT_EQ(script.saveRequests()[0].folder, "");
@@ -159,7 +160,7 @@ TEST_F(PlainFileFixture, MoveDialogStartsWhereTheCopyDialogLastStarted)
     EXPECT_FALSE(QFile::exists(img7));
     EXPECT_TRUE(QFile::exists(elsewhere.filePath("moved.jpg")));
     EXPECT_EQ(viewer->photoList().count(), 2);
-    EXPECT_EQ(label("Label1"), img7);
+    EXPECT_EQ(label("pathLabel"), img7);
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
@@ -168,7 +169,7 @@ TEST_F(PlainFileFixture, MoveOntoAnExistingFileIsRefused)
     writeJpeg(elsewhere.filePath("taken.jpg"), 5, 5);
     const QByteArray taken = bytesOf(elsewhere.filePath("taken.jpg"));
     script.answerSave(elsewhere.filePath("taken.jpg"));
-    viewer->mn5Click();
+    viewer->movePhoto();
     EXPECT_EQ(script.messages(), QStringList{Exists});
     EXPECT_TRUE(QFile::exists(img7));
     EXPECT_EQ(bytesOf(elsewhere.filePath("taken.jpg")), taken);
@@ -179,7 +180,7 @@ TEST_F(PlainFileFixture, AMoveTheSystemRefusesReachesTheErrorBoxAndKeepsThePhoto
     // No file can be made here, by anyone: the move must fail after the rules let it pass.
     const QByteArray before = bytesOf(img7);
     script.answerSave(QStringLiteral("/proc/self/moved.jpg"));
-    EXPECT_THROW(viewer->mn5Click(), umbravue::base::FileError);
+    EXPECT_THROW(viewer->movePhoto(), umbravue::base::FileError);
     EXPECT_EQ(bytesOf(img7), before);
     EXPECT_FALSE(before.isEmpty());
 }
@@ -187,38 +188,50 @@ TEST_F(PlainFileFixture, AMoveTheSystemRefusesReachesTheErrorBoxAndKeepsThePhoto
 TEST_F(PlainFileFixture, MissingPhotoStopsTheSlideshowAndShowsNoFile)
 {
     QFile::remove(img7);
-    for (QAction* command : {viewer->mn4, viewer->mn5, viewer->mn6}) {
+    for (QAction* command :
+         {viewer->findChild<QAction*>("copyAction"), viewer->findChild<QAction*>("moveAction"),
+          viewer->findChild<QAction*>("deleteAction")}) {
         SCOPED_TRACE(command->objectName().toStdString());
-        viewer->findChild<QRadioButton*>("RadioButton1")->click();
-        viewer->Panel3Click();
-        ASSERT_TRUE(viewer->findChild<QTimer*>("Timer1")->isActive());
+        viewer->findChild<QRadioButton*>("interval1sChoice")->click();
+        viewer->goForward();
+        ASSERT_TRUE(viewer->findChild<QTimer*>("slideshowTimer")->isActive());
         viewer->photoList().setPosition(0);
         command->trigger();
-        EXPECT_FALSE(viewer->findChild<QTimer*>("Timer1")->isActive());
+        EXPECT_FALSE(viewer->findChild<QTimer*>("slideshowTimer")->isActive());
         EXPECT_EQ(script.messages().size(), 1);
         EXPECT_EQ(script.messages().value(0), NoFile);
         script = ScriptedPrompts();
     }
     EXPECT_TRUE(script.saveRequests().empty());
-    EXPECT_FALSE(TForm8::isOpen());
+    EXPECT_FALSE(DeleteConfirmation::isOpen());
 }
 
 TEST_F(PlainFileFixture, DeleteAsksFirstAndLeavesListAndPicture)
 {
     struct Case {
         const char* name;
-        std::function<void(TForm8&)> answer;
+        std::function<void(DeleteConfirmation&)> answer;
         bool photoLeft;
         QStringList messages;
     };
     const Case cases[] = {
-        {"Да", [](TForm8& f) { QTest::mouseClick(f.Panel1, Qt::LeftButton); }, false, {}},
-        {"Нет", [](TForm8& f) { QTest::mouseClick(f.Panel2, Qt::LeftButton); }, true, {}},
-        {"close box", [](TForm8& f) { f.close(); }, true, {}},
+        {"Да",
+         [](DeleteConfirmation& f) {
+             QTest::mouseClick(f.findChild<PanelButton*>("yesButton"), Qt::LeftButton);
+         },
+         false,
+         {}},
+        {"Нет",
+         [](DeleteConfirmation& f) {
+             QTest::mouseClick(f.findChild<PanelButton*>("noButton"), Qt::LeftButton);
+         },
+         true,
+         {}},
+        {"close box", [](DeleteConfirmation& f) { f.close(); }, true, {}},
         {"gone meanwhile",
-         [&](TForm8& f) {
+         [&](DeleteConfirmation& f) {
              QFile::remove(img7);
-             QTest::mouseClick(f.Panel1, Qt::LeftButton);
+             QTest::mouseClick(f.findChild<PanelButton*>("yesButton"), Qt::LeftButton);
          },
          false,
          {NoFile}},
@@ -227,48 +240,48 @@ TEST_F(PlainFileFixture, DeleteAsksFirstAndLeavesListAndPicture)
         SCOPED_TRACE(c.name);
         writeJpeg(img7, 30, 20);
         viewer->photoList().setPosition(0);
-        viewer->ipl();
+        viewer->showCurrentPhoto();
         script = ScriptedPrompts();
         const QString picture = shownPicture();
         bool asked = false;
         whenModalShows([&](QWidget* modal) {
-            auto* form = qobject_cast<TForm8*>(modal);
+            auto* form = qobject_cast<DeleteConfirmation*>(modal);
             ASSERT_NE(form, nullptr);
             asked = true;
             EXPECT_EQ(form->parentWidget(), viewer);
-            EXPECT_EQ(form->Label2->text(), "\"IMG_7.jpg\"");
+            EXPECT_EQ(form->findChild<QLabel*>("fileNameLabel")->text(), "\"IMG_7.jpg\"");
             EXPECT_FALSE(viewer->holdsPhoto()) << "the file is let go before the question";
             c.answer(*form);
         });
-        viewer->mn6Click();
+        viewer->deletePhoto();
         EXPECT_TRUE(asked);
         EXPECT_EQ(QFile::exists(img7), c.photoLeft);
         EXPECT_EQ(script.messages(), c.messages);
         EXPECT_EQ(viewer->photoList().count(), 2);
-        EXPECT_EQ(label("Label1"), img7);
+        EXPECT_EQ(label("pathLabel"), img7);
         EXPECT_EQ(shownPicture(), picture);
     }
 
     // Coming back to the deleted photo shows the missing-file text.
-    viewer->Panel3Click();
-    viewer->Panel5Click();
-    EXPECT_EQ(label("Label1"), NoFileStatus);
+    viewer->goForward();
+    viewer->goBack();
+    EXPECT_EQ(label("pathLabel"), NoFileStatus);
 }
 
 TEST_F(PlainFileFixture, ANewPlainViewerForgetsTheCopyFolder)
 {
     script.answerSave(elsewhere.filePath("a"));
-    viewer->mn4Click();
+    viewer->copyPhoto();
     EXPECT_EQ(viewer->fileCommands().lastCopyFolder().folder(), toFsPath(elsewhere.path()));
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    main.Panel14Click();
+    main.openPlainViewer();
     viewer = main.plainViewer();
     script.answerOpen(img7);
-    viewer->Panel6Click();
+    viewer->openPhoto();
     script.cancelSave();
-    viewer->mn4Click();
+    viewer->copyPhoto();
     EXPECT_EQ(script.saveRequests().back().folder, folder.path());
 }
 

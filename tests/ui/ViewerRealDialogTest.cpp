@@ -1,8 +1,8 @@
 // The main window's Open action through Qt's own file dialog, as a user drives it.
 #include "ViewerTestSupport.h"
 
+#include "ui/MainWindow.h"
 #include "ui/QtPrompts.h"
-#include "ui/Unit7.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -24,7 +24,7 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
     writeEncrypted(folder.filePath("b.zelt"), 40, 30, umbravue::cipher::programKeyTables());
     QtPrompts real;
     ScopedPrompts realDialogs(real);
-    TForm7 window;
+    MainWindow window;
     window.show();
 
     QStringList filters;
@@ -44,15 +44,15 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
         name->setText(folder.filePath("b.zelt"));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    window.Panel6Click();
+    window.openPhoto();
 
     EXPECT_TRUE(nonNative);
     ASSERT_EQ(filters.size(), 1);
     EXPECT_TRUE(filters[0].startsWith("Зашифрованное фото (*.zelt)")) << filters[0].toStdString();
     // The user sees the description as written, not with the patterns a second time.
     EXPECT_EQ(shownFilter, "Зашифрованное фото (*.zelt)");
-    EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), folder.filePath("b.zelt"));
-    EXPECT_EQ(window.findChild<QLabel*>("Label2")->text(), "1");
+    EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), folder.filePath("b.zelt"));
+    EXPECT_EQ(window.findChild<QLabel*>("positionLabel")->text(), "1");
     EXPECT_TRUE(window.photoShown());
 }
 

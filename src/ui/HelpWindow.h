@@ -7,12 +7,13 @@ class QPlainTextEdit;
 
 namespace umbravue::ui {
 
-class TForm5 : public QDialog {
+class HelpWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm5(QWidget* owner);
+    explicit HelpWindow(QWidget* owner);
 
-    QPlainTextEdit* Memo1;
+private:
+    QPlainTextEdit* helpTextView_;
 };
 
 // Creates the help window owned by owner and shows it modally; it is gone when this returns

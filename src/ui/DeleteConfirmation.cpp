@@ -1,4 +1,4 @@
-#include "ui/Unit8.h"
+#include "ui/DeleteConfirmation.h"
 
 #include "fileops/FileCommands.h"
 #include "ui/Fonts.h"
@@ -20,66 +20,68 @@ namespace {
 const QSize ClientSize{385, 150};
 
 // The one open confirmation; a second delete command finds it and does nothing.
-QPointer<TForm8>& openConfirmation()
+QPointer<DeleteConfirmation>& openConfirmation()
 {
-    static QPointer<TForm8> form;
+    static QPointer<DeleteConfirmation> form;
     return form;
 }
 
 }  // namespace
 
-std::optional<TForm8::Answer> TForm8::ask(QWidget* owner, const QString& path)
+std::optional<DeleteConfirmation::Answer> DeleteConfirmation::ask(QWidget* owner,
+                                                                  const QString& path)
 {
     if (isOpen()) return std::nullopt;
-    auto* form = new TForm8(owner, path);
+    auto* form = new DeleteConfirmation(owner, path);
     Answer answer = Answer::Closed;
-    connect(form, &TForm8::answered, [&answer](Answer given) { answer = given; });
+    connect(form, &DeleteConfirmation::answered, [&answer](Answer given) { answer = given; });
     form->exec();  // the window is destroyed when it closes
     return answer;
 }
 
-bool TForm8::isOpen()
+bool DeleteConfirmation::isOpen()
 {
     return !openConfirmation().isNull();
 }
 
-TForm8::TForm8(QWidget* owner, const QString& path)
+DeleteConfirmation::DeleteConfirmation(QWidget* owner, const QString& path)
     : QDialog(owner),
-      Label1(new QLabel(QStringLiteral("Вы действительно хотите удалить файл"), this)),
-      Label2(new QLabel(this)),
-      Panel1(new PanelButton(QStringLiteral("Panel1"), QStringLiteral("Да"), this)),
-      Panel2(new PanelButton(QStringLiteral("Panel2"), QStringLiteral("Нет"), this)), path_(path)
+      questionLabel_(new QLabel(QStringLiteral("Вы действительно хотите удалить файл"), this)),
+      fileNameLabel_(new QLabel(this)),
+      yesButton_(new PanelButton(QStringLiteral("yesButton"), QStringLiteral("Да"), this)),
+      noButton_(new PanelButton(QStringLiteral("noButton"), QStringLiteral("Нет"), this)),
+      path_(path)
 {
     openConfirmation() = this;
-    setObjectName(QStringLiteral("Form8"));
+    setObjectName(QStringLiteral("deleteConfirmation"));
     setWindowTitle(QStringLiteral("Подтверждение удаления файла"));
     setAttribute(Qt::WA_DeleteOnClose);
     makeFixedDialog(*this, ClientSize, palette().color(QPalette::Window));
     setFont(fontInPoints(QStringLiteral("Tahoma"), 8));
 
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(12, 10, 361, 18);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(12, 32, 361, 65);
-    Label2->setWordWrap(true);
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setText(QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"'));
+    questionLabel_->setObjectName(QStringLiteral("questionLabel"));
+    questionLabel_->setGeometry(12, 10, 361, 18);
+    fileNameLabel_->setObjectName(QStringLiteral("fileNameLabel"));
+    fileNameLabel_->setGeometry(12, 32, 361, 65);
+    fileNameLabel_->setWordWrap(true);
+    fileNameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fileNameLabel_->setTextFormat(Qt::PlainText);
+    fileNameLabel_->setText(QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"'));
 
-    Panel1->setGeometry(100, 108, 75, 27);
-    Panel2->setGeometry(210, 108, 75, 27);
-    connect(Panel1, &PanelButton::clicked, this, &TForm8::Panel1Click);
-    connect(Panel2, &PanelButton::clicked, this, &TForm8::Panel2Click);
+    yesButton_->setGeometry(100, 108, 75, 27);
+    noButton_->setGeometry(210, 108, 75, 27);
+    connect(yesButton_, &PanelButton::clicked, this, &DeleteConfirmation::confirm);
+    connect(noButton_, &PanelButton::clicked, this, &DeleteConfirmation::decline);
 
     centreOnScreen(*this);
 }
 
-TForm8::~TForm8()
+DeleteConfirmation::~DeleteConfirmation()
 {
     if (openConfirmation() == this) openConfirmation() = nullptr;
 }
 
-void TForm8::done(int result)
+void DeleteConfirmation::done(int result)
 {
     // Once it closes, the window no longer counts as open, although its destruction waits
     // for the event loop.
@@ -88,7 +90,7 @@ void TForm8::done(int result)
     QDialog::done(result);
 }
 
-void TForm8::keyPressEvent(QKeyEvent* event)
+void DeleteConfirmation::keyPressEvent(QKeyEvent* event)
 {
     // Answered with the mouse or the close box only: Esc does not close it.
     if (event->key() == Qt::Key_Escape) {
@@ -98,7 +100,7 @@ void TForm8::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TForm8::Panel1Click()
+void DeleteConfirmation::confirm()
 {
     answer_ = Answer::Yes;
     // A file that is gone, or a folder in its place, shows "Нет файла."; a deletion the
@@ -115,7 +117,7 @@ void TForm8::Panel1Click()
     close();
 }
 
-void TForm8::Panel2Click()
+void DeleteConfirmation::decline()
 {
     answer_ = Answer::No;
     close();

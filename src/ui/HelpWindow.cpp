@@ -1,4 +1,4 @@
-#include "ui/Unit5.h"
+#include "ui/HelpWindow.h"
 
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
@@ -18,37 +18,37 @@ constexpr std::uint32_t MemoColor = 12517245;
 
 }  // namespace
 
-TForm5::TForm5(QWidget* owner) : QDialog(owner), Memo1(new QPlainTextEdit(this))
+HelpWindow::HelpWindow(QWidget* owner) : QDialog(owner), helpTextView_(new QPlainTextEdit(this))
 {
-    setObjectName(QStringLiteral("Form5"));
+    setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QStringLiteral("Справка"));
     setAttribute(Qt::WA_DeleteOnClose);
     makeFixedDialog(*this, ClientSize, colorFromBgr(FormColor));
 
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFont(fontInPixels(QStringLiteral("Verdana"), 19));
-    QPalette palette = Memo1->palette();
+    helpTextView_->setObjectName(QStringLiteral("helpTextView"));
+    helpTextView_->setReadOnly(true);
+    helpTextView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    helpTextView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    helpTextView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    helpTextView_->setFont(fontInPixels(QStringLiteral("Verdana"), 19));
+    QPalette palette = helpTextView_->palette();
     palette.setColor(QPalette::Base, colorFromBgr(MemoColor));
     palette.setColor(QPalette::Text, Qt::black);
-    Memo1->setPalette(palette);
+    helpTextView_->setPalette(palette);
     // One line per entry: the joined text ends in a line break, so the empty last line
     // is a line of its own.
-    Memo1->setPlainText(helpLines().join(QLatin1Char('\n')));
+    helpTextView_->setPlainText(helpLines().join(QLatin1Char('\n')));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Memo1);
+    layout->addWidget(helpTextView_);
 
     centreOnScreen(*this);
 }
 
 void showHelp(QWidget* owner)
 {
-    auto* help = new TForm5(owner);
+    auto* help = new HelpWindow(owner);
     help->exec();
 }
 

@@ -1,4 +1,4 @@
-#include "ui/Unit2.h"
+#include "ui/CodeWindow.h"
 
 #include "base/FileError.h"
 #include "base/Wipe.h"
@@ -8,10 +8,10 @@
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/FormLook.h"
+#include "ui/HelpWindow.h"
 #include "ui/KeyCapture.h"
 #include "ui/Paths.h"
 #include "ui/Prompts.h"
-#include "ui/Unit5.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <filesystem>
+#include <tuple>
 
 namespace umbravue::ui {
 
@@ -40,9 +41,9 @@ const QString FileExistsText =
     QStringLiteral("Файл с таким именем  уже существует. Замените имя файла");
 const QString NoCodeText = QStringLiteral("Нет кода");
 
-QPointer<TForm2>& openCodeWindow()
+QPointer<CodeWindow>& openWindow()
 {
-    static QPointer<TForm2> form;
+    static QPointer<CodeWindow> form;
     return form;
 }
 
@@ -52,7 +53,7 @@ public:
     FocusBackOnExit() = default;
     ~FocusBackOnExit()
     {
-        if (TForm2* form = TForm2::current()) {
+        if (CodeWindow* form = CodeWindow::current()) {
             form->activateWindow();
             form->setFocus();
         }
@@ -100,39 +101,40 @@ void showCodeText(QPlainTextEdit& memo, const cipher::SecretText& lines)
 
 }  // namespace
 
-TForm2::TForm2(QWidget* owner, cipher::KeyTables& tables)
-    : QDialog(owner), Memo1(new QPlainTextEdit(this)),
-      Button1(new QPushButton(QStringLiteral("Справка"), this)),
-      Button2(new QPushButton(QStringLiteral("Сайт программы"), this)),
-      Button3(new QPushButton(QStringLiteral("Открыть"), this)),
-      Button4(new QPushButton(QStringLiteral("Сохранить"), this)),
-      Button5(new QPushButton(QStringLiteral("Просмотр"), this)), tables_(tables)
+CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables)
+    : QDialog(owner), codeEdit_(new QPlainTextEdit(this)),
+      helpButton_(new QPushButton(QStringLiteral("Справка"), this)),
+      websiteButton_(new QPushButton(QStringLiteral("Сайт программы"), this)),
+      loadButton_(new QPushButton(QStringLiteral("Открыть"), this)),
+      saveButton_(new QPushButton(QStringLiteral("Сохранить"), this)),
+      acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)), tables_(tables)
 {
-    openCodeWindow() = this;
-    setObjectName(QStringLiteral("Form2"));
+    openWindow() = this;
+    setObjectName(QStringLiteral("codeWindow"));
     setWindowTitle(QStringLiteral("Код  Umbravue"));
     setAttribute(Qt::WA_DeleteOnClose);
     makeFixedDialog(*this, ClientSize, colorFromBgr(FormColor));
 
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(MemoPlace);
-    Memo1->setFont(fontInPixels(QStringLiteral("MS Sans Serif"), 16));
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setTabChangesFocus(true);
-    Memo1->clear();
+    codeEdit_->setObjectName(QStringLiteral("codeEdit"));
+    codeEdit_->setGeometry(MemoPlace);
+    codeEdit_->setFont(fontInPixels(QStringLiteral("MS Sans Serif"), 16));
+    codeEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    codeEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    codeEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    codeEdit_->setTabChangesFocus(true);
+    codeEdit_->clear();
 
-    const std::pair<QPushButton*, void (TForm2::*)()> buttons[] = {
-        {Button1, &TForm2::Button1Click}, {Button2, &TForm2::Button2Click},
-        {Button3, &TForm2::Button3Click}, {Button4, &TForm2::Button4Click},
-        {Button5, &TForm2::Button5Click},
+    const std::tuple<QPushButton*, const char*, void (CodeWindow::*)()> buttons[] = {
+        {helpButton_, "helpButton", &CodeWindow::openHelp},
+        {websiteButton_, "websiteButton", &CodeWindow::openWebsite},
+        {loadButton_, "loadButton", &CodeWindow::loadCodeFile},
+        {saveButton_, "saveButton", &CodeWindow::saveCodeFile},
+        {acceptButton_, "acceptButton", &CodeWindow::acceptCode},
     };
     const int rowWidth = 5 * ButtonWidth + 4 * ButtonGap;
     int left = (ClientSize.width() - rowWidth) / 2;
-    int number = 1;
-    for (const auto& [button, handler] : buttons) {
-        button->setObjectName(QStringLiteral("Button%1").arg(number++));
+    for (const auto& [button, name, handler] : buttons) {
+        button->setObjectName(QLatin1String(name));
         button->setGeometry(left, ButtonTop, ButtonWidth, ButtonHeight);
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
@@ -140,32 +142,32 @@ TForm2::TForm2(QWidget* owner, cipher::KeyTables& tables)
         left += ButtonWidth + ButtonGap;
     }
 
-    new KeyCapture(this, [this](QKeyEvent& key) { return FormShortCut(key); });
+    new KeyCapture(this, [this](QKeyEvent& key) { return handleKey(key); });
     centreOnScreen(*this);
-    Memo1->setFocus();
+    codeEdit_->setFocus();
 }
 
-TForm2::~TForm2()
+CodeWindow::~CodeWindow()
 {
-    if (openCodeWindow() == this) openCodeWindow() = nullptr;
+    if (openWindow() == this) openWindow() = nullptr;
 }
 
-TForm2* TForm2::current()
+CodeWindow* CodeWindow::current()
 {
-    return openCodeWindow().data();
+    return openWindow().data();
 }
 
-void TForm2::Button1Click()
+void CodeWindow::openHelp()
 {
     showHelp(this);
 }
 
-void TForm2::Button2Click()
+void CodeWindow::openWebsite()
 {
     QDesktopServices::openUrl(QUrl(QStringLiteral(UMBRAVUE_SITE_URL)));
 }
 
-void TForm2::Button3Click()
+void CodeWindow::loadCodeFile()
 {
     FocusBackOnExit focusBack;
     OpenFileRequest request;
@@ -176,10 +178,10 @@ void TForm2::Button3Click()
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return;
     BusyCursor busy;
-    showCodeText(*Memo1, cipher::loadCodeTextFile(path));
+    showCodeText(*codeEdit_, cipher::loadCodeTextFile(path));
 }
 
-void TForm2::Button4Click()
+void CodeWindow::saveCodeFile()
 {
     FocusBackOnExit focusBack;
     SaveFileRequest request;
@@ -194,7 +196,7 @@ void TForm2::Button4Click()
         return;
     }
     try {
-        const cipher::SecretText text = codeText(*Memo1);
+        const cipher::SecretText text = codeText(*codeEdit_);
         cipher::saveCodeTextFile(path, cipher::view(text));
     } catch (const base::TargetExists&) {
         // Another program took the name between the test and the write.
@@ -202,11 +204,11 @@ void TForm2::Button4Click()
     }
 }
 
-void TForm2::Button5Click()
+void CodeWindow::acceptCode()
 {
     bool built = false;
     {
-        const cipher::SecretText text = codeText(*Memo1);
+        const cipher::SecretText text = codeText(*codeEdit_);
         BusyCursor busy;
         built = cipher::buildKeyTables(cipher::view(text), tables_);
     }
@@ -218,17 +220,17 @@ void TForm2::Button5Click()
     accept();
 }
 
-bool TForm2::FormShortCut(QKeyEvent& key)
+bool CodeWindow::handleKey(QKeyEvent& key)
 {
     // F1 accepts the code, whatever control has the focus; it does not open the help.
     if (key.key() != Qt::Key_F1) return false;
-    Button5Click();
+    acceptCode();
     return true;
 }
 
 bool askForCode(QWidget* owner, cipher::KeyTables& tables)
 {
-    auto* form = new TForm2(owner, tables);
+    auto* form = new CodeWindow(owner, tables);
     bool accepted = false;
     QObject::connect(form, &QDialog::accepted, [&accepted] { accepted = true; });
     form->exec();  // the window is destroyed when it closes

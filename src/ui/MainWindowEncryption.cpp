@@ -1,11 +1,12 @@
 // "Шифровать" of the main window: the user picks one photo, several, or (with "Всё") a
 // whole folder, and a place; the batch itself runs in the cipher module.
-#include "ui/Unit7.h"
+#include "ui/MainWindow.h"
 
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/KeyTables.h"
+#include "ui/CodeWindow.h"
 #include "ui/Paths.h"
 #include "ui/ProgressRun.h"
 #include "ui/Prompts.h"
@@ -40,10 +41,10 @@ cipher::FolderSource photoFolderSource()
 
 }  // namespace
 
-void TForm7::Panel9Click()
+void MainWindow::encryptPhotos()
 {
     if (!cipher::programKeyTables().codeEntered) {
-        openCodeWindow();
+        askForCode(this, cipher::programKeyTables());
         return;
     }
     activateWindow();
@@ -51,17 +52,17 @@ void TForm7::Panel9Click()
 
     OpenFileRequest open;
     open.filter = EncryptFilter;
-    open.folder = existingFolderOr(LastSourceFolder, {});
+    open.folder = existingFolderOr(lastSourceFolder_, {});
     open.multiSelect = true;
     open.mustExist = false;
     const std::optional<QStringList> chosen = prompts().openFiles(this, open);
     if (!chosen || chosen->isEmpty()) return;
     const QFileInfo first(chosen->constFirst());
-    LastSourceFolder = first.absolutePath();
+    lastSourceFolder_ = first.absolutePath();
     QCoreApplication::processEvents();
 
     SaveFileRequest save;
-    save.folder = existingFolderOr(LastTargetFolder, first.absolutePath());
+    save.folder = existingFolderOr(lastTargetFolder_, first.absolutePath());
     save.proposedName = first.fileName();
     const std::optional<QString> target = prompts().saveFile(this, save);
     if (!target) return;
@@ -69,17 +70,17 @@ void TForm7::Panel9Click()
     cipher::BatchRequest request;
     for (const QString& path : *chosen)
         request.chosen.push_back(toFsPath(QFileInfo(path).absoluteFilePath()));
-    request.wholeFolder = CheckBox2->isChecked();
+    request.wholeFolder = wholeFolderCheckBox_->isChecked();
     request.typedTarget = toFsPath(QFileInfo(*target).absoluteFilePath());
 
     cipher::BatchReport report;
     {
-        ProgressRun run(Panel13, ProgressBar1, [this] { showProgress(true); });
+        ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
         report = cipher::encryptBatch(cipher::programKeyTables(), request, run.hooks(),
                                       photoFolderSource());
     }
     if (report.outcome != cipher::BatchOutcome::SourceMissing)
-        LastTargetFolder = QFileInfo(*target).absolutePath();
+        lastTargetFolder_ = QFileInfo(*target).absolutePath();
     if (report.outcome == cipher::BatchOutcome::SourceMissing)
         prompts().showMessage(this, QString::fromUtf8(cipher::NoSuchSourceMessage));
     else if (report.outcome == cipher::BatchOutcome::TargetExists)

@@ -15,34 +15,33 @@ struct KeyTables;
 
 namespace umbravue::ui {
 
-class TForm2 : public QDialog {
+class CodeWindow : public QDialog {
     Q_OBJECT
 public:
-    TForm2(QWidget* owner, cipher::KeyTables& tables);
-    ~TForm2() override;
+    CodeWindow(QWidget* owner, cipher::KeyTables& tables);
+    ~CodeWindow() override;
 
     // The open code window, if any: the load and save commands give it the focus back
     // after their dialogs.
-    static TForm2* current();
+    static CodeWindow* current();
 
     // True once "Просмотр" built the key tables from this window's text.
     bool codeAccepted() const { return codeAccepted_; }
 
-    QPlainTextEdit* Memo1;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QPushButton* Button5;
-
 private:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    bool FormShortCut(QKeyEvent& key);
+    void openHelp();
+    void openWebsite();
+    void loadCodeFile();
+    void saveCodeFile();
+    void acceptCode();
+    bool handleKey(QKeyEvent& key);
 
+    QPlainTextEdit* codeEdit_;
+    QPushButton* helpButton_;
+    QPushButton* websiteButton_;
+    QPushButton* loadButton_;
+    QPushButton* saveButton_;
+    QPushButton* acceptButton_;
     cipher::KeyTables& tables_;
     bool codeAccepted_ = false;
 };

@@ -12,22 +12,23 @@ class QMenu;
 
 namespace umbravue::ui {
 
-class TForm7g : public ViewerWindow {
+class PlainViewer : public ViewerWindow {
     Q_OBJECT
 public:
     // The list belongs to the owner: it outlives this window.
-    TForm7g(QWidget* owner, browse::PhotoList& list, QSize screenSize);
-    ~TForm7g() override;
+    PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSize);
+    ~PlainViewer() override;
 
-    void ipl() override;
-    void Timer2Timer();
-    void Panel8Click();  // "Предосмотр"
-    // Lets go of the decoded photo; the next ipl reads the file again.
+    void showCurrentPhoto() override;
+    // The refit timer's tick after a resize: lets the skipped tick pass, then redraws.
+    void refitAfterResize();
+    void openPreview() override;  // "Предосмотр"
+    // Lets go of the decoded photo; the next showCurrentPhoto reads the file again.
     void releasePhoto();
-    void mn4Click();     // "Копировать файл"
-    void mn5Click();     // "Переместить файл"
-    void mn6Click();     // "Удалить файл"
-    void Panel7Click();  // "Копировать": the copy, whether or not mn4 is enabled
+    // "Копировать файл", and the "Копировать" button whether or not that item is enabled.
+    void copyPhoto();
+    void movePhoto();    // "Переместить файл"
+    void deletePhoto();  // "Удалить файл"
     const ViewerFileCommands& fileCommands() const { return fileCommands_; }
 
     bool holdsPhoto() const { return held_; }
@@ -37,24 +38,6 @@ public:
     bool imageShown() const { return imageShown_; }
     // How many times a photo file was decoded; redraws do not count.
     int decodeCount() const { return decodeCount_; }
-
-    ViewingArea* Panel13 = nullptr;
-    PanelButton* Panel7 = nullptr;
-    PanelButton* Panel1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* mn1 = nullptr;
-    QAction* mn2 = nullptr;
-    QAction* mn3 = nullptr;
-    QAction* mn4 = nullptr;
-    QAction* mn5 = nullptr;
-    QAction* mn6 = nullptr;
-    QAction* mn7 = nullptr;
-    QAction* mn8 = nullptr;
-    QAction* mn10 = nullptr;
-    QAction* pG1 = nullptr;
-    QAction* F1 = nullptr;
-    QAction* mn11 = nullptr;
 
 signals:
     void closed();
@@ -67,7 +50,6 @@ protected:
     void positionChanged() override { reloadMark_ = 1; }
     bool readyForFullScreen() override;
     void afterFullScreenToggle() override;
-    void previewAction() override { Panel8Click(); }
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -77,6 +59,20 @@ private:
     void buildKeys();
     bool loadCurrentPhoto();
     void connectFileCommands();
+
+    PanelButton* copyButton_ = nullptr;
+    PanelButton* wallpaperButton_ = nullptr;
+    QTimer* refitTimer_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* moveAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* compressAction_ = nullptr;
+    QAction* convertAction_ = nullptr;
+    QAction* scaleAction_ = nullptr;
+    QAction* rotateRightAction_ = nullptr;
+    QAction* rotateLeftAction_ = nullptr;
+    QAction* wallpaperAction_ = nullptr;
 
     QImage heldPhoto_;
     bool held_ = false;

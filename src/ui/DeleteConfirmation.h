@@ -10,7 +10,7 @@ namespace umbravue::ui {
 
 class PanelButton;
 
-class TForm8 : public QDialog {
+class DeleteConfirmation : public QDialog {
     Q_OBJECT
 public:
     enum class Answer {
@@ -24,28 +24,27 @@ public:
     static std::optional<Answer> ask(QWidget* owner, const QString& path);
     static bool isOpen();
 
-    TForm8(QWidget* owner, const QString& path);
-    ~TForm8() override;
+    DeleteConfirmation(QWidget* owner, const QString& path);
+    ~DeleteConfirmation() override;
 
     Answer answer() const { return answer_; }
-
-    QLabel* Label1;
-    QLabel* Label2;
-    PanelButton* Panel1;
-    PanelButton* Panel2;
 
     void done(int result) override;
 
 signals:
-    void answered(umbravue::ui::TForm8::Answer answer);
+    void answered(umbravue::ui::DeleteConfirmation::Answer answer);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Panel1Click();
-    void Panel2Click();
+    void confirm();
+    void decline();
 
+    QLabel* questionLabel_;
+    QLabel* fileNameLabel_;
+    PanelButton* yesButton_;
+    PanelButton* noButton_;
     QString path_;
     Answer answer_ = Answer::Closed;
 };

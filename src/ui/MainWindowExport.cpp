@@ -1,8 +1,8 @@
 // The main window's decrypted copies: of the current photo ("Копировать файл - стр. вверх",
 // also the Up arrow) and of every photo of the list ("Дешифровать всё"). The plain bytes
 // are written unchanged under the extension recorded in each photo, into the sub-folder
-// "Дешифрованное фото" of the folder the user picks in SaveDialog2.
-#include "ui/Unit7.h"
+// "Дешифрованное фото" of the folder the user picks in exportDialog_.
+#include "ui/MainWindow.h"
 
 #include "cipher/KeyTables.h"
 #include "fileops/DecryptedExport.h"
@@ -32,7 +32,7 @@ std::optional<fileops::ExportSource> exportSourceOf(QWidget* owner,
 
 }  // namespace
 
-void TForm7::mN4Click()
+void MainWindow::exportPhoto()
 {
     stopForCommand();
     const std::filesystem::path photo = photoList().currentPath();
@@ -41,21 +41,21 @@ void TForm7::mN4Click()
 
     constexpr fileops::TargetRow row = fileops::TargetRow::ExportOne;
     const std::optional<fileops::ResolvedTarget> target = askForTarget(
-        this, SaveDialog2,
+        this, exportDialog_,
         {.row = row,
          .proposedName = fromFsPath(fileops::proposedName(row, photo, source->plainName)),
-         .startFolder = fromFsPath(LastExportFolder.startFolder(source->plainName)),
+         .startFolder = fromFsPath(lastExportFolder_.startFolder(source->plainName)),
          .requiredExtension = source->recordedExtension,
          .proposalPath = source->plainName,
          .takeFocusBack = false});
     if (!target) return;
     // Remembered before the photo is read: also when it turns out to be of another code.
-    LastExportFolder.remember(target->chosenFolder);
+    lastExportFolder_.remember(target->chosenFolder);
     QCoreApplication::processEvents();
     showOutcome(this, fileops::writePlainCopy(cipher::programKeyTables(), photo, target->target));
 }
 
-void TForm7::mN7Click()
+void MainWindow::exportAllPhotos()
 {
     stopForCommand();
     const std::filesystem::path photo = photoList().currentPath();
@@ -63,7 +63,7 @@ void TForm7::mN7Click()
     if (!source) return;
 
     // The dialog starts where the last export of one photo left it.
-    const std::optional<QString> answer = SaveDialog2.ask(
+    const std::optional<QString> answer = exportDialog_.ask(
         this,
         fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
         std::nullopt);
@@ -74,7 +74,7 @@ void TForm7::mN7Click()
     // Events run once per photo and may open another folder meanwhile: the run keeps to
     // the list it started with.
     const browse::PhotoList list = photoList();
-    ProgressRun run(Panel13, ProgressBar1, [this] { showProgress(true); });
+    ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
     fileops::exportAllPhotos(cipher::programKeyTables(), list, outputFolder, run.hooks(),
                              fileops::UndecodablePhotos::EndRun);
 }
