@@ -6,10 +6,10 @@
 
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
-#include "ui/MainWindow.h"
-#include "ui/Paths.h"
-#include "ui/PlainViewer.h"
-#include "ui/ScriptedPrompts.h"
+#include "ui/main/MainWindow.h"
+#include "ui/plainviewer/PlainViewer.h"
+#include "ui/services/Paths.h"
+#include "ui/support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QDir>

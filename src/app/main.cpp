@@ -1,8 +1,8 @@
 // Umbravue: starts the application with its general error box and shows the main window.
 // The program takes no arguments and keeps no settings.
-#include "ui/MainWindow.h"
-#include "ui/NoSettingsOnDisk.h"
-#include "ui/UmbravueApplication.h"
+#include "ui/desktop/NoSettingsOnDisk.h"
+#include "ui/main/MainWindow.h"
+#include "ui/services/UmbravueApplication.h"
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,34 @@
+// The plain viewer's file commands on the current photo: copy (also the "Копировать" button
+// and the Up arrow), move and delete. The held photo is let go before each of them.
+#include "ui/plainviewer/PlainViewer.h"
+
+#include "ui/widgets/PanelButton.h"
+
+#include <QAction>
+
+namespace umbravue::ui {
+
+void PlainViewer::connectFileCommands()
+{
+    connect(copyAction_, &QAction::triggered, this, &PlainViewer::copyPhoto);
+    connect(moveAction_, &QAction::triggered, this, &PlainViewer::movePhoto);
+    connect(deleteAction_, &QAction::triggered, this, &PlainViewer::deletePhoto);
+    connect(copyButton_, &PanelButton::clicked, this, &PlainViewer::copyPhoto);
+}
+
+void PlainViewer::copyPhoto()
+{
+    fileCommands_.copy();
+}
+
+void PlainViewer::movePhoto()
+{
+    fileCommands_.move();
+}
+
+void PlainViewer::deletePhoto()
+{
+    fileCommands_.remove();
+}
+
+}  // namespace umbravue::ui
