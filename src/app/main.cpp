@@ -1,4 +1,4 @@
-// Umbravue: starts the application with its general error box and shows the main window.
+// Umbravue: starts the application and shows the main window.
 // The program takes no arguments and keeps no settings.
 #include "ui/desktop/NoSettingsOnDisk.h"
 #include "ui/main/MainWindow.h"

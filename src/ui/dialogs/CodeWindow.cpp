@@ -9,6 +9,7 @@
 #include "ui/services/KeyCapture.h"
 #include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/WindowLook.h"
@@ -138,7 +139,7 @@ CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables)
         button->setGeometry(left, ButtonTop, ButtonWidth, ButtonHeight);
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, handler);
+        connectCommand(button, &QPushButton::clicked, this, handler);
         left += ButtonWidth + ButtonGap;
     }
 
@@ -224,7 +225,7 @@ bool CodeWindow::handleKey(QKeyEvent& key)
 {
     // F1 accepts the code, whatever control has the focus; it does not open the help.
     if (key.key() != Qt::Key_F1) return false;
-    acceptCode();
+    runCommand(this, [this] { acceptCode(); });
     return true;
 }
 

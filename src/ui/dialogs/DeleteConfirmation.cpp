@@ -3,6 +3,7 @@
 #include "fileops/FileCommands.h"
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/Paths.h"
+#include "ui/services/RunCommand.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/WindowLook.h"
@@ -71,7 +72,7 @@ DeleteConfirmation::DeleteConfirmation(QWidget* owner, const QString& path)
     yesButton_->setGeometry(100, 108, 75, 27);
     noButton_->setGeometry(210, 108, 75, 27);
     connect(yesButton_, &PanelButton::clicked, this, &DeleteConfirmation::confirm);
-    connect(noButton_, &PanelButton::clicked, this, &DeleteConfirmation::decline);
+    connectCommand(noButton_, &PanelButton::clicked, this, &DeleteConfirmation::decline);
 
     centreOnScreen(*this);
 }
@@ -104,16 +105,13 @@ void DeleteConfirmation::confirm()
 {
     answer_ = Answer::Yes;
     // A file that is gone, or a folder in its place, shows "Нет файла."; a deletion the
-    // system refuses reaches the general error box with the system's reason. Either way the
-    // window closes.
-    try {
+    // system refuses shows the system's reason in the error box. Either way the window
+    // closes.
+    runCommand(this, [this] {
         const std::filesystem::path path = toFsPath(path_);
         showOutcome(this, fileops::photoFileExists(path) ? fileops::deletePhoto(path)
                                                          : fileops::Outcome::NoFile);
-    } catch (...) {
-        close();
-        throw;
-    }
+    });
     close();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/main/MainWindow.h"
 
+#include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
 
 #include "browse/Extensions.h"
@@ -74,8 +75,8 @@ void MainWindow::buildOwnControls()
     wholeFolderCheckBox_->setObjectName("wholeFolderCheckBox");
     placeInBar(wholeFolderCheckBox_, 507, 554);
     plainViewerButton_ = addBarButton("plainViewerButton", "Просмотр", "", 554, 626);
-    connect(encryptButton_, &PanelButton::clicked, this, &MainWindow::encryptPhotos);
-    connect(plainViewerButton_, &PanelButton::clicked, this, &MainWindow::openPlainViewer);
+    connectCommand(encryptButton_, &PanelButton::clicked, this, &MainWindow::encryptPhotos);
+    connectCommand(plainViewerButton_, &PanelButton::clicked, this, &MainWindow::openPlainViewer);
 
     progressStrip_ = new QWidget(viewingArea());
     progressStrip_->setObjectName("progressStrip");
@@ -102,8 +103,8 @@ void MainWindow::buildMenu()
     helpAction_ = item("helpAction", "Справка", true);
     exitAction_ = item("exitAction", "Выход", true);
 
-    connect(codeAction_, &QAction::triggered, this, &MainWindow::openCodeWindow);
-    connect(helpAction_, &QAction::triggered, this, &MainWindow::openHelp);
+    connectCommand(codeAction_, &QAction::triggered, this, &MainWindow::openCodeWindow);
+    connectCommand(helpAction_, &QAction::triggered, this, &MainWindow::openHelp);
     connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 
     for (QWidget* area :

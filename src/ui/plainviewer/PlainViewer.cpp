@@ -1,5 +1,6 @@
 #include "ui/plainviewer/PlainViewer.h"
 
+#include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
 
 #include "browse/Extensions.h"
@@ -58,7 +59,7 @@ PlainViewer::PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSi
     refitTimer_ = new QTimer(this);
     refitTimer_->setObjectName("refitTimer");
     refitTimer_->setInterval(RefitDelayMs);
-    connect(refitTimer_, &QTimer::timeout, this, &PlainViewer::refitAfterResize);
+    connectCommand(refitTimer_, &QTimer::timeout, this, &PlainViewer::refitAfterResize);
 }
 
 PlainViewer::~PlainViewer() = default;

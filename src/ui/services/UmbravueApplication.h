@@ -1,8 +1,6 @@
 #pragma once
-// The application object. It is also the program's general error box: an exception that a
-// command throws (a file that cannot be opened or created, an image that cannot be
-// decoded) ends that command only; its text is shown in a message box and the program goes
-// on with the next event.
+// The application object of the program and of the window tests. Errors of user commands
+// never reach it: each command runs through runCommand (RunCommand.h).
 #include <QApplication>
 
 namespace umbravue::ui {
@@ -11,11 +9,6 @@ class UmbravueApplication : public QApplication {
     Q_OBJECT
 public:
     UmbravueApplication(int& argc, char** argv);
-
-    bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Text of the error box for an exception that carries no text of its own.
-inline constexpr const char* UnknownErrorText = "Неизвестная ошибка.";
 
 }  // namespace umbravue::ui

@@ -4,6 +4,7 @@
 #include "ui/services/BusyCursor.h"
 #include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QDragEnterEvent>
@@ -107,7 +108,7 @@ void ViewerWindow::dropEvent(QDropEvent* event)
     const QString path = firstDroppedPath(event->mimeData());
     if (path.isEmpty()) return;
     event->acceptProposedAction();
-    dropFile(path);
+    runCommand(this, [this, &path] { dropFile(path); });
 }
 
 }  // namespace umbravue::ui

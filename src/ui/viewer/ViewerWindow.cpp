@@ -1,6 +1,7 @@
 #include "ui/viewer/ViewerWindow.h"
 
 #include "ui/services/KeyCapture.h"
+#include "ui/services/RunCommand.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/PanelButton.h"
@@ -59,9 +60,10 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     slideshowTimer_ = new QTimer(this);
     slideshowTimer_->setObjectName("slideshowTimer");
     slideshowTimer_->setInterval(browse::StartIntervalMs);
-    connect(slideshowTimer_, &QTimer::timeout, this, &ViewerWindow::advanceSlideshow);
-    connect(viewingArea_, &ViewingArea::doubleClicked, this, &ViewerWindow::toggleFullScreen);
-    connect(photoView_, &PhotoView::doubleClicked, this, &ViewerWindow::toggleFullScreen);
+    connectCommand(slideshowTimer_, &QTimer::timeout, this, &ViewerWindow::advanceSlideshow);
+    connectCommand(viewingArea_, &ViewingArea::doubleClicked, this,
+                   &ViewerWindow::toggleFullScreen);
+    connectCommand(photoView_, &PhotoView::doubleClicked, this, &ViewerWindow::toggleFullScreen);
 
     keyCapture_ = new KeyCapture(
         this, [this](QKeyEvent& key) { return handleKey(key.key(), key.modifiers()); });
@@ -93,12 +95,13 @@ void ViewerWindow::buildBar(const BarPlan& plan)
     openButton_ = addBarButton("openButton", "Открыть", "", plan.openX, plan.openEndX);
     for (PanelButton* button : {previewButton_, backButton_, stopButton_, forwardButton_})
         button->setEnabled(false);
-    connect(collapseButton_, &PanelButton::clicked, this, &ViewerWindow::toggleIntervalChoices);
-    connect(previewButton_, &PanelButton::clicked, this, [this] { openPreview(); });
-    connect(backButton_, &PanelButton::clicked, this, &ViewerWindow::goBack);
-    connect(stopButton_, &PanelButton::clicked, this, &ViewerWindow::stopSlideshow);
-    connect(forwardButton_, &PanelButton::clicked, this, &ViewerWindow::goForward);
-    connect(openButton_, &PanelButton::clicked, this, &ViewerWindow::openPhoto);
+    connectCommand(collapseButton_, &PanelButton::clicked, this,
+                   &ViewerWindow::toggleIntervalChoices);
+    connectCommand(previewButton_, &PanelButton::clicked, this, &ViewerWindow::openPreview);
+    connectCommand(backButton_, &PanelButton::clicked, this, &ViewerWindow::goBack);
+    connectCommand(stopButton_, &PanelButton::clicked, this, &ViewerWindow::stopSlideshow);
+    connectCommand(forwardButton_, &PanelButton::clicked, this, &ViewerWindow::goForward);
+    connectCommand(openButton_, &PanelButton::clicked, this, &ViewerWindow::openPhoto);
 
     intervalChoices_ = new QFrame(buttonBar_);
     intervalChoices_->setObjectName("intervalChoices");
@@ -133,8 +136,9 @@ void ViewerWindow::buildChoices()
         const int width = i == 0 ? 44 : 34;
         choice->setGeometry(x, 1, width, ButtonHeight - 2);
         x += width + (i == 0 ? 2 : 1);
-        connect(choice, &QRadioButton::clicked, this,
-                [this, choice] { applyIntervalChoice(choice); });
+        connect(choice, &QRadioButton::clicked, this, [this, choice] {
+            runCommand(this, [this, choice] { applyIntervalChoice(choice); });
+        });
         choices_[i] = choice;
     }
     choices_[0]->setChecked(true);
@@ -217,7 +221,10 @@ void ViewerWindow::toggleIntervalChoices()
 
 bool ViewerWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    return dispatchKey(keys_, key, modifiers);
+    // A key whose action fails was still taken.
+    bool taken = true;
+    runCommand(this, [&] { taken = dispatchKey(keys_, key, modifiers); });
+    return taken;
 }
 
 KeyMap ViewerWindow::sharedKeys()
@@ -258,7 +265,7 @@ void ViewerWindow::addNavigationItems(QMenu& menu)
     const auto actWhileEnabled = [this](QAction* item, PanelButton* button,
                                         void (ViewerWindow::*command)()) {
         connect(item, &QAction::triggered, this, [this, button, command] {
-            if (button->isEnabled()) (this->*command)();
+            if (button->isEnabled()) runCommand(this, [this, command] { (this->*command)(); });
         });
     };
     actWhileEnabled(backAction_, backButton_, &ViewerWindow::goBack);

@@ -270,6 +270,14 @@ TEST_F(MainWindowFixture, UndecodableBytesEndTheCommandWithAnError)
     script.answerOpen(photo("bad.zelt"));
     EXPECT_THROW(window.openPhoto(), std::runtime_error);
     EXPECT_FALSE(window.photoShown());
+
+    // Through its button the command ends in the error box, and the window goes on.
+    script.answerOpen(photo("bad.zelt"));
+    QTest::mouseClick(button("openButton"), Qt::LeftButton);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].startsWith("Фото не удалось показать: " + photo("bad.zelt")))
+        << script.messages()[0].toStdString();
+    EXPECT_FALSE(window.photoShown());
 }
 
 TEST_F(MainWindowFixture, AMissingChoiceOrOnePhotoChangesWhatIsEnabled)

@@ -1,13 +1,15 @@
 // The small shared pieces: colours, dialog filters, default extension, the Ctrl seam, the
-// window key capture and the general error box.
+// window key capture and the command boundary that shows a failed command's error.
 #include "ui/services/KeyCapture.h"
 #include "ui/services/Keyboard.h"
 #include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/widgets/Colors.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -132,33 +134,38 @@ TEST(KeyCapture, KeysOfOtherWindowsPassBy)
 }
 
 // A widget whose click handler fails like a command whose file cannot be opened.
-class FailingWidget : public QWidget {
-protected:
-    void mousePressEvent(QMouseEvent*) override
-    {
-        throw std::runtime_error("Не удалось открыть файл: нет доступа");
-    }
-};
-
-TEST(GeneralErrorBox, ShowsTheTextOfAFailedCommandAndGoesOn)
+// A button whose command fails the way window commands do: by throwing.
+TEST(RunCommand, ShowsTheTextOfAFailedCommandAndGoesOn)
 {
     ScriptedPrompts script;
     ScopedPrompts installed(script);
-    FailingWidget widget;
-    widget.resize(50, 50);
-    widget.show();
+    QWidget window;
+    auto* button = new QPushButton(&window);
+    window.resize(50, 50);
+    int runs = 0;
+    QObject::connect(button, &QPushButton::clicked, &window, [&] {
+        runCommand(&window, [&] {
+            ++runs;
+            throw std::runtime_error("Не удалось открыть файл: нет доступа");
+        });
+    });
+    window.show();
 
-    QTest::mouseClick(&widget, Qt::LeftButton);
-    QTest::mouseClick(&widget, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
     EXPECT_EQ(script.messages(),
               QStringList(2, QStringLiteral("Не удалось открыть файл: нет доступа")));
+}
 
-    // The program goes on: events are still delivered.
-    bool ran = false;
-    QMetaObject::invokeMethod(
-        &widget, [&] { ran = true; }, Qt::QueuedConnection);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(ran);
+TEST(RunCommand, ReportsWhetherTheCommandRanAndNamesErrorsWithoutText)
+{
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    EXPECT_TRUE(runCommand(nullptr, [] {}));
+    EXPECT_FALSE(runCommand(nullptr, [] { throw 42; }));
+    EXPECT_FALSE(runCommand(nullptr, [] { throw std::runtime_error(""); }));
+    EXPECT_EQ(script.messages(), QStringList(2, QString::fromUtf8(UnknownErrorText)));
 }
 
 }  // namespace
