@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTimer>
-#include <stdexcept>
 
 namespace umbravue::ui {
 
@@ -176,9 +175,7 @@ void MainWindow::showCurrentPhoto()
     EncryptedPhotoDevice device(reader);
     imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, screenSize());
     const QString path = fromFsPath(list.currentPath());
-    if (!decoded.ok())
-        throw std::runtime_error(
-            QString("Фото не удалось показать: %1\n%2").arg(path, decoded.error).toStdString());
+    if (!decoded.ok()) throw photoNotShown(path, decoded.error);
 
     photoView()->setPicture(std::move(decoded.image));
     photoShown_ = true;

@@ -8,6 +8,7 @@
 #include "cipher/KeyTables.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/services/Paths.h"
+#include "ui/services/PhotoFileFilter.h"
 #include "ui/services/ProgressRun.h"
 #include "ui/services/Prompts.h"
 
@@ -19,11 +20,6 @@
 namespace umbravue::ui {
 
 namespace {
-
-// The description lists thirteen patterns, the pattern part fifteen.
-constexpr const char* EncryptFilter =
-    "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
-    "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*.rle";
 
 QString existingFolderOr(const QString& folder, const QString& fallback)
 {
@@ -51,7 +47,7 @@ void MainWindow::encryptPhotos()
     stopForCommand();
 
     OpenFileRequest open;
-    open.filter = EncryptFilter;
+    open.filter = QString::fromUtf8(PhotoFileFilter);
     open.folder = existingFolderOr(lastSourceFolder_, {});
     open.multiSelect = true;
     open.mustExist = false;

@@ -6,6 +6,7 @@
 #include "browse/Extensions.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/services/Paths.h"
+#include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
-#include <stdexcept>
 
 namespace umbravue::ui {
 
@@ -36,10 +36,6 @@ constexpr ViewerWindow::BarPlan PlainBar{
     .openEndX = 499,
     .roomUnderView = 44,
 };
-
-constexpr const char* PlainFilter =
-    "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
-    "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*.rle";
 
 }  // namespace
 
@@ -155,9 +151,7 @@ bool PlainViewer::loadCurrentPhoto()
     if (!decoded.ok()) {
         // Nothing usable is held: the next redraw reads the file again.
         reloadMark_ = 1;
-        throw std::runtime_error(QString("Фото не удалось показать: %1\n%2")
-                                     .arg(fromFsPath(path), decoded.error)
-                                     .toStdString());
+        throw photoNotShown(fromFsPath(path), decoded.error);
     }
     heldPhoto_ = std::move(decoded.image);
     photoSize_ = decoded.fullSize;
@@ -173,7 +167,7 @@ void PlainViewer::releasePhoto()
 
 QString PlainViewer::openFilter() const
 {
-    return QString::fromUtf8(PlainFilter);
+    return QString::fromUtf8(PhotoFileFilter);
 }
 
 void PlainViewer::openDialogCancelled()

@@ -3,21 +3,13 @@
 // answers: the timer, the photo and the colours of the three buttons.
 #include "ui/viewer/ViewerWindow.h"
 
+#include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QRadioButton>
 #include <QTimer>
 
 namespace umbravue::ui {
-
-namespace {
-
-QColor toQColor(browse::Rgb rgb)
-{
-    return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-}  // namespace
 
 void ViewerWindow::goForward()
 {

@@ -205,6 +205,12 @@ void ViewerWindow::showPosition()
     positionLabel_->move(width() - positionLabel_->width() - 4, height() - LabelHeight - 1);
 }
 
+std::runtime_error ViewerWindow::photoNotShown(const QString& path, const QString& reason)
+{
+    return std::runtime_error(
+        QString("Фото не удалось показать: %1\n%2").arg(path, reason).toStdString());
+}
+
 void ViewerWindow::fitImage(double aspect, browse::Centring centring)
 {
     const QSize view = viewSize();

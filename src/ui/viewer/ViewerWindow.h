@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <stdexcept>
 
 class QAction;
 class QLabel;
@@ -118,6 +119,9 @@ protected:
     virtual void positionChanged() {}                  // before a step shows its photo
     virtual bool readyForFullScreen() = 0;
     virtual void afterFullScreenToggle() {}
+
+    // The error that ends showing a photo the decoder could not read.
+    static std::runtime_error photoNotShown(const QString& path, const QString& reason);
 
     void fitImage(double aspect, browse::Centring centring);
     QSize viewSize() const;

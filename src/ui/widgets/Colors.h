@@ -1,6 +1,9 @@
 #pragma once
 // Colours of the windows. The forms give their colours as 32-bit integers with the blue
-// byte highest ($00BBGGRR); the panels used as buttons share two fixed colours.
+// byte highest ($00BBGGRR). The panels used as buttons take their colours from the
+// slideshow's colour schemes.
+#include "browse/Slideshow.h"
+
 #include <QColor>
 #include <cstdint>
 
@@ -12,9 +15,12 @@ inline QColor colorFromBgr(std::uint32_t bgr)
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
+inline QColor toQColor(browse::Rgb rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
 // A button at rest, and the bar that holds the buttons.
-inline const QColor ButtonNormalColor{0, 240, 240};
-// The one slideshow button whose state is current.
-inline const QColor ButtonActiveColor{24, 167, 153};
+inline const QColor ButtonNormalColor = toQColor(browse::NormalButtonColour);
 
 }  // namespace umbravue::ui
