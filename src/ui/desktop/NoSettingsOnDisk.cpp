@@ -27,14 +27,14 @@ constexpr const char* NowhereFolder = "/dev/null";
 
 void keepNoSettingsOnDisk()
 {
-    static const QSettings::Format memoryOnly =
+    static const QSettings::Format MemoryOnly =
         QSettings::registerFormat(QStringLiteral("umbravue-memory"), readNothing, writeNothing);
     // Qt's file dialog asks for the native format by name (an INI file in the user's
     // configuration folder), so the native and INI formats are sent nowhere as well.
-    for (const auto format : {memoryOnly, QSettings::NativeFormat, QSettings::IniFormat})
+    for (const auto format : {MemoryOnly, QSettings::NativeFormat, QSettings::IniFormat})
         for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, QString::fromLatin1(NowhereFolder));
-    QSettings::setDefaultFormat(memoryOnly);
+    QSettings::setDefaultFormat(MemoryOnly);
 }
 
 }  // namespace umbravue::ui

@@ -66,12 +66,12 @@ constexpr const char* Lines[] = {
 
 const QStringList& helpLines()
 {
-    static const QStringList lines = [] {
+    static const QStringList HelpLines = [] {
         QStringList all;
         for (const char* line : Lines) all << QString::fromUtf8(line);
         return all;
     }();
-    return lines;
+    return HelpLines;
 }
 
 }  // namespace umbravue::ui

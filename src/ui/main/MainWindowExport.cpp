@@ -39,11 +39,11 @@ void MainWindow::exportPhoto()
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
     if (!source) return;
 
-    constexpr fileops::TargetRow row = fileops::TargetRow::ExportOne;
+    constexpr fileops::TargetRow Row = fileops::TargetRow::ExportOne;
     const std::optional<fileops::ResolvedTarget> target = askForTarget(
         this, exportDialog_,
-        {.row = row,
-         .proposedName = fromFsPath(fileops::proposedName(row, photo, source->plainName)),
+        {.row = Row,
+         .proposedName = fromFsPath(fileops::proposedName(Row, photo, source->plainName)),
          .startFolder = fromFsPath(lastExportFolder_.startFolder(source->plainName)),
          .requiredExtension = source->recordedExtension,
          .proposalPath = source->plainName,

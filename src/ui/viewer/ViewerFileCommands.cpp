@@ -36,11 +36,11 @@ void ViewerFileCommands::copy()
     if (!photo) return;
     release();
 
-    constexpr fileops::TargetRow row = fileops::TargetRow::CopyPlain;
+    constexpr fileops::TargetRow Row = fileops::TargetRow::CopyPlain;
     const std::optional<fileops::ResolvedTarget> target =
         askForTarget(&viewer_, saveDialog_,
-                     {.row = row,
-                      .proposedName = fromFsPath(fileops::proposedName(row, *photo)),
+                     {.row = Row,
+                      .proposedName = fromFsPath(fileops::proposedName(Row, *photo)),
                       .startFolder = fromFsPath(lastCopyFolder_.startFolder(*photo)),
                       .requiredExtension = fileops::extensionOfPath(*photo),
                       .proposalPath = *photo,

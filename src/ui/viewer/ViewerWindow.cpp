@@ -119,7 +119,7 @@ void ViewerWindow::buildChoices()
         const char* caption;
         const char* hint;
     };
-    static constexpr Choice plan[] = {
+    static constexpr Choice ChoicePlan[] = {
         {"manualChoice", "Руч.", "Нажмите клавишу 8"},
         {"interval1sChoice", "1", "Нажмите клавишу 1"},
         {"interval2sChoice", "2", "Нажмите клавишу 2"},
@@ -130,9 +130,9 @@ void ViewerWindow::buildChoices()
     };
     int x = 2;
     for (std::size_t i = 0; i < choices_.size(); ++i) {
-        auto* choice = new QRadioButton(QString::fromUtf8(plan[i].caption), intervalChoices_);
-        choice->setObjectName(plan[i].name);
-        choice->setToolTip(QString::fromUtf8(plan[i].hint));
+        auto* choice = new QRadioButton(QString::fromUtf8(ChoicePlan[i].caption), intervalChoices_);
+        choice->setObjectName(ChoicePlan[i].name);
+        choice->setToolTip(QString::fromUtf8(ChoicePlan[i].hint));
         const int width = i == 0 ? 44 : 34;
         choice->setGeometry(x, 1, width, ButtonHeight - 2);
         x += width + (i == 0 ? 2 : 1);
