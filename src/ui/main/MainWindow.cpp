@@ -49,7 +49,9 @@ constexpr ViewerWindow::BarPlan MainBar{
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : ViewerWindow(parent, mainList_, browse::ViewerKind::Main, MainBar, QColor(35, 71, 71))
+    : ViewerWindow(
+          parent, mainList_, browse::ViewerKind::Main, MainBar, QColor(35, 71, 71),
+          {.moveRow = fileops::TargetRow::MoveMain, .releasePhoto = {}, .takesFocusBack = false})
 {
     setObjectName("mainWindow");
     setWindowTitle("Umbravue");

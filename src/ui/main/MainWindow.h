@@ -31,8 +31,6 @@ public:
     void openCodeWindow();        // "Код": stops, then the code window
     void openHelp();              // "Справка": the slideshow goes on
     void exportPhoto();  // "Копировать файл - стр. вверх": decrypted copy of the photo
-    void movePhoto();        // "Переместить файл"
-    void deletePhoto();      // "Удалить файл"
     void exportAllPhotos();  // "Дешифровать всё"
 
     PlainViewer* plainViewer() const { return plainViewer_; }
@@ -85,9 +83,6 @@ private:
     // The folder of the last decrypted copy of one photo, for the run, and the export dialog.
     fileops::LastExportFolder lastExportFolder_;
     WindowSaveDialog exportDialog_;
-    ViewerFileCommands fileCommands_{
-        *this,
-        {.moveRow = fileops::TargetRow::MoveMain, .releasePhoto = {}, .takesFocusBack = false}};
 };
 
 }  // namespace umbravue::ui

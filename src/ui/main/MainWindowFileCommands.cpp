@@ -1,6 +1,7 @@
 // The main window's file commands on the current encrypted photo: move and delete (the
 // photo stays encrypted), and the two decrypted exports of MainWindowExport.cpp.
 #include "ui/main/MainWindow.h"
+
 #include "ui/services/RunCommand.h"
 
 #include <QAction>
@@ -13,16 +14,6 @@ void MainWindow::connectFileCommands()
     connectCommand(moveAction_, &QAction::triggered, this, &MainWindow::movePhoto);
     connectCommand(deleteAction_, &QAction::triggered, this, &MainWindow::deletePhoto);
     connectCommand(exportAllAction_, &QAction::triggered, this, &MainWindow::exportAllPhotos);
-}
-
-void MainWindow::movePhoto()
-{
-    fileCommands_.move();
-}
-
-void MainWindow::deletePhoto()
-{
-    fileCommands_.remove();
 }
 
 }  // namespace umbravue::ui

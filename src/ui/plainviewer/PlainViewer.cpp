@@ -40,7 +40,11 @@ constexpr ViewerWindow::BarPlan PlainBar{
 }  // namespace
 
 PlainViewer::PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSize)
-    : ViewerWindow(owner, list, browse::ViewerKind::Plain, PlainBar, QColor(2, 55, 68))
+    : ViewerWindow(owner, list, browse::ViewerKind::Plain, PlainBar, QColor(2, 55, 68),
+                   {.moveRow = fileops::TargetRow::MovePlain,
+                    // The decoded photo is let go before a command touches its file.
+                    .releasePhoto = [this] { releasePhoto(); },
+                    .takesFocusBack = true})
 {
     setObjectName("plainViewer");
     setAttribute(Qt::WA_DeleteOnClose);

@@ -27,9 +27,6 @@ public:
     void releasePhoto();
     // "Копировать файл", and the "Копировать" button whether or not that item is enabled.
     void copyPhoto();
-    void movePhoto();    // "Переместить файл"
-    void deletePhoto();  // "Удалить файл"
-    const ViewerFileCommands& fileCommands() const { return fileCommands_; }
 
     bool holdsPhoto() const { return held_; }
     int reloadMark() const { return reloadMark_; }
@@ -82,10 +79,6 @@ private:
     bool imageShown_ = false;
     bool skipOne_ = false;
     int decodeCount_ = 0;
-    ViewerFileCommands fileCommands_{*this,
-                                     {.moveRow = fileops::TargetRow::MovePlain,
-                                      .releasePhoto = [this] { releasePhoto(); },
-                                      .takesFocusBack = true}};
 };
 
 }  // namespace umbravue::ui

@@ -1,8 +1,8 @@
 // The plain viewer's file commands on the current photo: copy (also the "Копировать" button
 // and the Up arrow), move and delete. The held photo is let go before each of them.
 #include "ui/plainviewer/PlainViewer.h"
-#include "ui/services/RunCommand.h"
 
+#include "ui/services/RunCommand.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QAction>
@@ -19,17 +19,7 @@ void PlainViewer::connectFileCommands()
 
 void PlainViewer::copyPhoto()
 {
-    fileCommands_.copy();
-}
-
-void PlainViewer::movePhoto()
-{
-    fileCommands_.move();
-}
-
-void PlainViewer::deletePhoto()
-{
-    fileCommands_.remove();
+    copyCurrentPhoto();
 }
 
 }  // namespace umbravue::ui

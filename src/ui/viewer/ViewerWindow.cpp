@@ -38,8 +38,10 @@ QLabel* whiteLabel(const QString& name, QWidget* parent)
 }  // namespace
 
 ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
-                           const BarPlan& plan, const QColor& viewColor)
-    : QWidget(parent, Qt::Window), list_(list), kind_(kind), roomUnderView_(plan.roomUnderView)
+                           const BarPlan& plan, const QColor& viewColor,
+                           ViewerFileCommands::Traits fileTraits)
+    : QWidget(parent, Qt::Window), list_(list), kind_(kind), roomUnderView_(plan.roomUnderView),
+      fileCommands_(*this, std::move(fileTraits))
 {
     setFont(fontInPoints("Tahoma", 8));
     // The strip under the photo has the colour of the viewing area, so the white labels
@@ -277,6 +279,21 @@ void ViewerWindow::addNavigationItems(QMenu& menu)
     actWhileEnabled(backAction_, backButton_, &ViewerWindow::goBack);
     actWhileEnabled(stopAction_, stopButton_, &ViewerWindow::stopSlideshow);
     actWhileEnabled(forwardAction_, forwardButton_, &ViewerWindow::goForward);
+}
+
+void ViewerWindow::copyCurrentPhoto()
+{
+    fileCommands_.copy();
+}
+
+void ViewerWindow::movePhoto()
+{
+    fileCommands_.move();
+}
+
+void ViewerWindow::deletePhoto()
+{
+    fileCommands_.remove();
 }
 
 void ViewerWindow::enableNavigationItems()

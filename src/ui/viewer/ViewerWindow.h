@@ -9,6 +9,7 @@
 #include "browse/PhotoFolderScan.h"
 #include "browse/PhotoList.h"
 #include "browse/Slideshow.h"
+#include "ui/viewer/ViewerFileCommands.h"
 #include "ui/viewer/ViewerKeyMap.h"
 
 #include <QFrame>
@@ -80,6 +81,11 @@ public:
 
     // The Open action; a pending drop is opened without the dialog.
     void openPhoto();
+    // The current photo's file commands, the same in both viewers.
+    void movePhoto();    // "Переместить файл"
+    void deletePhoto();  // "Удалить файл"
+    const ViewerFileCommands& fileCommands() const { return fileCommands_; }
+
     // A file dropped onto the window; only files the window lists are taken.
     void dropFile(const QString& path);
     bool dropPending() const { return pendingDrop_.has_value(); }
@@ -92,7 +98,11 @@ public:
 
 protected:
     ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
-                 const BarPlan& plan, const QColor& viewColor);
+                 const BarPlan& plan, const QColor& viewColor,
+                 ViewerFileCommands::Traits fileTraits);
+
+    // The plain viewer's copy of the current photo.
+    void copyCurrentPhoto();
 
     // A bar button at x, as wide as the room up to nextX (the next button or the bar's end).
     PanelButton* addBarButton(const QString& name, const QString& caption, const QString& hint,
@@ -183,6 +193,7 @@ private:
     bool fullScreen_ = false;
     QRect savedGeometry_;
     Qt::WindowFlags savedFlags_;
+    ViewerFileCommands fileCommands_;
 };
 
 }  // namespace umbravue::ui
