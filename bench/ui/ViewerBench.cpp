@@ -6,10 +6,10 @@
 
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
-#include "ui/Paths.h"
-#include "ui/ScriptedPrompts.h"
-#include "ui/Unit7.h"
-#include "ui/Unit7g.h"
+#include "ui/main/MainWindow.h"
+#include "ui/plainviewer/PlainViewer.h"
+#include "ui/services/Paths.h"
+#include "ui/support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,7 +85,7 @@ void showAndExpose(QWidget& window)
 void openAndPaint(ui::ViewerWindow& window, ui::ScriptedPrompts& script, const QString& path)
 {
     script.answerOpen(path);
-    window.Panel6Click();
+    window.openPhoto();
     window.repaint();  // the picture is on screen once this returns
 }
 
@@ -105,9 +105,9 @@ void ShowEncryptedAgainstPlain(benchmark::State& state)
 {
     ui::ScriptedPrompts script;
     ui::ScopedPrompts installed(script);
-    ui::TForm7 main;
-    main.Panel14Click();
-    ui::TForm7g& plainViewer = *main.plainViewer();
+    ui::MainWindow main;
+    main.openPlainViewer();
+    ui::PlainViewer& plainViewer = *main.plainViewer();
     showAndExpose(main);
     showAndExpose(plainViewer);
     std::vector<double> encrypted, plain;
@@ -136,14 +136,14 @@ void PeakWhileSteppingThrough20(benchmark::State& state)
 {
     ui::ScriptedPrompts script;
     ui::ScopedPrompts installed(script);
-    ui::TForm7 window;
+    ui::MainWindow window;
     showAndExpose(window);
     openAndPaint(window, script, photos().encrypted);
     std::int64_t peak = 0;
     for (auto _ : state) {
         bench::startPeakTracking();
         for (int i = 0; i < 20; ++i) {
-            window.Panel3Click();
+            window.goForward();
             window.repaint();
         }
         peak = std::max(peak, bench::peakBytesSinceStart());

@@ -1,7 +1,7 @@
 // The window tests run inside the program's own application object, offscreen, with the
 // user's configuration folder moved to a temporary one so no test can touch the real one.
-#include "ui/ScriptedPrompts.h"
-#include "ui/UmbravueApplication.h"
+#include "ui/services/UmbravueApplication.h"
+#include "ui/support/ScriptedPrompts.h"
 
 #include <QTemporaryDir>
 #include <cstdlib>

@@ -1,0 +1,241 @@
+#include "ui/dialogs/CodeWindow.h"
+
+#include "base/FileError.h"
+#include "base/Wipe.h"
+#include "cipher/CodeTextFile.h"
+#include "cipher/KeyTables.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/services/BusyCursor.h"
+#include "ui/services/KeyCapture.h"
+#include "ui/services/Paths.h"
+#include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
+#include "ui/widgets/Colors.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/WindowLook.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <filesystem>
+#include <tuple>
+
+namespace umbravue::ui {
+
+namespace {
+
+const QSize ClientSize{603, 397};
+constexpr std::uint32_t FormColor = 13395456;
+const QRect MemoPlace{2, 2, 599, 351};
+constexpr int ButtonTop = 361;
+constexpr int ButtonWidth = 113;
+constexpr int ButtonHeight = 30;
+constexpr int ButtonGap = 6;
+
+const QString CodeFileFilter = QStringLiteral("Текстовые файлы|*.txt|Текстовые файлы|*.TXT");
+const QString SaveFilter = QStringLiteral("Текстовые файлы|*.txt");
+const QString FileExistsText =
+    QStringLiteral("Файл с таким именем  уже существует. Замените имя файла");
+const QString NoCodeText = QStringLiteral("Нет кода");
+
+QPointer<CodeWindow>& openWindow()
+{
+    static QPointer<CodeWindow> form;
+    return form;
+}
+
+// Gives the open code window the focus when a load or save command ends, however it ends.
+class FocusBackOnExit {
+public:
+    FocusBackOnExit() = default;
+    ~FocusBackOnExit()
+    {
+        if (CodeWindow* form = CodeWindow::current()) {
+            form->activateWindow();
+            form->setFocus();
+        }
+    }
+    FocusBackOnExit(const FocusBackOnExit&) = delete;
+    FocusBackOnExit& operator=(const FocusBackOnExit&) = delete;
+};
+
+void wipe(QString& text)
+{
+    if (!text.isEmpty()) text.fill(QChar(0));
+}
+
+// The whole text of the box as the key tables take it: lines joined by CR LF, in memory
+// that is wiped when freed. The plain copy made on the way is wiped at once.
+cipher::SecretText codeText(const QPlainTextEdit& memo)
+{
+    QString raw = memo.document()->toRawText();
+    cipher::SecretText text;
+    text.reserve(std::size_t(raw.size()) + std::size_t(memo.document()->blockCount()));
+    for (const QChar unit : std::as_const(raw)) {
+        if (unit == QChar::ParagraphSeparator) {
+            text.push_back(u'\r');
+            text.push_back(u'\n');
+        } else {
+            text.push_back(char16_t(unit.unicode()));
+        }
+    }
+    wipe(raw);
+    return text;
+}
+
+// Puts loaded lines (joined by CR LF) into the box, one block per line.
+void showCodeText(QPlainTextEdit& memo, const cipher::SecretText& lines)
+{
+    QString text;
+    text.reserve(qsizetype(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == u'\r' && i + 1 < lines.size() && lines[i + 1] == u'\n') continue;
+        text.append(QChar(lines[i]));
+    }
+    memo.setPlainText(text);
+    wipe(text);
+}
+
+}  // namespace
+
+CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables)
+    : QDialog(owner), codeEdit_(new QPlainTextEdit(this)),
+      helpButton_(new QPushButton(QStringLiteral("Справка"), this)),
+      websiteButton_(new QPushButton(QStringLiteral("Сайт программы"), this)),
+      loadButton_(new QPushButton(QStringLiteral("Открыть"), this)),
+      saveButton_(new QPushButton(QStringLiteral("Сохранить"), this)),
+      acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)), tables_(tables)
+{
+    openWindow() = this;
+    setObjectName(QStringLiteral("codeWindow"));
+    setWindowTitle(QStringLiteral("Код  Umbravue"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    makeFixedDialog(*this, ClientSize, colorFromBgr(FormColor));
+
+    codeEdit_->setObjectName(QStringLiteral("codeEdit"));
+    codeEdit_->setGeometry(MemoPlace);
+    codeEdit_->setFont(fontInPixels(QStringLiteral("MS Sans Serif"), 16));
+    codeEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    codeEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    codeEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    codeEdit_->setTabChangesFocus(true);
+    codeEdit_->clear();
+
+    const std::tuple<QPushButton*, const char*, void (CodeWindow::*)()> buttons[] = {
+        {helpButton_, "helpButton", &CodeWindow::openHelp},
+        {websiteButton_, "websiteButton", &CodeWindow::openWebsite},
+        {loadButton_, "loadButton", &CodeWindow::loadCodeFile},
+        {saveButton_, "saveButton", &CodeWindow::saveCodeFile},
+        {acceptButton_, "acceptButton", &CodeWindow::acceptCode},
+    };
+    const int rowWidth = 5 * ButtonWidth + 4 * ButtonGap;
+    int left = (ClientSize.width() - rowWidth) / 2;
+    for (const auto& [button, name, handler] : buttons) {
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(left, ButtonTop, ButtonWidth, ButtonHeight);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoDefault(false);
+        connectCommand(button, &QPushButton::clicked, this, handler);
+        left += ButtonWidth + ButtonGap;
+    }
+
+    new KeyCapture(this, [this](QKeyEvent& key) { return handleKey(key); });
+    centreOnScreen(*this);
+    codeEdit_->setFocus();
+}
+
+CodeWindow::~CodeWindow()
+{
+    if (openWindow() == this) openWindow() = nullptr;
+}
+
+CodeWindow* CodeWindow::current()
+{
+    return openWindow().data();
+}
+
+void CodeWindow::openHelp()
+{
+    showHelp(this);
+}
+
+void CodeWindow::openWebsite()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(UMBRAVUE_SITE_URL)));
+}
+
+void CodeWindow::loadCodeFile()
+{
+    FocusBackOnExit focusBack;
+    OpenFileRequest request;
+    request.filter = CodeFileFilter;
+    const auto chosen = prompts().openFiles(this, request);
+    if (!chosen || chosen->isEmpty()) return;
+    const auto path = toFsPath(chosen->constFirst());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    BusyCursor busy;
+    showCodeText(*codeEdit_, cipher::loadCodeTextFile(path));
+}
+
+void CodeWindow::saveCodeFile()
+{
+    FocusBackOnExit focusBack;
+    SaveFileRequest request;
+    request.filter = SaveFilter;
+    request.defaultExtension = QStringLiteral("txt");
+    const auto chosen = prompts().saveFile(this, request);
+    if (!chosen) return;
+    const auto path = toFsPath(*chosen);
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        prompts().showMessage(this, FileExistsText);
+        return;
+    }
+    try {
+        const cipher::SecretText text = codeText(*codeEdit_);
+        cipher::saveCodeTextFile(path, cipher::view(text));
+    } catch (const base::TargetExists&) {
+        // Another program took the name between the test and the write.
+        prompts().showMessage(this, FileExistsText);
+    }
+}
+
+void CodeWindow::acceptCode()
+{
+    bool built = false;
+    {
+        const cipher::SecretText text = codeText(*codeEdit_);
+        BusyCursor busy;
+        built = cipher::buildKeyTables(cipher::view(text), tables_);
+    }
+    if (!built) {
+        prompts().showMessage(this, NoCodeText);
+        return;
+    }
+    codeAccepted_ = true;
+    accept();
+}
+
+bool CodeWindow::handleKey(QKeyEvent& key)
+{
+    // F1 accepts the code, whatever control has the focus; it does not open the help.
+    if (key.key() != Qt::Key_F1) return false;
+    runCommand(this, [this] { acceptCode(); });
+    return true;
+}
+
+bool askForCode(QWidget* owner, cipher::KeyTables& tables)
+{
+    auto* form = new CodeWindow(owner, tables);
+    bool accepted = false;
+    QObject::connect(form, &QDialog::accepted, [&accepted] { accepted = true; });
+    form->exec();  // the window is destroyed when it closes
+    return accepted;
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,54 @@
+#pragma once
+// The code window: the user types or loads the code, saves it to a text file, opens the
+// help, and accepts the code with "Просмотр" (or F1), which builds the key tables and
+// closes the window. It is created empty each time, shown modally and destroyed on close;
+// closing it any other way leaves the key tables as they were.
+#include <QDialog>
+
+class QKeyEvent;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace umbravue::cipher {
+struct KeyTables;
+}
+
+namespace umbravue::ui {
+
+class CodeWindow : public QDialog {
+    Q_OBJECT
+public:
+    CodeWindow(QWidget* owner, cipher::KeyTables& tables);
+    ~CodeWindow() override;
+
+    // The open code window, if any: the load and save commands give it the focus back
+    // after their dialogs.
+    static CodeWindow* current();
+
+    // True once "Просмотр" built the key tables from this window's text.
+    bool codeAccepted() const { return codeAccepted_; }
+
+private:
+    void openHelp();
+    void openWebsite();
+    void loadCodeFile();
+    void saveCodeFile();
+    void acceptCode();
+    bool handleKey(QKeyEvent& key);
+
+    QPlainTextEdit* codeEdit_;
+    QPushButton* helpButton_;
+    QPushButton* websiteButton_;
+    QPushButton* loadButton_;
+    QPushButton* saveButton_;
+    QPushButton* acceptButton_;
+    cipher::KeyTables& tables_;
+    bool codeAccepted_ = false;
+};
+
+// Opens the code window owned by owner and waits until it closes. True when the user
+// accepted a code, which is then in tables; the command that opened the window ends
+// either way and the user repeats it.
+bool askForCode(QWidget* owner, cipher::KeyTables& tables);
+
+}  // namespace umbravue::ui

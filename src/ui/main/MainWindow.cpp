@@ -1,0 +1,251 @@
+#include "ui/main/MainWindow.h"
+
+#include "ui/services/RunCommand.h"
+#include "ui/widgets/WindowLook.h"
+
+#include "browse/Extensions.h"
+#include "cipher/EncryptedPhotoReader.h"
+#include "cipher/KeyTables.h"
+#include "imaging/PhotoDecoder.h"
+#include "ui/desktop/UserActivity.h"
+#include "ui/dialogs/CodeWindow.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/main/EncryptedPhotoDevice.h"
+#include "ui/plainviewer/PlainViewer.h"
+#include "ui/services/Paths.h"
+#include "ui/services/Prompts.h"
+#include "ui/widgets/PanelButton.h"
+#include "ui/widgets/PhotoView.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace umbravue::ui {
+
+namespace {
+
+constexpr int ProgressStripHeight = 17;
+
+constexpr ViewerWindow::BarPlan MainBar{
+    .barWidth = 626,
+    .collapseX = 4,
+    .choicesX = 36,
+    .previewX = 85,
+    .backX = 176,
+    .stopX = 237,
+    .forwardX = 293,
+    .forwardEndX = 354,
+    .openX = 354,
+    .openEndX = 420,
+    .roomUnderView = 515 - 473,
+};
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : ViewerWindow(
+          parent, mainList_, browse::ViewerKind::Main, MainBar, QColor(35, 71, 71),
+          {.moveRow = fileops::TargetRow::MoveMain, .releasePhoto = {}, .takesFocusBack = false})
+{
+    setObjectName("mainWindow");
+    setWindowTitle("Umbravue");
+    setMinimumSize(646, 400);
+    buildOwnControls();
+    buildMenu();
+    connectFileCommands();
+    buildKeys();
+
+    activityTimer_ = new QTimer(this);
+    activityTimer_->setObjectName("activityTimer");
+    connect(activityTimer_, &QTimer::timeout, this, &simulateUserActivity);
+    activityTimer_->start(UserActivityIntervalMs);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildOwnControls()
+{
+    encryptButton_ = addBarButton("encryptButton", "Шифровать", "", 420, 507);
+    wholeFolderCheckBox_ = new QCheckBox("Всё", buttonBar());
+    wholeFolderCheckBox_->setObjectName("wholeFolderCheckBox");
+    placeInBar(wholeFolderCheckBox_, 507, 554);
+    plainViewerButton_ = addBarButton("plainViewerButton", "Просмотр", "", 554, 626);
+    connectCommand(encryptButton_, &PanelButton::clicked, this, &MainWindow::encryptPhotos);
+    connectCommand(plainViewerButton_, &PanelButton::clicked, this, &MainWindow::openPlainViewer);
+
+    progressStrip_ = new QWidget(viewingArea());
+    progressStrip_->setObjectName("progressStrip");
+    progressBar_ = new QProgressBar(progressStrip_);
+    progressBar_->setObjectName("progressBar");
+    progressBar_->setMinimum(0);
+    progressBar_->setTextVisible(false);
+    progressStrip_->hide();
+}
+
+void MainWindow::buildMenu()
+{
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName("contextMenu");
+    const auto item = [this](const char* name, const char* caption, bool enabled) {
+        return addMenuItem(*contextMenu_, name, caption, enabled);
+    };
+    addNavigationItems(*contextMenu_);
+    exportPhotoAction_ = item("exportPhotoAction", "Копировать файл - стр. вверх", false);
+    moveAction_ = item("moveAction", "Переместить файл", false);
+    deleteAction_ = item("deleteAction", "Удалить файл", false);
+    exportAllAction_ = item("exportAllAction", "Дешифровать всё", false);
+    codeAction_ = item("codeAction", "Код", true);
+    helpAction_ = item("helpAction", "Справка", true);
+    exitAction_ = item("exitAction", "Выход", true);
+
+    connectCommand(codeAction_, &QAction::triggered, this, &MainWindow::openCodeWindow);
+    connectCommand(helpAction_, &QAction::triggered, this, &MainWindow::openHelp);
+    connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
+
+    for (QWidget* area :
+         {static_cast<QWidget*>(viewingArea()), static_cast<QWidget*>(photoView())}) {
+        area->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(area, &QWidget::customContextMenuRequested, this,
+                [this, area](const QPoint& at) { contextMenu_->popup(area->mapToGlobal(at)); });
+    }
+}
+
+void MainWindow::buildKeys()
+{
+    KeyMap keys = sharedKeys();
+    keys.push_back({Qt::Key_Up, [this] { return exportPhotoAction_->isEnabled(); },
+                    [this] { exportPhotoAction_->trigger(); }});
+    keys.push_back({Qt::Key_9, {}, [this] { toggleIntervalChoices(); }});
+    keys.push_back({Qt::Key_E, {}, [this] { close(); }});
+    // "Руч.", "1", "2", "3", "5", "10", "20" on the keys 8, 1, 2, 3, 5, 6, 7; 4 and 0 are free.
+    addChoiceKeys(keys,
+                  {Qt::Key_8, Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_5, Qt::Key_6, Qt::Key_7});
+    setKeyMap(std::move(keys));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    ViewerWindow::resizeEvent(event);
+    // Refit from the stored aspect: the photo is not decoded again.
+    fitImage(photoAspect_, browse::Centring::MainWindow);
+    placeProgressStrip();
+}
+
+void MainWindow::placeProgressStrip()
+{
+    progressStrip_->setGeometry(0, viewingArea()->height() - ProgressStripHeight,
+                                viewingArea()->width(), ProgressStripHeight);
+    progressBar_->setGeometry(0, 0, progressStrip_->width(), progressStrip_->height());
+}
+
+void MainWindow::showProgress(bool visible)
+{
+    placeProgressStrip();
+    progressStrip_->setVisible(visible);
+    progressStrip_->raise();
+}
+
+void MainWindow::showCurrentPhoto()
+{
+    // A key or tick already waiting is handled first, inside this step.
+    QCoreApplication::processEvents();
+    const browse::PhotoList& list = photoList();
+    showListPosition();
+
+    // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
+    // each piece is wiped as the reader moves on.
+    cipher::EncryptedPhotoReader reader(cipher::programKeyTables(), list.currentPath());
+    switch (reader.result()) {
+    case cipher::ReadResult::Missing:
+        setStatus(NoFileStatus);
+        return;
+    case cipher::ReadResult::WrongCode:
+        setStatus(OtherCodeStatus);
+        return;
+    case cipher::ReadResult::Damaged:
+        setStatus(DamagedStatus);
+        return;
+    case cipher::ReadResult::Ok:
+        break;
+    }
+    EncryptedPhotoDevice device(reader);
+    imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, screenSize());
+    const QString path = fromFsPath(list.currentPath());
+    if (!decoded.ok()) throw photoNotShown(path, decoded.error);
+
+    photoView()->setPicture(std::move(decoded.image));
+    photoShown_ = true;
+    setStatus(path);
+    photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
+    fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+bool MainWindow::readyToOpen()
+{
+    if (cipher::programKeyTables().codeEntered) return true;
+    askForCode(this, cipher::programKeyTables());
+    return false;
+}
+
+QString MainWindow::openFilter() const
+{
+    return QStringLiteral("Зашифрованное фото (*.zelt)|*.zelt");
+}
+
+void MainWindow::enableAfterOpen(bool navigable)
+{
+    for (QAction* item : {exportPhotoAction_, moveAction_, deleteAction_, exportAllAction_})
+        item->setEnabled(true);
+    if (navigable) enableNavigationItems();
+}
+
+void MainWindow::openPreview()
+{
+    stopForCommand();
+    // In full screen the window stays borderless and screen-sized, but no longer on top, so
+    // the preview comes in front of it.
+    if (inFullScreen() && windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+}
+
+void MainWindow::openPlainViewer()
+{
+    stopForCommand();
+    auto* viewer = new PlainViewer(this, plainList_, screenSize());
+    plainViewer_ = viewer;
+    encryptButton_->setEnabled(false);
+    plainViewerButton_->setEnabled(false);
+    connect(viewer, &PlainViewer::closed, this, [this] {
+        encryptButton_->setEnabled(true);
+        plainViewerButton_->setEnabled(true);
+    });
+    viewer->show();
+}
+
+void MainWindow::openCodeWindow()
+{
+    stopForCommand();
+    askForCode(this, cipher::programKeyTables());
+}
+
+void MainWindow::openHelp()
+{
+    // The slideshow goes on behind the help window.
+    showHelp(this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    emit closed();
+}
+
+}  // namespace umbravue::ui

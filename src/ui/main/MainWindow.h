@@ -1,0 +1,88 @@
+#pragma once
+// The main window: browses the encrypted photos of a folder, decrypted in memory only, and
+// hosts encryption, the code and help windows and the plain viewer. Closing it ends the
+// program.
+#include "fileops/TargetRules.h"
+#include "ui/plainviewer/PlainViewer.h"
+#include "ui/services/SaveTarget.h"
+#include "ui/viewer/ViewerFileCommands.h"
+#include "ui/viewer/ViewerWindow.h"
+
+#include <QPointer>
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QProgressBar;
+
+namespace umbravue::ui {
+
+class MainWindow : public ViewerWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void showCurrentPhoto() override;
+
+    void openPreview() override;  // "Предосмотр"
+    void encryptPhotos();         // "Шифровать"
+    void openPlainViewer();       // "Просмотр": the plain viewer
+    void openCodeWindow();        // "Код": stops, then the code window
+    void openHelp();              // "Справка": the slideshow goes on
+    void exportPhoto();  // "Копировать файл - стр. вверх": decrypted copy of the photo
+    void exportAllPhotos();  // "Дешифровать всё"
+
+    PlainViewer* plainViewer() const { return plainViewer_; }
+    double photoAspect() const { return photoAspect_; }
+    bool photoShown() const { return photoShown_; }
+
+signals:
+    void closed();
+
+protected:
+    bool readyToOpen() override;
+    QString openFilter() const override;
+    void enableAfterOpen(bool navigable) override;
+    bool readyForFullScreen() override { return photoShown_; }
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildOwnControls();
+    void buildMenu();
+    void buildKeys();
+    void placeProgressStrip();
+    void showProgress(bool visible);
+    void connectFileCommands();
+
+    QWidget* progressStrip_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    PanelButton* encryptButton_ = nullptr;
+    QCheckBox* wholeFolderCheckBox_ = nullptr;
+    PanelButton* plainViewerButton_ = nullptr;
+    QTimer* activityTimer_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QAction* exportPhotoAction_ = nullptr;
+    QAction* moveAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* exportAllAction_ = nullptr;
+    QAction* codeAction_ = nullptr;
+    QAction* helpAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+
+    browse::PhotoList mainList_;
+    // The plain viewer's list outlives the plain viewer window.
+    browse::PhotoList plainList_;
+    QPointer<PlainViewer> plainViewer_;
+    double photoAspect_ = 0.0;
+    bool photoShown_ = false;
+    // Folders the encryption dialogs start in; kept for the run only.
+    QString lastSourceFolder_;
+    QString lastTargetFolder_;
+    // The folder of the last decrypted copy of one photo, for the run, and the export dialog.
+    fileops::LastExportFolder lastExportFolder_;
+    WindowSaveDialog exportDialog_;
+};
+
+}  // namespace umbravue::ui

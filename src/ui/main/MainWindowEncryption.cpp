@@ -1,0 +1,75 @@
+// "Шифровать" of the main window: the user picks one photo, several, or (with "Всё") a
+// whole folder, and a place; the batch itself runs in the cipher module.
+#include "ui/main/MainWindow.h"
+
+#include "browse/PhotoFolderScan.h"
+#include "cipher/BatchEncryption.h"
+#include "cipher/KeyTables.h"
+#include "fileops/FileMessages.h"
+#include "ui/dialogs/CodeWindow.h"
+#include "ui/services/Paths.h"
+#include "ui/services/PhotoFileFilter.h"
+#include "ui/services/ProgressRun.h"
+#include "ui/services/Prompts.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace umbravue::ui {
+
+namespace {
+
+QString existingFolderOr(const QString& folder, const QString& fallback)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : fallback;
+}
+
+}  // namespace
+
+void MainWindow::encryptPhotos()
+{
+    if (!cipher::programKeyTables().codeEntered) {
+        askForCode(this, cipher::programKeyTables());
+        return;
+    }
+    activateWindow();
+    stopForCommand();
+
+    OpenFileRequest open;
+    open.filter = QString::fromUtf8(PhotoFileFilter);
+    open.folder = existingFolderOr(lastSourceFolder_, {});
+    open.multiSelect = true;
+    open.mustExist = false;
+    const std::optional<QStringList> chosen = prompts().openFiles(this, open);
+    if (!chosen || chosen->isEmpty()) return;
+    const QFileInfo first(chosen->constFirst());
+    lastSourceFolder_ = first.absolutePath();
+    QCoreApplication::processEvents();
+
+    SaveFileRequest save;
+    save.folder = existingFolderOr(lastTargetFolder_, first.absolutePath());
+    save.proposedName = first.fileName();
+    const std::optional<QString> target = prompts().saveFile(this, save);
+    if (!target) return;
+
+    cipher::BatchRequest request;
+    for (const QString& path : *chosen)
+        request.chosen.push_back(toFsPath(QFileInfo(path).absoluteFilePath()));
+    request.wholeFolder = wholeFolderCheckBox_->isChecked();
+    request.typedTarget = toFsPath(QFileInfo(*target).absoluteFilePath());
+
+    cipher::BatchReport report;
+    {
+        ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
+        report = cipher::encryptBatch(cipher::programKeyTables(), request, run.hooks(),
+                                      browse::photoFolderSource());
+    }
+    if (report.outcome != cipher::BatchOutcome::SourceMissing)
+        lastTargetFolder_ = QFileInfo(*target).absolutePath();
+    const std::string_view message = fileops::messageFor(report.outcome);
+    if (!message.empty()) prompts().showMessage(this, QString::fromUtf8(message));
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,82 @@
+// The main window's decrypted copies: of the current photo ("Копировать файл - стр. вверх",
+// also the Up arrow) and of every photo of the list ("Дешифровать всё"). The plain bytes
+// are written unchanged under the extension recorded in each photo, into the sub-folder
+// "Дешифрованное фото" of the folder the user picks in exportDialog_.
+#include "ui/main/MainWindow.h"
+
+#include "cipher/KeyTables.h"
+#include "fileops/DecryptedExport.h"
+#include "ui/services/OutcomeMessage.h"
+#include "ui/services/Paths.h"
+#include "ui/services/ProgressRun.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+namespace umbravue::ui {
+
+namespace {
+
+// The current photo's recorded extension and plain name, or nothing after "Нет файла." or
+// "Файл повреждён." was shown.
+std::optional<fileops::ExportSource> exportSourceOf(QWidget* owner,
+                                                    const std::filesystem::path& photo)
+{
+    fileops::ExportSource source = fileops::prepareExport(photo);
+    if (source.outcome != fileops::Outcome::Done) {
+        showOutcome(owner, source.outcome);
+        return std::nullopt;
+    }
+    return source;
+}
+
+}  // namespace
+
+void MainWindow::exportPhoto()
+{
+    stopForCommand();
+    const std::filesystem::path photo = photoList().currentPath();
+    const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
+    if (!source) return;
+
+    constexpr fileops::TargetRow Row = fileops::TargetRow::ExportOne;
+    const std::optional<fileops::ResolvedTarget> target = askForTarget(
+        this, exportDialog_,
+        {.row = Row,
+         .proposedName = fromFsPath(fileops::proposedName(Row, photo, source->plainName)),
+         .startFolder = fromFsPath(lastExportFolder_.startFolder(source->plainName)),
+         .requiredExtension = source->recordedExtension,
+         .proposalPath = source->plainName,
+         .takeFocusBack = false});
+    if (!target) return;
+    // Remembered before the photo is read: also when it turns out to be of another code.
+    lastExportFolder_.remember(target->chosenFolder);
+    QCoreApplication::processEvents();
+    showOutcome(this, fileops::writePlainCopy(cipher::programKeyTables(), photo, target->target));
+}
+
+void MainWindow::exportAllPhotos()
+{
+    stopForCommand();
+    const std::filesystem::path photo = photoList().currentPath();
+    const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
+    if (!source) return;
+
+    // The dialog starts where the last export of one photo left it.
+    const std::optional<QString> answer = exportDialog_.ask(
+        this,
+        fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
+        std::nullopt);
+    if (!answer || answer->isEmpty()) return;
+    const std::filesystem::path outputFolder =
+        fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension);
+
+    // Events run once per photo and may open another folder meanwhile: the run keeps to
+    // the list it started with.
+    const browse::PhotoList list = photoList();
+    ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
+    fileops::exportAllPhotos(cipher::programKeyTables(), list, outputFolder, run.hooks(),
+                             fileops::UndecodablePhotos::EndRun);
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,84 @@
+#pragma once
+// The plain viewer: browses ordinary photos the way the main window browses encrypted ones,
+// holds the current photo decoded between redraws, and hosts the photo tools. Created by the
+// main window's "Просмотр"; there is at most one.
+#include "ui/viewer/ViewerFileCommands.h"
+#include "ui/viewer/ViewerWindow.h"
+
+#include <QImage>
+
+class QAction;
+class QMenu;
+
+namespace umbravue::ui {
+
+class PlainViewer : public ViewerWindow {
+    Q_OBJECT
+public:
+    // The list belongs to the owner: it outlives this window.
+    PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSize);
+    ~PlainViewer() override;
+
+    void showCurrentPhoto() override;
+    // The refit timer's tick after a resize: lets the skipped tick pass, then redraws.
+    void refitAfterResize();
+    void openPreview() override;  // "Предосмотр"
+    // Lets go of the decoded photo; the next showCurrentPhoto reads the file again.
+    void releasePhoto();
+    // "Копировать файл", and the "Копировать" button whether or not that item is enabled.
+    void copyPhoto();
+
+    bool holdsPhoto() const { return held_; }
+    int reloadMark() const { return reloadMark_; }
+    QSize photoSize() const { return photoSize_; }
+    double photoAspect() const { return photoAspect_; }
+    bool imageShown() const { return imageShown_; }
+    // How many times a photo file was decoded; redraws do not count.
+    int decodeCount() const { return decodeCount_; }
+
+signals:
+    void closed();
+
+protected:
+    QString openFilter() const override;
+    void openDialogCancelled() override;
+    void photoListOpened() override { reloadMark_ = 1; }
+    void enableAfterOpen(bool navigable) override;
+    void positionChanged() override { reloadMark_ = 1; }
+    bool readyForFullScreen() override;
+    void afterFullScreenToggle() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildOwnControls();
+    void buildMenu();
+    void buildKeys();
+    bool loadCurrentPhoto();
+    void connectFileCommands();
+
+    PanelButton* copyButton_ = nullptr;
+    PanelButton* wallpaperButton_ = nullptr;
+    QTimer* refitTimer_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* moveAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* compressAction_ = nullptr;
+    QAction* convertAction_ = nullptr;
+    QAction* scaleAction_ = nullptr;
+    QAction* rotateRightAction_ = nullptr;
+    QAction* rotateLeftAction_ = nullptr;
+    QAction* wallpaperAction_ = nullptr;
+
+    QImage heldPhoto_;
+    bool held_ = false;
+    int reloadMark_ = 1;
+    QSize photoSize_;
+    double photoAspect_ = 0.0;
+    bool imageShown_ = false;
+    bool skipOne_ = false;
+    int decodeCount_ = 0;
+};
+
+}  // namespace umbravue::ui

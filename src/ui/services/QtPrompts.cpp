@@ -1,0 +1,66 @@
+#include "ui/services/QtPrompts.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace umbravue::ui {
+
+namespace {
+
+// Qt's own widgets, and no overwrite question: the commands refuse existing targets with
+// their own messages. The filter list shows each description as written, without Qt's
+// pattern list appended to it (several descriptions carry their patterns already).
+void prepare(QFileDialog& dialog, const QString& title, const QString& filter)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setWindowTitle(title);
+    if (!filter.isEmpty()) dialog.setNameFilter(qtFilterFromPairs(filter));
+}
+
+}  // namespace
+
+void QtPrompts::showMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QStringList> QtPrompts::openFiles(QWidget* parent, const OpenFileRequest& request)
+{
+    QFileDialog dialog(parent);
+    prepare(dialog, request.title.isEmpty() ? QStringLiteral("Открыть") : request.title,
+            request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!request.mustExist)
+        dialog.setFileMode(QFileDialog::AnyFile);
+    else
+        dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
+    if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles();
+}
+
+std::optional<QString> QtPrompts::saveFile(QWidget* parent, const SaveFileRequest& request)
+{
+    QFileDialog dialog(parent);
+    prepare(dialog, request.title.isEmpty() ? QStringLiteral("Сохранить как") : request.title,
+            request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultExtension);
+    const QFileInfo proposal(request.proposedName);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
+    else if (proposal.isAbsolute())
+        dialog.setDirectory(proposal.absolutePath());
+    if (!request.proposedName.isEmpty())
+        dialog.selectFile(proposal.isAbsolute() ? proposal.fileName() : request.proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return withDefaultExtension(dialog.selectedFiles().constFirst(), request.defaultExtension);
+}
+
+}  // namespace umbravue::ui

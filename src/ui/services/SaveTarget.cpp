@@ -1,0 +1,40 @@
+#include "ui/services/SaveTarget.h"
+
+#include "ui/services/OutcomeMessage.h"
+#include "ui/services/Paths.h"
+#include "ui/services/Prompts.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace umbravue::ui {
+
+std::optional<QString> WindowSaveDialog::ask(QWidget* owner, const QString& proposedName,
+                                             const std::optional<QString>& newStartFolder)
+{
+    if (newStartFolder) startFolder_ = *newStartFolder;
+    SaveFileRequest request;
+    request.folder = startFolder_;
+    request.proposedName = proposedName;
+    return prompts().saveFile(owner, request);
+}
+
+std::optional<fileops::ResolvedTarget> askForTarget(QWidget* owner, WindowSaveDialog& dialog,
+                                                    const TargetQuestion& question)
+{
+    const std::optional<QString> answer =
+        dialog.ask(owner, question.proposedName, question.startFolder);
+    if (question.takeFocusBack && owner) owner->activateWindow();
+    if (!answer || answer->isEmpty()) return std::nullopt;
+
+    const fileops::ResolvedTarget resolved =
+        fileops::resolveTarget(question.row, toFsPath(QFileInfo(*answer).absoluteFilePath()),
+                               question.requiredExtension, question.proposalPath);
+    if (resolved.exists) {
+        showOutcome(owner, fileops::Outcome::TargetExists);
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+}  // namespace umbravue::ui

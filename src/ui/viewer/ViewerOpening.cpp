@@ -1,0 +1,114 @@
+// The Open action of a viewer window, by its dialog or by a file dropped onto the window.
+#include "ui/viewer/ViewerWindow.h"
+
+#include "ui/services/BusyCursor.h"
+#include "ui/services/Paths.h"
+#include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
+#include "ui/widgets/PanelButton.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace umbravue::ui {
+
+namespace {
+
+// The first dropped item that is a local file or folder; empty when there is none.
+QString firstDroppedPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};
+    const QUrl first = data->urls().constFirst();
+    return first.isLocalFile() ? first.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void ViewerWindow::openPhoto()
+{
+    // Without a code the main window opens the code window; a pending drop stays pending.
+    if (!readyToOpen()) return;
+    activateWindow();
+    stopForCommand();
+
+    QString path;
+    if (pendingDrop_) {
+        path = *pendingDrop_;
+        pendingDrop_.reset();
+    } else {
+        const std::optional<QString> chosen = askPhotoToOpen();
+        if (!chosen) return;
+        path = *chosen;
+        if (!QFileInfo(path).isFile()) {
+            prompts().showMessage(this, NoSuchFileMessage);
+            return;
+        }
+    }
+    openPath(path);
+}
+
+void ViewerWindow::openPath(const QString& path)
+{
+    BusyCursor busy;
+    const std::filesystem::path chosen = toFsPath(QFileInfo(path).absoluteFilePath());
+    browse::scanPhotoFolder(list_, chosen.parent_path(), kind_);
+    list_.setPosition(browse::findPhotoPosition(list_, chosen));
+    photoListOpened();
+    showCurrentPhoto();
+
+    const bool navigable = list_.last() != 0;
+    for (PanelButton* button : {forwardButton_, stopButton_, backButton_, previewButton_})
+        button->setEnabled(navigable);
+    enableAfterOpen(navigable);
+    carryOut(slideshow_.folderOpened(list_));
+}
+
+// The first file chosen in the open dialog, or nothing when the user cancels.
+std::optional<QString> ViewerWindow::askPhotoToOpen()
+{
+    OpenFileRequest request;
+    request.filter = openFilter();
+    request.mustExist = false;
+    const std::optional<QStringList> chosen = prompts().openFiles(this, request);
+    if (!chosen || chosen->isEmpty()) {
+        openDialogCancelled();
+        return std::nullopt;
+    }
+    return chosen->constFirst();
+}
+
+// A dropped file counts when it is a file this window would list.
+bool ViewerWindow::takesDroppedFile(const QString& path) const
+{
+    const QFileInfo file(path);
+    return file.isFile() && browse::takesEntry(kind_, file.fileName().toStdString(), true);
+}
+
+void ViewerWindow::dropFile(const QString& path)
+{
+    pendingDrop_.reset();
+    activateWindow();
+    if (!path.isEmpty() && takesDroppedFile(path)) {
+        pendingDrop_ = path;
+        openPhoto();
+    }
+    activateWindow();
+}
+
+void ViewerWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!firstDroppedPath(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ViewerWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = firstDroppedPath(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    runCommand(this, [this, &path] { dropFile(path); });
+}
+
+}  // namespace umbravue::ui

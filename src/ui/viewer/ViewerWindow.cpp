@@ -1,0 +1,306 @@
+#include "ui/viewer/ViewerWindow.h"
+
+#include "ui/services/KeyCapture.h"
+#include "ui/services/RunCommand.h"
+#include "ui/widgets/Colors.h"
+#include "ui/widgets/Fonts.h"
+#include "ui/widgets/PanelButton.h"
+#include "ui/widgets/PhotoView.h"
+#include "ui/widgets/WindowLook.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace umbravue::ui {
+
+namespace {
+
+constexpr int BarHeight = 25;
+constexpr int ButtonHeight = 21;
+constexpr int LabelHeight = 14;
+
+QLabel* whiteLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(colors);
+    return label;
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
+                           const BarPlan& plan, const QColor& viewColor,
+                           ViewerFileCommands::Traits fileTraits)
+    : QWidget(parent, Qt::Window), list_(list), kind_(kind), roomUnderView_(plan.roomUnderView),
+      fileCommands_(*this, std::move(fileTraits))
+{
+    setFont(fontInPoints("Tahoma", 8));
+    // The strip under the photo has the colour of the viewing area, so the white labels
+    // stand out on it.
+    fillBackground(*this, viewColor);
+    setAcceptDrops(true);
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    screenSize_ = screen ? screen->geometry().size() : QSize(758, 515);
+
+    viewingArea_ = new ViewingArea(viewColor, this);
+    photoView_ = new PhotoView(viewingArea_);
+    photoView_->setGeometry(0, 0, 0, 0);
+    pathLabel_ = whiteLabel("pathLabel", this);
+    positionLabel_ = whiteLabel("positionLabel", this);
+    buildBar(plan);
+
+    slideshowTimer_ = new QTimer(this);
+    slideshowTimer_->setObjectName("slideshowTimer");
+    slideshowTimer_->setInterval(browse::StartIntervalMs);
+    connectCommand(slideshowTimer_, &QTimer::timeout, this, &ViewerWindow::advanceSlideshow);
+    connectCommand(viewingArea_, &ViewingArea::doubleClicked, this,
+                   &ViewerWindow::toggleFullScreen);
+    connectCommand(photoView_, &PhotoView::doubleClicked, this, &ViewerWindow::toggleFullScreen);
+
+    keyCapture_ = new KeyCapture(
+        this, [this](QKeyEvent& key) { return handleKey(key.key(), key.modifiers()); });
+
+    resize(758, 515);
+    // A hidden window gets its resize event only when shown; the start layout is needed now.
+    layOut();
+    if (screen) move(screen->availableGeometry().center() - rect().center());
+}
+
+ViewerWindow::~ViewerWindow() = default;
+
+void ViewerWindow::buildBar(const BarPlan& plan)
+{
+    buttonBar_ = new QFrame(this);
+    buttonBar_->setObjectName("buttonBar");
+    buttonBar_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    fillBackground(*buttonBar_, ButtonNormalColor);
+    buttonBar_->resize(plan.barWidth, BarHeight);
+
+    collapseButton_ =
+        addBarButton("collapseButton", "< >", "Нажмите клавишу 9", plan.collapseX, plan.choicesX);
+    previewButton_ = addBarButton("previewButton", "Предосмотр", "Нажмите клавишу - Enter, Пробел",
+                                  plan.previewX, plan.backX);
+    backButton_ = addBarButton("backButton", "Назад", "Стрелка влево", plan.backX, plan.stopX);
+    stopButton_ = addBarButton("stopButton", "Стоп", "Стрелка вниз", plan.stopX, plan.forwardX);
+    forwardButton_ =
+        addBarButton("forwardButton", "Вперёд", "Стрелка вправо", plan.forwardX, plan.forwardEndX);
+    openButton_ = addBarButton("openButton", "Открыть", "", plan.openX, plan.openEndX);
+    for (PanelButton* button : {previewButton_, backButton_, stopButton_, forwardButton_})
+        button->setEnabled(false);
+    connectCommand(collapseButton_, &PanelButton::clicked, this,
+                   &ViewerWindow::toggleIntervalChoices);
+    connectCommand(previewButton_, &PanelButton::clicked, this, &ViewerWindow::openPreview);
+    connectCommand(backButton_, &PanelButton::clicked, this, &ViewerWindow::goBack);
+    connectCommand(stopButton_, &PanelButton::clicked, this, &ViewerWindow::stopSlideshow);
+    connectCommand(forwardButton_, &PanelButton::clicked, this, &ViewerWindow::goForward);
+    connectCommand(openButton_, &PanelButton::clicked, this, &ViewerWindow::openPhoto);
+
+    intervalChoices_ = new QFrame(buttonBar_);
+    intervalChoices_->setObjectName("intervalChoices");
+    fillBackground(*intervalChoices_, ButtonNormalColor);
+    intervalChoices_->setGeometry(plan.choicesX, 2, ChoicesCollapsedWidth, ButtonHeight);
+    buildChoices();
+    // Expanded, the choices lie over the buttons next to them.
+    intervalChoices_->raise();
+}
+
+void ViewerWindow::buildChoices()
+{
+    struct Choice {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    static constexpr Choice ChoicePlan[] = {
+        {"manualChoice", "Руч.", "Нажмите клавишу 8"},
+        {"interval1sChoice", "1", "Нажмите клавишу 1"},
+        {"interval2sChoice", "2", "Нажмите клавишу 2"},
+        {"interval3sChoice", "3", "Нажмите клавишу 3"},
+        {"interval5sChoice", "5", "Нажмите клавишу 5"},
+        {"interval10sChoice", "10", "Нажмите клавишу 6"},
+        {"interval20sChoice", "20", "Нажмите клавишу 7"},
+    };
+    int x = 2;
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        auto* choice = new QRadioButton(QString::fromUtf8(ChoicePlan[i].caption), intervalChoices_);
+        choice->setObjectName(ChoicePlan[i].name);
+        choice->setToolTip(QString::fromUtf8(ChoicePlan[i].hint));
+        const int width = i == 0 ? 44 : 34;
+        choice->setGeometry(x, 1, width, ButtonHeight - 2);
+        x += width + (i == 0 ? 2 : 1);
+        connect(choice, &QRadioButton::clicked, this, [this, choice] {
+            runCommand(this, [this, choice] { applyIntervalChoice(choice); });
+        });
+        choices_[i] = choice;
+    }
+    choices_[0]->setChecked(true);
+}
+
+PanelButton* ViewerWindow::addBarButton(const QString& name, const QString& caption,
+                                        const QString& hint, int x, int nextX)
+{
+    auto* button = new PanelButton(name, caption, buttonBar_);
+    button->setHint(hint);
+    placeInBar(button, x, nextX);
+    return button;
+}
+
+void ViewerWindow::placeInBar(QWidget* control, int x, int nextX)
+{
+    control->setGeometry(x, 2, nextX - x - 2, ButtonHeight);
+    if (intervalChoices_) intervalChoices_->raise();
+}
+
+QSize ViewerWindow::viewSize() const
+{
+    return viewingArea_->size();
+}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void ViewerWindow::layOut()
+{
+    const int w = width();
+    const int h = height();
+    viewingArea_->setGeometry(0, 0, w, fullScreen_ ? h : h - roomUnderView_);
+    buttonBar_->move(buttonBar_->x(), h - roomUnderView_ + 2);
+    centreBar();
+    pathLabel_->setGeometry(4, h - LabelHeight - 1, pathLabel_->sizeHint().width(), LabelHeight);
+    showPosition();
+}
+
+void ViewerWindow::centreBar()
+{
+    if (buttonBar_->width() < viewingArea_->width())
+        buttonBar_->move((viewingArea_->width() - buttonBar_->width()) / 2, buttonBar_->y());
+}
+
+void ViewerWindow::setStatus(const QString& text)
+{
+    pathLabel_->setText(text);
+    pathLabel_->resize(pathLabel_->sizeHint().width(), LabelHeight);
+}
+
+void ViewerWindow::showListPosition()
+{
+    positionLabel_->setText(QString::number(list_.position()));
+    showPosition();
+}
+
+void ViewerWindow::showPosition()
+{
+    positionLabel_->resize(positionLabel_->sizeHint().width(), LabelHeight);
+    positionLabel_->move(width() - positionLabel_->width() - 4, height() - LabelHeight - 1);
+}
+
+std::runtime_error ViewerWindow::photoNotShown(const QString& path, const QString& reason)
+{
+    return std::runtime_error(
+        QString("Фото не удалось показать: %1\n%2").arg(path, reason).toStdString());
+}
+
+void ViewerWindow::fitImage(double aspect, browse::Centring centring)
+{
+    const QSize view = viewSize();
+    const browse::Fit fit = browse::fitByAspect(view.width(), view.height(), aspect, centring);
+    photoView_->setGeometry(fit.left, fit.top, fit.width, fit.height);
+}
+
+void ViewerWindow::toggleIntervalChoices()
+{
+    const bool collapse = intervalChoices_->width() > ChoicesCollapsedWidth;
+    intervalChoices_->resize(collapse ? ChoicesCollapsedWidth : ChoicesExpandedWidth,
+                             intervalChoices_->height());
+}
+
+bool ViewerWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // A key whose action fails was still taken.
+    bool taken = true;
+    runCommand(this, [&] { taken = dispatchKey(keys_, key, modifiers); });
+    return taken;
+}
+
+KeyMap ViewerWindow::sharedKeys()
+{
+    const auto enabled = [](QWidget* control) {
+        return [control] { return control->isEnabled(); };
+    };
+    KeyMap keys{
+        {Qt::Key_Right, enabled(forwardButton_), [this] { goForward(); }},
+        {Qt::Key_Left, enabled(backButton_), [this] { goBack(); }},
+        {Qt::Key_Down, enabled(stopButton_), [this] { stopSlideshow(); }},
+        {Qt::Key_M, {}, [this] { toggleFullScreen(); }},
+    };
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        keys.push_back({key, enabled(previewButton_), [this] { openPreview(); }});
+    return keys;
+}
+
+void ViewerWindow::addChoiceKeys(KeyMap& keys, const std::array<int, 7>& digitKeys)
+{
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        QRadioButton* choice = choices_[i];
+        keys.push_back({digitKeys[i],
+                        [this, choice] { return !fullScreen_ && choice->isEnabled(); },
+                        [this, choice] {
+                            choice->setChecked(true);
+                            applyIntervalChoice(choice);
+                            choice->setFocus();
+                        }});
+    }
+}
+
+void ViewerWindow::addNavigationItems(QMenu& menu)
+{
+    backAction_ = addMenuItem(menu, "backAction", "Назад", false);
+    stopAction_ = addMenuItem(menu, "stopAction", "Стоп", false);
+    forwardAction_ = addMenuItem(menu, "forwardAction", "Вперёд", false);
+    const auto actWhileEnabled = [this](QAction* item, PanelButton* button,
+                                        void (ViewerWindow::*command)()) {
+        connect(item, &QAction::triggered, this, [this, button, command] {
+            if (button->isEnabled()) runCommand(this, [this, command] { (this->*command)(); });
+        });
+    };
+    actWhileEnabled(backAction_, backButton_, &ViewerWindow::goBack);
+    actWhileEnabled(stopAction_, stopButton_, &ViewerWindow::stopSlideshow);
+    actWhileEnabled(forwardAction_, forwardButton_, &ViewerWindow::goForward);
+}
+
+void ViewerWindow::copyCurrentPhoto()
+{
+    fileCommands_.copy();
+}
+
+void ViewerWindow::movePhoto()
+{
+    fileCommands_.move();
+}
+
+void ViewerWindow::deletePhoto()
+{
+    fileCommands_.remove();
+}
+
+void ViewerWindow::enableNavigationItems()
+{
+    // Once enabled, the items stay so; they act only through their buttons.
+    for (QAction* item : {backAction_, stopAction_, forwardAction_})
+        if (item) item->setEnabled(true);
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,54 @@
+#include "ui/widgets/PhotoView.h"
+
+#include "ui/widgets/WindowLook.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace umbravue::ui {
+
+ViewingArea::ViewingArea(const QColor& color, QWidget* parent) : QWidget(parent)
+{
+    setObjectName("viewingArea");
+    fillBackground(*this, color);
+}
+
+void ViewingArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+PhotoView::PhotoView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("photoView");
+}
+
+void PhotoView::setPicture(QImage picture)
+{
+    picture_ = std::move(picture);
+    scaled_ = QPixmap();
+    update();
+}
+
+void PhotoView::clearPicture()
+{
+    setPicture(QImage());
+}
+
+void PhotoView::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull() || width() <= 0 || height() <= 0) return;
+    if (scaled_.size() != size())
+        scaled_ = QPixmap::fromImage(
+            picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPainter(this).drawPixmap(0, 0, scaled_);
+}
+
+void PhotoView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+}  // namespace umbravue::ui

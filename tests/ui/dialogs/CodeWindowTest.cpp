@@ -1,0 +1,354 @@
+#include "ui/dialogs/CodeWindow.h"
+
+#include "cipher/CodeTextFile.h"
+#include "cipher/KeyTables.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/services/QtPrompts.h"
+#include "ui/support/ScriptedPrompts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace umbravue::ui;
+using umbravue::cipher::buildKeyTables;
+using umbravue::cipher::KeyTables;
+
+namespace {
+
+const QString FileExistsText =
+    QStringLiteral("Файл с таким именем  уже существует. Замените имя файла");
+
+KeyTables tablesFor(std::u16string_view code)
+{
+    KeyTables tables;
+    EXPECT_TRUE(buildKeyTables(code, tables));
+    return tables;
+}
+
+bool sameKey(const KeyTables& a, const KeyTables& b)
+{
+    return a.codeEntered == b.codeEntered && a.keyDigits == b.keyDigits &&
+           a.checkBlock == b.checkBlock;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+struct CodeWindowFixture : ::testing::Test {
+    QTemporaryDir folder;
+    ScriptedPrompts script;
+    ScopedPrompts installed{script};
+    KeyTables tables;
+    QPointer<CodeWindow> form = new CodeWindow(nullptr, tables);
+
+    CodeWindowFixture() { form->show(); }
+    ~CodeWindowFixture() override { delete form.data(); }
+
+    void type(const QString& text)
+    {
+        form->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(text);
+    }
+    QString boxText() const { return form->findChild<QPlainTextEdit*>("codeEdit")->toPlainText(); }
+    bool closed() const { return !form || !form->isVisible(); }
+};
+
+TEST_F(CodeWindowFixture, StartsEmptyWithItsButtonsInOneRow)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Код  Umbravue"));
+    EXPECT_EQ(form->size(), QSize(603, 397));
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0, 102, 204));
+    auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("codeEdit"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    EXPECT_EQ(memo->size(), QSize(599, 351));
+
+    const std::pair<const char*, const char*> buttons[] = {{"helpButton", "Справка"},
+                                                           {"websiteButton", "Сайт программы"},
+                                                           {"loadButton", "Открыть"},
+                                                           {"saveButton", "Сохранить"},
+                                                           {"acceptButton", "Просмотр"}};
+    int previousRight = -1;
+    for (const auto& [name, caption] : buttons) {
+        auto* button = form->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), QString::fromUtf8(caption));
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_GT(button->y(), memo->geometry().bottom());
+        EXPECT_GT(button->x(), previousRight);
+        previousRight = button->geometry().right();
+    }
+    EXPECT_EQ(CodeWindow::current(), form.data());
+}
+
+TEST_F(CodeWindowFixture, NoCodeKeepsTheWindowAndTheEarlierKey)
+{
+    tables = tablesFor(u"earlier code");
+    const KeyTables before = tables;
+    type(QStringLiteral("  \n \n"));
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Нет кода")});
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(boxText(), QStringLiteral("  \n \n"));
+    EXPECT_TRUE(sameKey(tables, before));
+}
+
+TEST_F(CodeWindowFixture, AcceptByButtonOrF1BuildsTheKeyOfTheWholeText)
+{
+    struct Case {
+        const char* how;
+        std::function<void(CodeWindow&)> accept;
+    };
+    const Case ways[] = {
+        {"Просмотр",
+         [](CodeWindow& f) {
+             QTest::mouseClick(f.findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+         }},
+        {"F1 in the text box",
+         [](CodeWindow& f) {
+             QTest::keyClick(f.findChild<QPlainTextEdit*>("codeEdit"), Qt::Key_F1);
+         }},
+        {"F1 on a button",
+         [](CodeWindow& f) {
+             QTest::keyClick(f.findChild<QPushButton*>("loadButton"), Qt::Key_F1);
+         }},
+    };
+    for (const auto& way : ways) {
+        KeyTables built;
+        auto* window = new CodeWindow(nullptr, built);
+        QPointer<CodeWindow> alive = window;
+        window->show();
+        window->activateWindow();
+        window->findChild<QPlainTextEdit*>("codeEdit")->setFocus();
+        window->findChild<QPlainTextEdit*>("codeEdit")
+            ->setPlainText(QStringLiteral("первая строка\nвторая"));
+        way.accept(*window);
+        EXPECT_TRUE(script.messages().isEmpty()) << way.how;
+        EXPECT_TRUE(!alive || !alive->isVisible()) << way.how;
+        EXPECT_EQ(window->findChild<HelpWindow*>(), nullptr)
+            << way.how << ": F1 must not open the help";
+        EXPECT_TRUE(alive && alive->codeAccepted()) << way.how;
+        EXPECT_TRUE(sameKey(built, tablesFor(u"первая строка\r\nвторая"))) << way.how;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull()) << way.how << ": closing destroys the window";
+    }
+}
+
+TEST_F(CodeWindowFixture, TheKeyIsBuiltFromTheTextExactlyAsTyped)
+{
+    // A no-break space is a counted unit like any other; a plain space is not.
+    type(QStringLiteral("a\u00A0b"));
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    EXPECT_TRUE(sameKey(tables, tablesFor(u"a\u00A0b")));
+    EXPECT_FALSE(sameKey(tables, tablesFor(u"ab")));
+}
+
+TEST(CodeWindow, OpensModallyEmptyEachTimeAndTheCloseBoxKeepsTheKey)
+{
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    KeyTables tables = tablesFor(u"first");
+    const KeyTables first = tables;
+    QWidget owner;
+    for (int round = 0; round < 2; ++round) {
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<CodeWindow*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->parentWidget(), &owner);
+            EXPECT_TRUE(window->findChild<QPlainTextEdit*>("codeEdit")->toPlainText().isEmpty());
+            window->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(QStringLiteral("second"));
+            window->close();
+        });
+        EXPECT_FALSE(askForCode(&owner, tables));
+        EXPECT_TRUE(sameKey(tables, first));
+    }
+    EXPECT_EQ(owner.findChild<CodeWindow*>(), nullptr);
+}
+
+TEST(CodeWindow, AskForCodeTellsWhetherACodeWasAccepted)
+{
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    KeyTables tables;
+    QTimer::singleShot(0, [] {
+        auto* window = qobject_cast<CodeWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(QStringLiteral("code"));
+        QTest::mouseClick(window->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(askForCode(nullptr, tables));
+    EXPECT_TRUE(sameKey(tables, tablesFor(u"code")));
+}
+
+TEST_F(CodeWindowFixture, SavedCodeLoadsBackToTheSameKey)
+{
+    const QString code = QStringLiteral("строка один\r\n  two\t\n\nтри");
+    type(code);
+    const QString typed = folder.filePath(QStringLiteral("мой код"));  // no extension typed
+    script.answerSave(typed);
+    QTest::mouseClick(form->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    ASSERT_EQ(script.saveRequests().size(), 1u);
+    EXPECT_EQ(script.saveRequests()[0].filter, QStringLiteral("Текстовые файлы|*.txt"));
+    EXPECT_EQ(script.saveRequests()[0].defaultExtension, QStringLiteral("txt"));
+    EXPECT_TRUE(script.saveRequests()[0].proposedName.isEmpty());
+    ASSERT_TRUE(QFile::exists(typed + QStringLiteral(".txt")));
+    EXPECT_FALSE(QFile::exists(typed));
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    const KeyTables saved = tables;
+
+    KeyTables loaded;
+    CodeWindow second(nullptr, loaded);
+    second.show();
+    script.answerOpen(typed + QStringLiteral(".txt"));
+    QTest::mouseClick(second.findChild<QPushButton*>("loadButton"), Qt::LeftButton);
+    ASSERT_EQ(script.openRequests().size(), 1u);
+    EXPECT_EQ(script.openRequests()[0].filter,
+              QStringLiteral("Текстовые файлы|*.txt|Текстовые файлы|*.TXT"));
+    EXPECT_EQ(second.findChild<QPlainTextEdit*>("codeEdit")->toPlainText(),
+              QStringLiteral("строка один\n  two\t\n\nтри"));
+    QTest::mouseClick(second.findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    EXPECT_TRUE(sameKey(loaded, saved));
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_TRUE(script.problems().isEmpty());
+}
+
+TEST_F(CodeWindowFixture, SavingOverAnExistingFileIsRefused)
+{
+    const QString existing = folder.filePath(QStringLiteral("код.txt"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old code");
+    }
+    type(QStringLiteral("new code"));
+    script.answerSave(existing);
+    QTest::mouseClick(form->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    EXPECT_EQ(script.messages(), QStringList{FileExistsText});
+    EXPECT_EQ(contentsOf(existing), QByteArray("old code"));
+    EXPECT_FALSE(closed());
+}
+
+TEST_F(CodeWindowFixture, LoadChangesNothingWithoutAFile)
+{
+    type(QStringLiteral("kept"));
+    script.cancelOpen();
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
+    script.answerOpen(folder.filePath(QStringLiteral("missing.txt")));
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
+    EXPECT_EQ(boxText(), QStringLiteral("kept"));
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_TRUE(script.problems().isEmpty());
+}
+
+TEST_F(CodeWindowFixture, AnUnreadableCodeFileGoesToTheErrorBox)
+{
+    const QString huge = folder.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(umbravue::cipher::MaxCodeFileBytes) + 1));  // sparse
+    }
+    type(QStringLiteral("kept"));
+    script.answerOpen(huge);
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
+    EXPECT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(boxText(), QStringLiteral("kept"));
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CodeWindowFixture, HelpOpensOverTheCodeWindow)
+{
+    QPointer<HelpWindow> help;
+    QTimer::singleShot(0, [&] {
+        help = qobject_cast<HelpWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->parentWidget(), form.data());
+        help->close();
+    });
+    QTest::mouseClick(form->findChild<QPushButton*>("helpButton"), Qt::LeftButton);
+    EXPECT_TRUE(help.isNull());
+    EXPECT_FALSE(closed());
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(CodeWindowFixture, SiteButtonOpensTheProgramsSite)
+{
+    const QUrl site(QStringLiteral(UMBRAVUE_SITE_URL));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(site.scheme(), &catcher, "open");
+    QTest::mouseClick(form->findChild<QPushButton*>("websiteButton"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(site.scheme());
+    EXPECT_EQ(catcher.opened, QList<QUrl>{site});
+}
+
+// Qt's own file dialog, driven as a user would: type the name, press Enter.
+TEST_F(CodeWindowFixture, LoadsThroughTheRealFileDialog)
+{
+    const QString path = folder.filePath(QStringLiteral("code.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBFкод из файла\r\nвторая строка\r\n");
+    }
+    QtPrompts real;
+    ScopedPrompts realDialogs(real);
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // As a user would: go to the folder, then type the name.
+        dialog->setDirectory(folder.path());
+        QTest::keyClicks(name, QStringLiteral("code.txt"));
+        // The name completer's list would take the Enter key.
+        if (name->completer() && name->completer()->popup()) name->completer()->popup()->hide();
+        // The dialog learns about the folder's files in the background; "Open" waits for it.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([open] { return open->isEnabled(); }, 3000));
+        QTest::keyClick(name, Qt::Key_Return);
+        typed = true;
+    });
+    // Should the dialog refuse the name, the test fails instead of waiting for ever.
+    QTimer::singleShot(5000, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the file dialog did not take the typed name";
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(form->findChild<QPushButton*>("loadButton"), Qt::LeftButton);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(boxText(), QStringLiteral("код из файла\nвторая строка"));
+}
+
+}  // namespace
+
+#include "CodeWindowTest.moc"

@@ -1,0 +1,148 @@
+// "Шифровать" of the main window, driven through its dialogs with scripted answers.
+#include "ui/support/ViewerTestSupport.h"
+
+#include "cipher/EncryptedPhotoFile.h"
+#include "ui/main/MainWindow.h"
+#include "ui/services/Keyboard.h"
+#include "ui/support/ScriptedPrompts.h"
+#include "ui/widgets/PanelButton.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace umbravue::ui;
+using namespace viewer_test;
+
+namespace {
+
+struct EncryptFixture : ::testing::Test {
+    ProgramCode code{u"код шифровки"};
+    QTemporaryDir source;
+    QTemporaryDir target;
+    ScriptedPrompts script;
+    ScopedPrompts installed{script};
+    MainWindow window;
+    std::vector<std::int64_t> maxima;
+
+    QString src(const QString& name) const { return source.filePath(name); }
+    QString out(const QString& name) const { return target.filePath("Шифрованное фото/" + name); }
+    QStringList written() const
+    {
+        return QDir(target.filePath("Шифрованное фото"))
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    void encrypt(const QStringList& chosen, const QString& typedTarget, bool all = false)
+    {
+        window.findChild<QCheckBox*>("wholeFolderCheckBox")->setChecked(all);
+        script.answerOpen(chosen);
+        script.answerSave(typedTarget);
+        // The strip is hidden afterwards but keeps the maximum the batch set.
+        auto* bar = window.findChild<QProgressBar*>("progressBar");
+        bar->setMaximum(12345);
+        window.encryptPhotos();
+        if (bar->maximum() != 12345) maxima.push_back(bar->maximum());
+        EXPECT_TRUE(script.allAnswersUsed());
+        EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
+    }
+};
+
+TEST_F(EncryptFixture, OnePhotoTakesTheTypedName)
+{
+    writeJpeg(src("IMG_1.JPG"), 20, 10);
+    encrypt({src("IMG_1.JPG")}, target.filePath("отпуск"));
+    EXPECT_EQ(written(), QStringList{"отпуск.zelt"});
+    EXPECT_EQ(umbravue::cipher::readPhotoHeader(toFsPath(out("отпуск.zelt"))), ".jpg");
+
+    const OpenFileRequest& open = script.openRequests().at(0);
+    EXPECT_EQ(
+        open.filter,
+        "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
+        "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*."
+        "rle");
+    EXPECT_TRUE(open.multiSelect);
+    const SaveFileRequest& save = script.saveRequests().at(0);
+    EXPECT_EQ(save.folder, source.path());
+    EXPECT_EQ(save.proposedName, "IMG_1.JPG");
+    EXPECT_TRUE(save.filter.isEmpty());
+    EXPECT_TRUE(save.defaultExtension.isEmpty());
+
+    // The next run starts in the remembered folders; an existing target is refused.
+    encrypt({src("IMG_1.JPG")}, target.filePath("отпуск.jpg"));
+    EXPECT_EQ(script.openRequests().at(1).folder, source.path());
+    EXPECT_EQ(script.saveRequests().at(1).folder, target.path());
+    EXPECT_EQ(script.messages(),
+              QStringList{"Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА."});
+    EXPECT_TRUE(maxima.empty());
+}
+
+TEST_F(EncryptFixture, OneMissingPhotoIsReported)
+{
+    encrypt({src("nothing.jpg")}, target.filePath("nothing.jpg"));
+    EXPECT_EQ(script.messages(), QStringList{"Файла с этим именем в этой папке нет."});
+    EXPECT_TRUE(written().isEmpty());
+}
+
+TEST_F(EncryptFixture, SeveralPhotosKeepTheirNamesAndPassOverExistingTargets)
+{
+    for (const char* name : {"a.jpg", "b.png", "c.bmp"}) writeJpeg(src(name), 8, 8);
+    ASSERT_TRUE(QDir(target.path()).mkpath("Шифрованное фото"));
+    writeFile(out("b.zelt"), "kept as it is");
+
+    encrypt({src("a.jpg"), src("b.png"), src("gone.gif"), src("c.bmp")},
+            target.filePath("ignored"));
+    EXPECT_EQ(written(), (QStringList{"a.zelt", "b.zelt", "c.zelt"}));
+    QFile kept(out("b.zelt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept as it is");
+    EXPECT_EQ(maxima, std::vector<std::int64_t>{3});
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+TEST_F(EncryptFixture, AWholeFolderOnceAndAgain)
+{
+    for (const char* name : {"IMG_2.JPG", "IMG_10.jpeg", ".hidden.png"}) writeJpeg(src(name), 8, 8);
+    writeFile(src("notes.webp"), "x");
+    ASSERT_TRUE(QDir(source.path()).mkpath("Шифрованное фото"));
+    writeJpeg(src("Шифрованное фото/inner.jpg"), 8, 8);
+
+    encrypt({src("IMG_2.JPG")}, target.filePath("any"), true);
+    EXPECT_EQ(written(), (QStringList{".hidden.zelt", "IMG_10.zelt", "IMG_2.zelt"}));
+    EXPECT_EQ(maxima, std::vector<std::int64_t>{3});
+
+    maxima.clear();
+    encrypt({src("IMG_2.JPG")}, target.filePath("any"), true);
+    EXPECT_EQ(written().size(), 3);
+    EXPECT_EQ(maxima, std::vector<std::int64_t>{0});
+}
+
+TEST_F(EncryptFixture, CtrlHeldStopsABatchBeforeItsFirstPhoto)
+{
+    for (const char* name : {"a.jpg", "b.jpg"}) writeJpeg(src(name), 8, 8);
+    seams::CtrlHeldOverride ctrl([] { return true; });
+    encrypt({src("a.jpg"), src("b.jpg")}, target.filePath("x"));
+    EXPECT_TRUE(written().isEmpty());
+    encrypt({src("a.jpg")}, target.filePath("x"), true);
+    EXPECT_TRUE(written().isEmpty());
+}
+
+TEST_F(EncryptFixture, CancellingADialogStopsTheSlideshowAndWritesNothing)
+{
+    writeJpeg(src("a.jpg"), 8, 8);
+    window.handleKey(Qt::Key_1, Qt::NoModifier);
+    window.findChild<QTimer*>("slideshowTimer")->start();
+    script.cancelOpen();
+    window.encryptPhotos();
+    EXPECT_FALSE(window.findChild<QTimer*>("slideshowTimer")->isActive());
+    EXPECT_EQ(window.findChild<PanelButton*>("stopButton")->color(), QColor(24, 167, 153));
+
+    script.answerOpen(src("a.jpg"));
+    script.cancelSave();
+    window.encryptPhotos();
+    EXPECT_TRUE(written().isEmpty());
+    EXPECT_TRUE(script.allAnswersUsed());
+}
+
+}  // namespace

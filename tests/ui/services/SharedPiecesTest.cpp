@@ -1,0 +1,171 @@
+// The small shared pieces: colours, dialog filters, default extension, the Ctrl seam, the
+// window key capture and the command boundary that shows a failed command's error.
+#include "ui/services/KeyCapture.h"
+#include "ui/services/Keyboard.h"
+#include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
+#include "ui/support/ScriptedPrompts.h"
+#include "ui/widgets/Colors.h"
+
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace umbravue::ui;
+
+namespace {
+
+TEST(Colors, DelphiColourIntegersHoldBlueInTheHighByte)
+{
+    EXPECT_EQ(colorFromBgr(13395456), QColor(0, 102, 204));
+    EXPECT_EQ(colorFromBgr(0x00000000), QColor(0, 0, 0));
+    EXPECT_EQ(colorFromBgr(0x000000FF), QColor(255, 0, 0));
+    EXPECT_EQ(colorFromBgr(0x00FF0000), QColor(0, 0, 255));
+}
+
+TEST(Prompts, FilterPairsBecomeQtFilters)
+{
+    struct Case {
+        const char* pairs;
+        const char* qt;
+    };
+    const Case cases[] = {
+        {"Текстовые файлы|*.txt", "Текстовые файлы (*.txt)"},
+        {"Текстовые файлы|*.txt|Текстовые файлы|*.TXT",
+         "Текстовые файлы (*.txt);;Текстовые файлы (*.TXT)"},
+        {"Фото|*.jpg;*.jpeg|Все|*.*", "Фото (*.jpg *.jpeg);;Все (*.*)"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qtFilterFromPairs(QString::fromUtf8(c.pairs)), QString::fromUtf8(c.qt))
+            << c.pairs;
+}
+
+TEST(Prompts, DefaultExtensionOnlyForANameWithoutOne)
+{
+    struct Case {
+        const char* typed;
+        const char* extension;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"/home/u/code", "txt", "/home/u/code.txt"},
+        {"/home/u/code.txt", "txt", "/home/u/code.txt"},
+        {"/home/u/code.doc", "txt", "/home/u/code.doc"},
+        {"/home/u.d/code", "txt", "/home/u.d/code.txt"},  // a dot in a folder is no extension
+        {"/home/u/code", "", "/home/u/code"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withDefaultExtension(QString::fromUtf8(c.typed), QString::fromUtf8(c.extension)),
+                  QString::fromUtf8(c.result))
+            << c.typed;
+}
+
+TEST(Prompts, ScriptedAnswersComeInOrderAndMissingOnesAreReported)
+{
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    script.answerOpen(QStringLiteral("/a.zelt"));
+    script.answerSave(QStringLiteral("/b"));
+
+    EXPECT_EQ(prompts().openFiles(nullptr, {}), QStringList{QStringLiteral("/a.zelt")});
+    SaveFileRequest save;
+    save.defaultExtension = QStringLiteral("txt");
+    EXPECT_EQ(prompts().saveFile(nullptr, save), QStringLiteral("/b.txt"));
+    EXPECT_TRUE(script.problems().isEmpty());
+
+    EXPECT_EQ(prompts().saveFile(nullptr, save), std::nullopt);
+    EXPECT_EQ(script.problems().size(), 1);
+}
+
+TEST(Keyboard, LoopHooksStopWhileCtrlIsHeld)
+{
+    bool held = false;
+    seams::CtrlHeldOverride ctrl([&] { return held; });
+    const auto hooks = windowLoopHooks();
+    EXPECT_FALSE(hooks.stop());
+    held = true;
+    EXPECT_TRUE(hooks.stop());
+    hooks.pump();  // runs pending events without blocking
+}
+
+// A window whose handler takes the letter A: the text box with the focus never sees it.
+struct CapturingWindow {
+    QWidget window;
+    QPlainTextEdit* edit = new QPlainTextEdit(&window);
+    QStringList seen;
+
+    CapturingWindow()
+    {
+        new KeyCapture(&window, [this](QKeyEvent& key) {
+            seen << QKeySequence(key.key()).toString();
+            return key.key() == Qt::Key_A;
+        });
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        window.show();
+        window.activateWindow();
+        edit->setFocus();
+    }
+};
+
+TEST(KeyCapture, WindowHandlerSeesKeysBeforeTheFocusedControl)
+{
+    CapturingWindow w;
+    QTest::keyClick(w.edit, Qt::Key_A);
+    QTest::keyClick(w.edit, Qt::Key_B);
+    EXPECT_EQ(w.edit->toPlainText(), QStringLiteral("b"));
+    // Each key reaches the handler exactly once, however it arrives.
+    EXPECT_EQ(w.seen, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST(KeyCapture, KeysOfOtherWindowsPassBy)
+{
+    CapturingWindow w;
+    QPlainTextEdit other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_A);
+    EXPECT_EQ(other.toPlainText(), QStringLiteral("a"));
+    EXPECT_TRUE(w.seen.isEmpty());
+}
+
+// A widget whose click handler fails like a command whose file cannot be opened.
+// A button whose command fails the way window commands do: by throwing.
+TEST(RunCommand, ShowsTheTextOfAFailedCommandAndGoesOn)
+{
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    QWidget window;
+    auto* button = new QPushButton(&window);
+    window.resize(50, 50);
+    int runs = 0;
+    QObject::connect(button, &QPushButton::clicked, &window, [&] {
+        runCommand(&window, [&] {
+            ++runs;
+            throw std::runtime_error("Не удалось открыть файл: нет доступа");
+        });
+    });
+    window.show();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(script.messages(),
+              QStringList(2, QStringLiteral("Не удалось открыть файл: нет доступа")));
+}
+
+TEST(RunCommand, ReportsWhetherTheCommandRanAndNamesErrorsWithoutText)
+{
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    EXPECT_TRUE(runCommand(nullptr, [] {}));
+    EXPECT_FALSE(runCommand(nullptr, [] { throw 42; }));
+    EXPECT_FALSE(runCommand(nullptr, [] { throw std::runtime_error(""); }));
+    EXPECT_EQ(script.messages(), QStringList(2, QString::fromUtf8(UnknownErrorText)));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// Photos and codes for the viewer window tests: small JPEG photos made on the spot, their
+// encrypted forms under a test code, and a way to answer a modal window from inside its loop.
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/KeyTables.h"
+#include "ui/services/Paths.h"
+#include "ui/widgets/PanelButton.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <initializer_list>
+
+namespace viewer_test {
+
+inline QByteArray jpegBytes(int width, int height, QColor color = Qt::darkCyan)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+inline void writeJpeg(const QString& path, int width, int height)
+{
+    writeFile(path, jpegBytes(width, height));
+}
+
+// Encrypts a fresh JPEG of the given size into `path` under `keys`.
+inline void writeEncrypted(const QString& path, int width, int height,
+                           const umbravue::cipher::KeyTables& keys)
+{
+    const QString plain = path + ".source.jpg";
+    writeJpeg(plain, width, height);
+    umbravue::cipher::encryptPhotoFile(keys, umbravue::ui::toFsPath(plain),
+                                       umbravue::ui::toFsPath(path), ".jpg");
+    QFile::remove(plain);
+}
+
+// Sets the program's key tables for a test and puts the earlier ones back afterwards.
+class ProgramCode {
+public:
+    explicit ProgramCode(std::u16string_view code) : saved_(umbravue::cipher::programKeyTables())
+    {
+        if (code.empty())
+            umbravue::cipher::programKeyTables() = umbravue::cipher::KeyTables();
+        else
+            EXPECT_TRUE(
+                umbravue::cipher::buildKeyTables(code, umbravue::cipher::programKeyTables()));
+    }
+    ~ProgramCode() { umbravue::cipher::programKeyTables() = saved_; }
+
+private:
+    umbravue::cipher::KeyTables saved_;
+};
+
+// Runs `act` on the modal window that the next command opens, from inside its loop.
+inline void whenModalShows(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            ADD_FAILURE() << "no modal window is shown";
+            return;
+        }
+        act(modal);
+    });
+}
+
+// One button of a viewer's bar as the user first sees it.
+struct BarButton {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    int x;
+    bool enabled;
+};
+
+inline void expectBar(const QWidget& window, std::initializer_list<BarButton> bar)
+{
+    for (const BarButton& expected : bar) {
+        SCOPED_TRACE(expected.name);
+        const auto* panel = window.findChild<umbravue::ui::PanelButton*>(expected.name);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->caption(), QString::fromUtf8(expected.caption));
+        EXPECT_EQ(panel->hint(), QString::fromUtf8(expected.hint));
+        EXPECT_EQ(panel->x(), expected.x);
+        EXPECT_EQ(panel->isEnabled(), expected.enabled);
+    }
+}
+
+}  // namespace viewer_test
