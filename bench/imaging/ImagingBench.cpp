@@ -1,16 +1,22 @@
 // Scaled decoding against full decoding of one large camera-like JPEG, in one run:
 //   fit 1920 x 1080 must be at least 1.4 x faster than full size,
 //   a 206 x 206 thumbnail at least 1.9 x faster,
-//   and the thumbnail's peak heap use under a quarter of the full decode's.
+//   and the thumbnail's peak heap use under a quarter of the full decode's;
+// and a lossless quarter turn of the same JPEG file against decode, turn and encode: at most
+// 0.5 x its time.
 #include "AllocationPeak.h"
 
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
+#include "imaging/PhotoRotation.h"
 
 #include <QGuiApplication>
 
+#include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTransform>
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
@@ -98,6 +104,48 @@ BENCHMARK(DecodeThumbnail)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The camera JPEG as a file in a temporary folder, written afresh for each benchmark.
+QString cameraJpegFile(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("camera.jpg"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(cameraJpeg());
+    return path;
+}
+
+void TurnJpegLosslessly(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = cameraJpegFile(dir);
+    for (auto _ : state)
+        if (rotatePhotoFile(path, RotateDirection::Right, QStringLiteral("image/jpeg")) !=
+            RotateOutcome::TurnedLosslessly)
+            state.SkipWithError("not turned losslessly");
+}
+
+// What a turn costs without the lossless path: full decode, quarter turn, JPEG at the
+// encoder's default quality, written whole.
+void TurnJpegByDecoding(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = cameraJpegFile(dir);
+    for (auto _ : state) {
+        const DecodedPhoto photo = decodePhotoFile(path);
+        const QImage turned =
+            photo.image.convertToFormat(QImage::Format_ARGB32).transformed(QTransform().rotate(90));
+        if (!savePhoto(turned, path, EncoderId::Jpeg).ok()) state.SkipWithError("save failed");
+    }
+}
+
+BENCHMARK(TurnJpegLosslessly)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(TurnJpegByDecoding)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // Keeps the median of every benchmark while the console reporter prints as usual.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
@@ -142,6 +190,11 @@ int main(int argc, char** argv)
         std::printf("full / thumbnail 206x206: %.2f x (need >= 1.9)\n", full / thumb);
         std::printf("thumbnail median: %.1f ms\n", thumb);
     }
+    const double lossless = reporter.medians["TurnJpegLosslessly"];
+    const double decoding = reporter.medians["TurnJpegByDecoding"];
+    if (lossless > 0 && decoding > 0)
+        std::printf("lossless turn / decode-turn-encode: %.2f (need <= 0.5)\n",
+                    lossless / decoding);
     peakOfDecode(QSize(206, 206));  // warm-up: plug-in loading allocates once
     const std::int64_t fullPeak = peakOfDecode(QSize());
     const std::int64_t thumbPeak = peakOfDecode(QSize(206, 206));

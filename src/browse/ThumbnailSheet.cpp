@@ -1,0 +1,144 @@
+#include "browse/ThumbnailSheet.h"
+
+#include "browse/Fit.h"
+
+#include <algorithm>
+
+namespace umbravue::browse {
+
+namespace {
+
+// Step 2 of a build: which photos it draws. An interrupted sheet goes on where it stopped;
+// one that reached the end of the list starts over without paging.
+void choosePhotos(ThumbnailSheet& sheet, int count, SheetLayout& layout)
+{
+    layout.first = 0;
+    layout.total = count;
+    if (!sheet.interrupted) return;
+    sheet.interrupted = false;
+    sheet.pageStart = sheet.resumeIndex;
+    const int rest = count - sheet.resumeIndex;
+    if (rest <= 0) {
+        sheet.resumeIndex = 0;
+        sheet.paging = false;
+        sheet.pageStart = 0;
+        return;
+    }
+    layout.first = sheet.resumeIndex;
+    layout.total = rest;
+}
+
+}  // namespace
+
+SheetLayout planSheetBuild(ThumbnailSheet& sheet, int count, int scrollBoxWidth)
+{
+    SheetLayout layout;
+    choosePhotos(sheet, count, layout);
+    // A box narrower than one column still gets one; wider than a portion is unreachable.
+    sheet.columns =
+        std::clamp((scrollBoxWidth - 2 * SheetMargin) / CellPitch, 1, ThumbnailSheet::PortionSize);
+    layout.maxRows = ThumbnailSheet::PortionSize / sheet.columns;
+    sheet.portionCells = layout.maxRows * sheet.columns;
+    if (layout.total > sheet.columns) {
+        layout.cellsPerRow = sheet.columns;
+        layout.rows = layout.total / sheet.columns;
+        layout.lastRowCells = layout.total % sheet.columns;
+        if (layout.lastRowCells != 0) ++layout.rows;
+    } else {
+        layout.cellsPerRow = layout.total;
+    }
+    return layout;
+}
+
+SheetBuildResult runSheetBuild(ThumbnailSheet& sheet, const SheetLayout& layout,
+                               const SheetBuildHooks& hooks)
+{
+    SheetBuildResult result{.drawn = 0, .surfaceHeight = sheetHeight(layout.rows)};
+    int position = layout.first;
+    int top = SheetMargin;
+    for (int row = 1; row <= layout.rows && !sheet.interrupted; ++row) {
+        const bool shortRow = row == layout.rows && layout.lastRowCells != 0;
+        const int cells = shortRow ? layout.lastRowCells : layout.cellsPerRow;
+        int left = SheetMargin;
+        for (int cell = 0; cell < cells; ++cell) {
+            if (hooks.pumpEvents) hooks.pumpEvents();
+            const bool stopped = hooks.stopRequested && hooks.stopRequested();
+            if (stopped || row > layout.maxRows) {
+                sheet.interrupted = true;
+                sheet.resumeIndex = position;
+                if (stopped) sheet.lastPageCount = result.drawn;
+                result.surfaceHeight = sheetHeight(row);
+                break;
+            }
+            ++result.drawn;
+            const int drawnPosition = position++;
+            if (hooks.drawCell) hooks.drawCell(drawnPosition, CellOrigin{left, top});
+            left += CellPitch;
+        }
+        top += CellPitch;
+        if (hooks.rowDone) hooks.rowDone(row);
+    }
+    sheet.lastPageCount = result.drawn;
+    sheet.built = true;
+    if (sheet.paging) {
+        sheet.interrupted = true;
+        sheet.resumeIndex = position;
+    }
+    return result;
+}
+
+std::string sheetCountLabel(const ThumbnailSheet& sheet, int count)
+{
+    const int remaining = count > ThumbnailSheet::PortionSize ? count - sheet.resumeIndex : 0;
+    return std::to_string(count) + "-" + std::to_string(remaining);
+}
+
+bool pageForward(ThumbnailSheet& sheet, int count)
+{
+    if (count <= ThumbnailSheet::PortionSize) return false;
+    sheet.built = false;
+    sheet.paging = true;
+    return true;
+}
+
+bool pageBack(ThumbnailSheet& sheet, int count)
+{
+    if (count <= ThumbnailSheet::PortionSize || sheet.resumeIndex <= sheet.portionCells)
+        return false;
+    sheet.resumeIndex = std::max(0, sheet.resumeIndex - sheet.portionCells - sheet.lastPageCount);
+    sheet.built = false;
+    sheet.paging = true;
+    return true;
+}
+
+std::optional<int> hitTestCell(const ThumbnailSheet& sheet, int count, int viewportX, int viewportY,
+                               int scrollY)
+{
+    const int lastCell = sheet.interrupted ? sheet.resumeIndex - sheet.pageStart - 1 : count - 1;
+    // Left of the first frame, above it, or right of the last column's pitch square.
+    if (viewportX < SheetMargin + 1 || viewportY < SheetMargin + 1 ||
+        viewportX - SheetMargin > sheet.columns * CellPitch)
+        return std::nullopt;
+    const int column = (viewportX + CellPitch - SheetMargin) / CellPitch;
+    const int row = (viewportY + scrollY + CellPitch - SheetMargin) / CellPitch;
+    // The one pixel right of the last column would otherwise wrap into the next row.
+    if (column < 1 || column > sheet.columns || row < 1) return std::nullopt;
+    const int cell = (row - 1) * sheet.columns + column - 1;
+    if (cell > lastCell) return std::nullopt;
+    return sheet.paging ? cell + sheet.pageStart : cell;
+}
+
+ThumbnailFit fitThumbnail(int photoWidth, int photoHeight)
+{
+    if (photoWidth <= 0 || photoHeight <= 0) return {};
+    if (photoWidth == photoHeight)
+        return {ThumbnailMargin, ThumbnailMargin, ThumbnailBox, ThumbnailBox};
+    const bool wide = photoWidth > photoHeight;
+    const double ratio = wide ? double(photoWidth) / photoHeight : double(photoHeight) / photoWidth;
+    const int shorter = roundHalfEven(ThumbnailBox / ratio);
+    const int offset = (FrameSize - shorter) / 2;
+    if (wide) return {ThumbnailMargin, offset, ThumbnailBox, shorter};
+    return {offset, ThumbnailMargin, shorter, ThumbnailBox};
+}
+
+}  // namespace umbravue::browse

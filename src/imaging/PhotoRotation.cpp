@@ -1,0 +1,132 @@
+#include "imaging/PhotoRotation.h"
+
+#include "base/FileError.h"
+#include "base/SafeOutputFile.h"
+#include "imaging/LosslessJpegTurn.h"
+#include "imaging/PhotoDecoder.h"
+#include "imaging/PhotoEncoder.h"
+#include "imaging/PhotoFormatTable.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QTransform>
+
+#include <array>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace umbravue::imaging {
+
+namespace {
+
+const QString JpegMime = QStringLiteral("image/jpeg");
+
+struct RotationRow {
+    const char* extension;
+    const char* mimeType;
+};
+
+constexpr std::array<RotationRow, 6> RotationTable{{
+    {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},
+    {".bmp", "image/bmp"},
+    {".png", "image/png"},
+    {".tif", "image/tiff"},
+    {".gif", "image/gif"},
+}};
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The permission bits of a photo the user may write; nothing for one that is missing or
+// read-only (turning replaces the file, which its folder alone would allow).
+std::optional<mode_t> writablePhotoMode(const QString& path)
+{
+    struct stat status {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if ((status.st_mode & S_IWUSR) == 0 || ::access(name.constData(), W_OK) != 0)
+        return std::nullopt;
+    return status.st_mode & 07777;
+}
+
+PlaneSymmetry quarterTurn(RotateDirection direction)
+{
+    return direction == RotateDirection::Right ? QuarterTurnRight : QuarterTurnLeft;
+}
+
+// What makes the stored JPEG upright: Qt's reading of its EXIF orientation, mirror first,
+// then a quarter turn right.
+PlaneSymmetry uprightingOf(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QImageReader reader(&buffer, "jpeg");
+    const QImageIOHandler::Transformations t = reader.transformation();
+    PlaneSymmetry s;
+    if (t & QImageIOHandler::TransformationMirror) s = thenApply(s, MirrorLeftRight);
+    if (t & QImageIOHandler::TransformationFlip) s = thenApply(s, MirrorTopBottom);
+    if (t & QImageIOHandler::TransformationRotate90) s = thenApply(s, QuarterTurnRight);
+    return s;
+}
+
+bool turnLosslessly(const QString& path, RotateDirection direction)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const PlaneSymmetry turn = thenApply(uprightingOf(bytes), quarterTurn(direction));
+    const std::optional<QByteArray> turned = transformJpegLosslessly(bytes, turn);
+    if (!turned) return false;
+    try {
+        base::writeWholeFile(fsPath(path), turned->constData(), std::size_t(turned->size()),
+                             base::ExistingTarget::Replace);
+    } catch (const base::FileError&) {
+        return false;
+    }
+    return true;
+}
+
+bool turnByDecoding(const QString& path, RotateDirection direction, const QString& mimeType)
+{
+    const DecodedPhoto decoded = decodePhotoFile(path);
+    if (!decoded.ok()) return false;
+    const QImage turned =
+        decoded.image.convertToFormat(QImage::Format_ARGB32)
+            .transformed(QTransform().rotate(direction == RotateDirection::Right ? 90 : -90));
+    EncoderId encoder = EncoderId::None;
+    findImageEncoder(mimeType, encoder);
+    return savePhoto(turned, path, encoder, std::nullopt, base::ExistingTarget::Replace).ok();
+}
+
+}  // namespace
+
+std::optional<QString> rotationMimeType(QStringView extension)
+{
+    const QString lower = extension.toString().toLower();
+    for (const RotationRow& row : RotationTable)
+        if (lower == QLatin1StringView(row.extension)) return QString::fromLatin1(row.mimeType);
+    return std::nullopt;
+}
+
+RotateOutcome rotatePhotoFile(const QString& path, RotateDirection direction,
+                              const QString& mimeType)
+{
+    const std::optional<mode_t> mode = writablePhotoMode(path);
+    if (!mode) return RotateOutcome::NotTurned;
+    RotateOutcome outcome = RotateOutcome::NotTurned;
+    if (mimeType == JpegMime && turnLosslessly(path, direction))
+        outcome = RotateOutcome::TurnedLosslessly;
+    else if (turnByDecoding(path, direction, mimeType))
+        outcome = RotateOutcome::Turned;
+    if (outcome != RotateOutcome::NotTurned) ::chmod(QFile::encodeName(path).constData(), *mode);
+    return outcome;
+}
+
+}  // namespace umbravue::imaging

@@ -1,0 +1,173 @@
+#include "ui/desktop/DesktopWallpaper.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace umbravue::ui {
+namespace {
+
+// A desktop that records what it is asked and answers as configured.
+class FakeDesktop final : public DesktopCalls {
+public:
+    QStringList desktops;
+    std::set<QString> keys;  // "schema key" pairs that exist
+    QStringList xfconfProperties;
+    bool hasFeh = false;
+    bool refuse = false;
+    QStringList calls;
+
+    QStringList currentDesktops() override { return desktops; }
+    bool hasGSetting(const QString& schema, const QString& key) override
+    {
+        return keys.count(schema + " " + key) > 0;
+    }
+    bool setGSetting(const QString& schema, const QString& key, const QString& value) override
+    {
+        calls << QStringList{"gsettings", schema, key, value}.join(' ');
+        return !refuse;
+    }
+    bool evaluatePlasmaScript(const QString& script) override
+    {
+        calls << "plasma " + script;
+        return !refuse;
+    }
+    std::optional<QString> runProgram(const QString& program, const QStringList& arguments) override
+    {
+        if (program == "feh" && !hasFeh) return std::nullopt;
+        if (program == "xfconf-query" && arguments.contains("-l"))
+            return xfconfProperties.join('\n');
+        calls << program + " " + arguments.join(' ');
+        if (refuse) return std::nullopt;
+        return QString();
+    }
+};
+
+class DesktopWallpaper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        photo = dir.filePath("sea view.png");
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png bytes");
+    }
+    QTemporaryDir dir;
+    QString photo;
+    QString uri() const { return QUrl::fromLocalFile(photo).toString(QUrl::FullyEncoded); }
+};
+
+TEST_F(DesktopWallpaper, HandsThePhotoToEachKindOfDesktop)
+{
+    const QString gnome = "org.gnome.desktop.background";
+    struct Case {
+        const char* what;
+        QStringList desktops;
+        std::set<QString> keys;
+        QStringList expectedCalls;
+    };
+    const Case cases[] = {
+        {"GNOME sets the light and the dark picture",
+         {"ubuntu", "gnome"},
+         {gnome + " picture-uri", gnome + " picture-uri-dark"},
+         {"gsettings " + gnome + " picture-uri " + uri(),
+          "gsettings " + gnome + " picture-uri-dark " + uri()}},
+        {"an older GNOME has no dark picture",
+         {"gnome"},
+         {gnome + " picture-uri"},
+         {"gsettings " + gnome + " picture-uri " + uri()}},
+        {"Cinnamon",
+         {"x-cinnamon", "cinnamon"},
+         {"org.cinnamon.desktop.background picture-uri"},
+         {"gsettings org.cinnamon.desktop.background picture-uri " + uri()}},
+        {"MATE takes a plain path",
+         {"mate"},
+         {"org.mate.background picture-filename"},
+         {"gsettings org.mate.background picture-filename " + photo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDesktop desktop;
+        desktop.desktops = c.desktops;
+        desktop.keys = c.keys;
+        EXPECT_EQ(setDesktopWallpaper(photo, desktop), WallpaperOutcome::Set);
+        EXPECT_EQ(desktop.calls, c.expectedCalls);
+    }
+}
+
+TEST_F(DesktopWallpaper, PlasmaGetsThePathAsAStringLiteral)
+{
+    FakeDesktop desktop;
+    desktop.desktops = {"kde"};
+    EXPECT_EQ(setDesktopWallpaper(photo, desktop), WallpaperOutcome::Set);
+    ASSERT_EQ(desktop.calls.size(), 1);
+    EXPECT_TRUE(desktop.calls[0].contains("d.writeConfig(\"Image\", \"" + uri() + "\");"))
+        << desktop.calls[0].toStdString();
+}
+
+TEST_F(DesktopWallpaper, XfceSetsEveryMonitorsImage)
+{
+    FakeDesktop desktop;
+    desktop.desktops = {"xfce"};
+    desktop.xfconfProperties = {"/backdrop/screen0/monitor0/workspace0/last-image",
+                                "/backdrop/screen0/monitor0/workspace0/image-style",
+                                "/backdrop/screen0/monitorHDMI-1/workspace0/last-image"};
+    EXPECT_EQ(setDesktopWallpaper(photo, desktop), WallpaperOutcome::Set);
+    EXPECT_EQ(desktop.calls,
+              (QStringList{"xfconf-query -c xfce4-desktop -p "
+                           "/backdrop/screen0/monitor0/workspace0/last-image -s " +
+                               photo,
+                           "xfconf-query -c xfce4-desktop -p "
+                           "/backdrop/screen0/monitorHDMI-1/workspace0/last-image -s " +
+                               photo}));
+}
+
+TEST_F(DesktopWallpaper, OtherDesktopsUseFehOrSaySo)
+{
+    FakeDesktop withFeh;
+    withFeh.desktops = {"i3"};
+    withFeh.hasFeh = true;
+    EXPECT_EQ(setDesktopWallpaper(photo, withFeh), WallpaperOutcome::Set);
+    EXPECT_EQ(withFeh.calls, QStringList{"feh --bg-fill " + photo});
+
+    FakeDesktop bare;
+    EXPECT_EQ(setDesktopWallpaper(photo, bare), WallpaperOutcome::Unsupported);
+    EXPECT_FALSE(wallpaperMessage(WallpaperOutcome::Unsupported).isEmpty());
+}
+
+TEST_F(DesktopWallpaper, MissingPhotoOrRefusingDesktopIsReported)
+{
+    FakeDesktop desktop;
+    desktop.desktops = {"gnome"};
+    EXPECT_EQ(setDesktopWallpaper(dir.filePath("gone.png"), desktop), WallpaperOutcome::NoFile);
+    EXPECT_EQ(wallpaperMessage(WallpaperOutcome::NoFile), QString("Нет файла."));
+    EXPECT_EQ(setDesktopWallpaper(photo, desktop), WallpaperOutcome::Refused);  // no schema
+    desktop.desktops = {"kde"};
+    desktop.refuse = true;
+    EXPECT_EQ(setDesktopWallpaper(photo, desktop), WallpaperOutcome::Refused);
+    EXPECT_TRUE(desktop.calls.size() == 1);
+}
+
+TEST(JavaScriptStringLiteral, HoldsAnyTextExactly)
+{
+    const struct {
+        QString text, literal;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"line\nbreak", "\"line\\u000abreak\""},
+        {QString::fromUtf16(u"sep\u2028x"), "\"sep\\u2028x\""},
+        {"\");evil();(\"", "\"\\\");evil();(\\\"\""},
+        {"Фото", "\"Фото\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(javaScriptStringLiteral(c.text), c.literal) << c.text.toStdString();
+}
+
+}  // namespace
+}  // namespace umbravue::ui
