@@ -14,13 +14,11 @@
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/WindowLook.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <filesystem>
 #include <tuple>
 
@@ -165,7 +163,11 @@ void CodeWindow::openHelp()
 
 void CodeWindow::openWebsite()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral(UMBRAVUE_SITE_URL)));
+    const QString site = QStringLiteral(UMBRAVUE_SITE_URL);
+    // Without a browser the address is shown, to be copied from the box.
+    if (!prompts().openWebPage(site))
+        prompts().showMessage(
+            this, QStringLiteral("Браузер не открылся. Адрес сайта программы:\n") + site);
 }
 
 void CodeWindow::loadCodeFile()

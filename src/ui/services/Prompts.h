@@ -37,6 +37,8 @@ public:
     // The confirmed path, or nothing when the user cancels. The service does not ask
     // before naming an existing file: the commands test their targets themselves.
     virtual std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+    // Hands an address to the desktop's web browser; false when none took it.
+    virtual bool openWebPage(const QString& address) = 0;
 };
 
 // The service in use. Unless one is installed, the Qt dialogs.

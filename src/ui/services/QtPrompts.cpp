@@ -1,8 +1,10 @@
 #include "ui/services/QtPrompts.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace umbravue::ui {
 
@@ -25,7 +27,14 @@ void prepare(QFileDialog& dialog, const QString& title, const QString& filter)
 void QtPrompts::showMessage(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), text, QMessageBox::Ok, parent);
+    // Paths, addresses and error texts can be copied from the box.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
+}
+
+bool QtPrompts::openWebPage(const QString& address)
+{
+    return QDesktopServices::openUrl(QUrl(address));
 }
 
 std::optional<QStringList> QtPrompts::openFiles(QWidget* parent, const OpenFileRequest& request)

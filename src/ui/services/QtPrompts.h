@@ -9,6 +9,7 @@ class QtPrompts : public Prompts {
 public:
     void showMessage(QWidget* parent, const QString& text) override;
     std::optional<QStringList> openFiles(QWidget* parent, const OpenFileRequest& request) override;
+    bool openWebPage(const QString& address) override;
     std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) override;
 };
 

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace umbravue::ui {
 
 namespace {
@@ -130,20 +132,51 @@ void ViewerWindow::buildChoices()
         {"interval10sChoice", "10", "Нажмите клавишу 6"},
         {"interval20sChoice", "20", "Нажмите клавишу 7"},
     };
-    int x = 2;
     for (std::size_t i = 0; i < choices_.size(); ++i) {
         auto* choice = new QRadioButton(QString::fromUtf8(ChoicePlan[i].caption), intervalChoices_);
         choice->setObjectName(ChoicePlan[i].name);
         choice->setToolTip(QString::fromUtf8(ChoicePlan[i].hint));
-        const int width = i == 0 ? 44 : 34;
-        choice->setGeometry(x, 1, width, ButtonHeight - 2);
-        x += width + (i == 0 ? 2 : 1);
         connect(choice, &QRadioButton::clicked, this, [this, choice] {
             runCommand(this, [this, choice] { applyIntervalChoice(choice); });
         });
         choices_[i] = choice;
     }
+    placeChoices();
     choices_[0]->setChecked(true);
+}
+
+// The choices keep their planned places (manual 44 wide, the others 34) where the captions fit
+// in them on this system's font; otherwise each gets the room its caption needs and the spare
+// room of the expanded panel is shared out between them. Collapsed, the panel shows manual only.
+void ViewerWindow::placeChoices()
+{
+    constexpr std::array<int, 7> Planned{44, 34, 34, 34, 34, 34, 34};
+    std::array<int, 7> needed{};
+    int neededSum = 0;
+    bool plannedFits = true;
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        needed[i] = choices_[i]->sizeHint().width();
+        plannedFits = plannedFits && needed[i] <= Planned[i];
+        neededSum += needed[i];
+    }
+    if (plannedFits) {
+        int x = 2;
+        for (std::size_t i = 0; i < choices_.size(); ++i) {
+            choices_[i]->setGeometry(x, 1, Planned[i], ButtonHeight - 2);
+            x += Planned[i] + (i == 0 ? 2 : 1);
+        }
+        return;
+    }
+    const int gaps = int(choices_.size()) - 1;
+    const int spare = std::max(0, ChoicesExpandedWidth - neededSum);
+    const double shrink = std::min(1.0, double(ChoicesExpandedWidth) / neededSum);
+    int x = 0;
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        const int width = int(needed[i] * shrink);
+        choices_[i]->setGeometry(x, 1, width, ButtonHeight - 2);
+        const int gap = spare / gaps + (int(i) < spare % gaps ? 1 : 0);
+        x += width + (i == 0 ? std::max(gap, ChoicesCollapsedWidth - width) : gap);
+    }
 }
 
 PanelButton* ViewerWindow::addBarButton(const QString& name, const QString& caption,
@@ -179,7 +212,7 @@ void ViewerWindow::layOut()
     viewingArea_->setGeometry(0, 0, w, fullScreen_ ? h : h - roomUnderView_);
     buttonBar_->move(buttonBar_->x(), h - roomUnderView_ + 2);
     centreBar();
-    pathLabel_->setGeometry(4, h - LabelHeight - 1, pathLabel_->sizeHint().width(), LabelHeight);
+    pathLabel_->move(4, h - LabelHeight - 1);
     showPosition();
 }
 
@@ -191,7 +224,18 @@ void ViewerWindow::centreBar()
 
 void ViewerWindow::setStatus(const QString& text)
 {
-    pathLabel_->setText(text);
+    statusText_ = text;
+    pathLabel_->setToolTip(text);
+    fitStatus();
+}
+
+// A path longer than the room left of the position is shortened in its middle, so the
+// position stays readable and both ends of the path show.
+void ViewerWindow::fitStatus()
+{
+    const int room = positionLabel_->x() - pathLabel_->x() - 8;
+    pathLabel_->setText(
+        pathLabel_->fontMetrics().elidedText(statusText_, Qt::ElideMiddle, std::max(room, 0)));
     pathLabel_->resize(pathLabel_->sizeHint().width(), LabelHeight);
 }
 
@@ -205,6 +249,7 @@ void ViewerWindow::showPosition()
 {
     positionLabel_->resize(positionLabel_->sizeHint().width(), LabelHeight);
     positionLabel_->move(width() - positionLabel_->width() - 4, height() - LabelHeight - 1);
+    fitStatus();
 }
 
 std::runtime_error ViewerWindow::photoNotShown(const QString& path, const QString& reason)
@@ -223,6 +268,7 @@ void ViewerWindow::fitImage(double aspect, browse::Centring centring)
 void ViewerWindow::toggleIntervalChoices()
 {
     const bool collapse = intervalChoices_->width() > ChoicesCollapsedWidth;
+    if (!collapse) placeChoices();  // the captions' room on the font in use now
     intervalChoices_->resize(collapse ? ChoicesCollapsedWidth : ChoicesExpandedWidth,
                              intervalChoices_->height());
 }

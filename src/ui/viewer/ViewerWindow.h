@@ -139,6 +139,7 @@ protected:
     // Writes the list's position into the position label and places it.
     void showListPosition();
     void showPosition();
+    void fitStatus();
     void centreBar();
     void paintButtons();
     void paintButtons(browse::ButtonScheme scheme);
@@ -156,6 +157,7 @@ protected:
 private:
     void buildBar(const BarPlan& plan);
     void buildChoices();
+    void placeChoices();
     void carryOut(const browse::Reaction& reaction);
     void openPath(const QString& path);
     std::optional<QString> askPhotoToOpen();
@@ -167,6 +169,7 @@ private:
     ViewingArea* viewingArea_ = nullptr;
     PhotoView* photoView_ = nullptr;
     QLabel* pathLabel_ = nullptr;
+    QString statusText_;  // the whole path or status; the label may show it shortened
     QLabel* positionLabel_ = nullptr;
     QFrame* buttonBar_ = nullptr;
     PanelButton* collapseButton_ = nullptr;

@@ -9,7 +9,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -20,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace umbravue::ui;
@@ -287,22 +285,18 @@ TEST_F(CodeWindowFixture, HelpOpensOverTheCodeWindow)
     EXPECT_FALSE(closed());
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
-TEST_F(CodeWindowFixture, SiteButtonOpensTheProgramsSite)
+TEST_F(CodeWindowFixture, SiteButtonOpensTheProgramsSiteOrShowsItsAddress)
 {
-    const QUrl site(QStringLiteral(UMBRAVUE_SITE_URL));
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(site.scheme(), &catcher, "open");
-    QTest::mouseClick(form->findChild<QPushButton*>("websiteButton"), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(site.scheme());
-    EXPECT_EQ(catcher.opened, QList<QUrl>{site});
+    const QString site = QStringLiteral(UMBRAVUE_SITE_URL);
+    auto* siteButton = form->findChild<QPushButton*>("websiteButton");
+    QTest::mouseClick(siteButton, Qt::LeftButton);
+    EXPECT_EQ(script.webPages(), QStringList{site});
+    EXPECT_TRUE(script.messages().isEmpty());
+
+    script.hasBrowser = false;
+    QTest::mouseClick(siteButton, Qt::LeftButton);
+    EXPECT_EQ(script.messages(),
+              QStringList{QStringLiteral("Браузер не открылся. Адрес сайта программы:\n") + site});
 }
 
 // Qt's own file dialog, driven as a user would: type the name, press Enter.
@@ -350,5 +344,3 @@ TEST_F(CodeWindowFixture, LoadsThroughTheRealFileDialog)
 }
 
 }  // namespace
-
-#include "CodeWindowTest.moc"

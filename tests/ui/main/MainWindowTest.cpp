@@ -152,6 +152,27 @@ TEST_F(MainWindowFixture, TheBarStaysCentredAndTheChoicesCollapse)
     EXPECT_EQ(choices->width(), 48);
 }
 
+// Expanded, every caption of the seven choices stands clear: each choice is as wide as its
+// caption needs, none overlaps the next, and the last ends inside the panel.
+TEST_F(MainWindowFixture, EachIntervalChoiceHasRoomForItsCaption)
+{
+    QTest::mouseClick(button("collapseButton"), Qt::LeftButton);
+    int end = 0;
+    for (const char* name :
+         {"manualChoice", "interval1sChoice", "interval2sChoice", "interval3sChoice",
+          "interval5sChoice", "interval10sChoice", "interval20sChoice"}) {
+        SCOPED_TRACE(name);
+        auto* choice = window.findChild<QRadioButton*>(name);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_GE(choice->width(), choice->sizeHint().width());
+        EXPECT_GE(choice->x(), end);
+        end = choice->geometry().right() + 1;
+    }
+    EXPECT_LE(end, 257);
+    // Collapsed to 48, the panel shows manual alone.
+    EXPECT_GE(window.findChild<QRadioButton*>("interval1sChoice")->x(), 48);
+}
+
 TEST_F(MainWindowFixture, OpenAndEncryptBeforeACodeOpenTheCodeWindow)
 {
     ProgramCode none{u""};

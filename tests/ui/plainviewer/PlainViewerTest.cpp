@@ -111,6 +111,30 @@ TEST_F(PlainViewerFixture, AtMostOneAndTheMainWindowsButtonsComeBackOnClose)
     EXPECT_EQ(main.plainViewer(), nullptr);
 }
 
+// A path longer than the window is shortened in its middle; the position beside it stays
+// readable and the whole path is the label's tooltip.
+TEST_F(PlainViewerFixture, ALongPathIsShortenedBeforeThePosition)
+{
+    const QString deep = QString("очень длинное имя папки с фотографиями ").repeated(2);
+    ASSERT_TRUE(QDir(folder.path()).mkpath(deep + "/" + deep + "/" + deep));
+    const QString name = deep + "/" + deep + "/" + deep + "/последний снимок.jpg";
+    writeJpeg(photo(name), 30, 20);
+    viewer->resize(700, 500);
+    open(name);
+
+    auto* path = viewer->findChild<QLabel*>("pathLabel");
+    auto* position = viewer->findChild<QLabel*>("positionLabel");
+    EXPECT_EQ(position->text(), "0");
+    EXPECT_LT(path->geometry().right(), position->x());
+    EXPECT_TRUE(path->text().startsWith(folder.path().left(4)));
+    EXPECT_TRUE(path->text().endsWith("снимок.jpg"));
+    EXPECT_TRUE(path->text().contains(QChar(0x2026)));
+    EXPECT_EQ(path->toolTip(), photo(name));
+
+    viewer->resize(3000, 500);  // room for all of it again
+    EXPECT_EQ(path->text(), photo(name));
+}
+
 TEST_F(PlainViewerFixture, ListsOrdinaryPhotosAndEnablesItsTools)
 {
     for (const char* name : {"b.JPG", "a.png", "c.tiff"}) writeJpeg(photo(name), 30, 20);

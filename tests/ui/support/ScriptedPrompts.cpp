@@ -8,6 +8,12 @@ void ScriptedPrompts::showMessage(QWidget*, const QString& text)
     if (onMessage) onMessage(text);
 }
 
+bool ScriptedPrompts::openWebPage(const QString& address)
+{
+    webPages_ << address;
+    return hasBrowser;
+}
+
 std::optional<ScriptedPrompts::Answer> ScriptedPrompts::take(Kind kind, const char* dialog)
 {
     if (answers_.empty() || answers_.front().kind != kind) {

@@ -26,6 +26,10 @@ public:
     void showMessage(QWidget* parent, const QString& text) override;
     std::optional<QStringList> openFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> saveFile(QWidget* parent, const SaveFileRequest& request) override;
+    // Records the address; answers as a desktop with a browser unless told otherwise.
+    bool openWebPage(const QString& address) override;
+    bool hasBrowser = true;
+    const QStringList& webPages() const { return webPages_; }
 
     const QStringList& messages() const { return messages_; }
     const std::vector<OpenFileRequest>& openRequests() const { return openRequests_; }
@@ -45,6 +49,7 @@ private:
 
     std::deque<Answer> answers_;
     QStringList messages_;
+    QStringList webPages_;
     std::vector<OpenFileRequest> openRequests_;
     std::vector<SaveFileRequest> saveRequests_;
     QStringList problems_;
