@@ -1,4 +1,5 @@
 #include "base/SecretMemory.h"
+#include "../AddressSanitizer.h"
 #include "base/ProcessProtection.h"
 #include "base/Wipe.h"
 
@@ -61,7 +62,9 @@ TEST(SecretMemory, SecretsAreNeverDumpedAndKeysAreLocked)
         const std::string flags = mappingFlags(c.data);
         ASSERT_FALSE(flags.empty());
         EXPECT_TRUE(hasFlag(flags, "dd")) << flags;
+#if !defined(UMBRAVUE_ADDRESS_SANITIZER)  // AddressSanitizer makes mlock do nothing
         if (!secretMemoryLockRefused()) EXPECT_EQ(hasFlag(flags, "lo"), c.locked) << flags;
+#endif
     }
     EXPECT_EQ(key[245'759], 7);
 }

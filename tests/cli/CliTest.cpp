@@ -1,4 +1,5 @@
 // The companion run as a program in a temporary folder, the way scripts use it.
+#include "../AddressSanitizer.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 
@@ -295,7 +296,7 @@ TEST_F(CliTest, MakesTheOutputFolderAndTakesOptionsTheUsualWays)
 // block. (The sanitizers reserve far more address space than any limit of this size.)
 TEST_F(CliTest, APhotoLargerThanItsMemoryLimitDecrypts)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(UMBRAVUE_ADDRESS_SANITIZER)
     GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
 #endif
     constexpr std::uintmax_t Size = 200u << 20;

@@ -1,14 +1,7 @@
 // Under AddressSanitizer the window tests bring their own leak settings: the suppressions
 // for Qt's leaks (tests/lsan.supp) match only on whole stacks through Qt, which has no
 // frame pointers, so stacks are taken the slow way. Settings in the environment still win.
-// g++ announces AddressSanitizer with __SANITIZE_ADDRESS__, clang 14 only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define UMBRAVUE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UMBRAVUE_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "../AddressSanitizer.h"
 
 #if defined(UMBRAVUE_ADDRESS_SANITIZER)
 
