@@ -75,12 +75,8 @@ PlaneSymmetry uprightingOf(const QByteArray& bytes)
     return s;
 }
 
-bool turnLosslessly(const QString& path, RotateDirection direction)
+bool turnLosslessly(const QString& path, const QByteArray& bytes, RotateDirection direction)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
     const PlaneSymmetry turn = thenApply(uprightingOf(bytes), quarterTurn(direction));
     const std::optional<QByteArray> turned = transformJpegLosslessly(bytes, turn);
     if (!turned) return false;
@@ -93,9 +89,11 @@ bool turnLosslessly(const QString& path, RotateDirection direction)
     return true;
 }
 
-bool turnByDecoding(const QString& path, RotateDirection direction, const QString& mimeType)
+// bytes: the photo already read, or empty to read it from path.
+bool turnByDecoding(const QString& path, const QByteArray& bytes, RotateDirection direction,
+                    const QString& mimeType)
 {
-    const DecodedPhoto decoded = decodePhotoFile(path);
+    const DecodedPhoto decoded = bytes.isEmpty() ? decodePhotoFile(path) : decodePhotoBytes(bytes);
     if (!decoded.ok()) return false;
     const QImage turned =
         decoded.image.convertToFormat(QImage::Format_ARGB32)
@@ -120,10 +118,17 @@ RotateOutcome rotatePhotoFile(const QString& path, RotateDirection direction,
 {
     const std::optional<mode_t> mode = writablePhotoMode(path);
     if (!mode) return RotateOutcome::NotTurned;
+    // A JPEG is read once, for the lossless turn and, where that cannot be made, the decode.
+    QByteArray jpeg;
+    if (mimeType == JpegMime) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return RotateOutcome::NotTurned;
+        jpeg = file.readAll();
+    }
     RotateOutcome outcome = RotateOutcome::NotTurned;
-    if (mimeType == JpegMime && turnLosslessly(path, direction))
+    if (!jpeg.isEmpty() && turnLosslessly(path, jpeg, direction))
         outcome = RotateOutcome::TurnedLosslessly;
-    else if (turnByDecoding(path, direction, mimeType))
+    else if (turnByDecoding(path, jpeg, direction, mimeType))
         outcome = RotateOutcome::Turned;
     if (outcome != RotateOutcome::NotTurned) ::chmod(QFile::encodeName(path).constData(), *mode);
     return outcome;
