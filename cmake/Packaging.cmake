@@ -1,0 +1,25 @@
+# The Debian package of the program (`cpack -G DEB` in the build folder). Its dependencies are
+# the packages of the libraries the programs link (dpkg-shlibdeps) and the runtime pieces Qt
+# and the metafile decoder load by name, which no linker sees.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME umbravue)
+set(CPACK_PACKAGE_VENDOR Umbravue)
+set(CPACK_PACKAGE_CONTACT "Umbravue <umbravue@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypted photo viewer that keeps photos private")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Umbravue encrypts ordinary photo files with a personal code into .zelt files and shows them
+decrypted in memory only. A plain viewer browses ordinary photos and hosts photo tools.
+The interface is Russian. umbravue-cli encrypts, decrypts and checks without windows.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(UMBRAVUE_GUI)
+  # TIFF through Qt's image format plugins, Qt's dialogs in Russian, the fonts libwmf draws
+  # metafile text with.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-translations-l10n, fonts-urw-base35")
+  # Qt's platform plugin for Wayland sessions; xdg-open for the program's web site.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
+endif()
+include(CPack)

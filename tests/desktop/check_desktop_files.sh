@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Checks of what the program gives the desktop. One check per call:
+#   validate BUILD SOURCE  the desktop entry, the file type and the AppStream metadata pass their
+#                          validators, and the file type database built from ours names .zelt
+#   install BUILD SOURCE   an install into an empty prefix holds exactly the expected files
+#   package BUILD SOURCE   the Debian package builds and holds the same files under /usr, with
+#                          the dependencies the program needs at run time
+set -euo pipefail
+check=$1 build=$2 source=$3
+appId=org.umbravue.Umbravue
+expected="$source/tests/desktop/installed-files.txt"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The sorted file list of a tree, relative to it.
+filesUnder() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
+
+expectSameFiles() { # <actual list file> <what>
+  if ! diff -u <(sort "$expected") "$1"; then
+    fail "$2 does not hold exactly the expected files"
+  fi
+}
+
+validate() {
+  desktop-file-validate "$build/desktop/$appId.desktop" || fail "desktop entry"
+  grep -qx 'Exec=umbravue %F' "$build/desktop/$appId.desktop" || fail "Exec does not take files"
+  grep -q '^MimeType=application/x-umbravue-zelt;' "$build/desktop/$appId.desktop" ||
+    fail "desktop entry does not name the .zelt type"
+
+  xmllint --noout --relaxng "$source/tests/desktop/shared-mime-info.rng" \
+    "$source/desktop/umbravue-mime.xml" || fail "file type definition"
+  appstreamcli validate --no-net --pedantic "$build/desktop/$appId.metainfo.xml" || fail "AppStream metadata"
+
+  # The database a desktop builds from our definition maps *.zelt to our type, with our icon
+  # and both comments.
+  mkdir -p "$work/mime/packages"
+  cp "$source/desktop/umbravue-mime.xml" "$work/mime/packages/$appId.xml"
+  update-mime-database "$work/mime" >/dev/null 2>&1 || fail "update-mime-database"
+  grep -qx '50:application/x-umbravue-zelt:\*\.zelt' "$work/mime/globs2" || fail "glob of .zelt"
+  grep -qx 'application/x-umbravue-zelt:application-x-umbravue-zelt' "$work/mime/icons" || fail "icon of .zelt"
+  local made="$work/mime/application/x-umbravue-zelt.xml"
+  grep -q '<comment>Encrypted photo</comment>' "$made" || fail "English comment"
+  grep -q '<comment xml:lang="ru">Зашифрованное фото</comment>' "$made" || fail "Russian comment"
+}
+
+install() {
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  filesUnder "$work/prefix" >"$work/installed"
+  expectSameFiles "$work/installed" "the install"
+  [ -x "$work/prefix/bin/umbravue" ] && [ -x "$work/prefix/bin/umbravue-cli" ] || fail "programs not executable"
+  file "$work/prefix/share/icons/hicolor/48x48/apps/$appId.png" | grep -q 'PNG image data, 48 x 48' ||
+    fail "48 px icon is not a 48 x 48 PNG"
+}
+
+package() {
+  (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log") || {
+    cat "$work/cpack.log" >&2
+    fail "cpack"
+  }
+  local deb
+  deb=$(find "$work/package" -maxdepth 1 -name 'umbravue_*.deb')
+  [ -n "$deb" ] || fail "no package written"
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | sort >"$work/listed"
+  expectSameFiles "$work/listed" "the package"
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  for needed in libqt6widgets6 libqt6svg6 libjpeg62-turbo libwmf fonts-urw-base35 \
+    qt6-image-formats-plugins qt6-translations-l10n; do
+    [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed"
+  done
+}
+
+case "$check" in
+validate | install | package) "$check" ;;
+*) fail "unknown check $check" ;;
+esac
