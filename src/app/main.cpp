@@ -1,19 +1,62 @@
-// Umbravue: starts the application and shows the main window.
-// The program takes no arguments and keeps no settings.
+// Umbravue: starts the application and shows the main window, opening the file named on the
+// command line, if any. The program keeps no settings.
+#include "app/LaunchArguments.h"
 #include "base/ProcessProtection.h"
 #include "ui/desktop/NoSettingsOnDisk.h"
 #include "ui/main/MainWindow.h"
+#include "ui/services/RunCommand.h"
 #include "ui/services/UmbravueApplication.h"
+
+#include <QFile>
+#include <QTimer>
+#include <iostream>
+
+namespace {
+
+using umbravue::app::LaunchRequest;
+
+LaunchRequest readArguments(int argc, char** argv)
+{
+    return umbravue::app::readLaunchArguments(std::vector<std::string>(argv + 1, argv + argc));
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     umbravue::base::keepOutOfCoreDumps();  // before any key or photo is in memory
-    umbravue::ui::UmbravueApplication application(argc, argv);
+
+    // Help and version need no window system, so they are answered before Qt starts.
+    const LaunchRequest early = readArguments(argc, argv);
+    if (early.action == LaunchRequest::Action::Help) {
+        std::cout << umbravue::app::launchHelpText();
+        return 0;
+    }
+    if (early.action == LaunchRequest::Action::Version) {
+        std::cout << umbravue::app::launchVersionText();
+        return 0;
+    }
+
+    umbravue::ui::UmbravueApplication application(argc, argv);  // takes out Qt's own options
+    const LaunchRequest request = readArguments(argc, argv);
+    if (request.action == LaunchRequest::Action::UsageError) {
+        std::cerr << "umbravue: " << request.error << "\n'umbravue --help' describes the usage.\n";
+        return 2;
+    }
+
     umbravue::ui::keepNoSettingsOnDisk();
     umbravue::ui::MainWindow mainWindow;
     // Closing the main window ends the program, also while the plain viewer is open.
     QObject::connect(&mainWindow, &umbravue::ui::MainWindow::closed, &application,
                      &QApplication::quit, Qt::QueuedConnection);
     mainWindow.show();
+    if (!request.files.empty()) {
+        // Once the loop runs, so the code window or the plain viewer opens over a shown window.
+        const QString file = QFile::decodeName(QByteArray::fromStdString(request.files.front()));
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, file] {
+            umbravue::ui::runCommand(&mainWindow,
+                                     [&mainWindow, &file] { mainWindow.openGivenFile(file); });
+        });
+    }
     return application.exec();
 }

@@ -32,6 +32,8 @@ public:
     void openHelp();              // "Справка": the slideshow goes on
     void exportPhoto();  // "Копировать файл - стр. вверх": decrypted copy of the photo
     void exportAllPhotos();  // "Дешифровать всё"
+    // A file named at start: an encrypted photo opens here, an ordinary one in the plain viewer.
+    void openGivenFile(const QString& path);
 
     PlainViewer* plainViewer() const { return plainViewer_; }
     double photoAspect() const { return photoAspect_; }
