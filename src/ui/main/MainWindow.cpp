@@ -175,7 +175,7 @@ void MainWindow::showCurrentPhoto()
         break;
     }
     EncryptedPhotoDevice device(reader);
-    imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, screenSize());
+    imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, photoDecodeBound());
     const QString path = fromFsPath(list.currentPath());
     if (!decoded.ok()) throw photoNotShown(path, decoded.error);
 

@@ -150,7 +150,7 @@ bool PlainViewer::loadCurrentPhoto()
     if (reloadMark_ == 1 && held_) releasePhoto();
     reloadMark_ = 0;
 
-    imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), screenSize());
+    imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), photoDecodeBound());
     ++decodeCount_;
     if (!decoded.ok()) {
         // Nothing usable is held: the next redraw reads the file again.

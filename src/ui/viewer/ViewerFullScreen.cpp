@@ -1,8 +1,11 @@
 // The full-screen toggle of a viewer window: the photo on the whole screen in a borderless
 // window that stays on top, the bar and labels hidden; the second toggle gives the window
-// back its exact previous place, size and frame.
+// back its exact previous place, size and frame. Where the compositor places the windows
+// (Wayland), the window asks it for full screen instead and gets back its size; its place is
+// the compositor's.
 #include "ui/viewer/ViewerWindow.h"
 
+#include "ui/desktop/DisplayPlatform.h"
 #include "ui/widgets/PhotoView.h"
 
 #include <QGuiApplication>
@@ -30,6 +33,11 @@ void ViewerWindow::enterFullScreen()
     savedGeometry_ = geometry();
     savedFlags_ = windowFlags();
     fullScreen_ = true;
+    if (!displayPlatform().placesWindows) {
+        showFullScreen();
+        layOut();
+        return;
+    }
     setWindowFlags(savedFlags_ | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint(0, 0);
@@ -41,9 +49,14 @@ void ViewerWindow::enterFullScreen()
 void ViewerWindow::leaveFullScreen()
 {
     fullScreen_ = false;
-    setWindowFlags(savedFlags_);
-    setGeometry(savedGeometry_);
-    show();
+    if (displayPlatform().placesWindows) {
+        setWindowFlags(savedFlags_);
+        setGeometry(savedGeometry_);
+        show();
+    } else {
+        showNormal();
+        resize(savedGeometry_.size());
+    }
     buttonBar_->show();
     pathLabel_->show();
     positionLabel_->show();

@@ -199,6 +199,11 @@ QSize ViewerWindow::viewSize() const
     return viewingArea_->size();
 }
 
+QSize ViewerWindow::photoDecodeBound() const
+{
+    return (QSizeF(screenSize_) * devicePixelRatioF()).toSize();
+}
+
 void ViewerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -152,6 +152,9 @@ protected:
     PhotoView* photoView() const { return photoView_; }
     QWidget* buttonBar() const { return buttonBar_; }
     QSize screenSize() const { return screenSize_; }
+    // The largest picture a photo is decoded to: the screen in device pixels, so a HiDPI
+    // screen shows the photo at its own resolution.
+    QSize photoDecodeBound() const;
     void setScreenSize(QSize size) { screenSize_ = size; }
 
 private:

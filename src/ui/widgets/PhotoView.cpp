@@ -39,10 +39,16 @@ void PhotoView::clearPicture()
 void PhotoView::paintEvent(QPaintEvent*)
 {
     if (picture_.isNull() || width() <= 0 || height() <= 0) return;
-    if (scaled_.size() != size())
+    // Scaled to the device pixels of the window's screen: on a HiDPI screen the photo keeps
+    // its detail instead of a logical-size picture being blown up by the display.
+    const qreal ratio = devicePixelRatioF();
+    const QSize devicePixels = (QSizeF(size()) * ratio).toSize();
+    if (scaled_.size() != devicePixels) {
         scaled_ = QPixmap::fromImage(
-            picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QPainter(this).drawPixmap(0, 0, scaled_);
+            picture_.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    QPainter(this).drawPixmap(rect(), scaled_);
 }
 
 void PhotoView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,7 +2,8 @@
 // The two widgets every viewer window shows its photo with: the viewing area (a coloured
 // panel that reports a double click) and the picture control inside it, which draws its
 // picture stretched to its own size. The window decides the picture control's size and
-// place (the fit); the picture itself is never larger than the screen.
+// place (the fit) in logical pixels; the picture itself is never larger than the screen in
+// device pixels.
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
@@ -30,7 +31,8 @@ public:
     void setPicture(QImage picture);
     void clearPicture();
     const QImage& picture() const { return picture_; }
-    // The picture as it was last drawn, scaled to the widget; empty before the first paint.
+    // The picture as it was last drawn, scaled to the widget's size in device pixels (the
+    // logical size times the screen's device pixel ratio); empty before the first paint.
     QSize drawnSize() const { return scaled_.size(); }
 
 signals:
