@@ -2,6 +2,7 @@
 
 #include "base/Wipe.h"
 #include "imaging/AreaShrinker.h"
+#include "imaging/LargePicture.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -137,7 +138,7 @@ void cmykToRgb(const std::uint8_t* cmyk, std::uint32_t* rgb, int width)
 // At the target size the lines go straight into the picture: no copy, no conversion.
 bool decodeDirectly(Session& session)
 {
-    session.direct = QImage(session.target, QImage::Format_RGB32);
+    session.direct = allocatePicture(session.target, QImage::Format_RGB32);
     if (session.direct.isNull()) return false;
     const int width = session.target.width();
     while (session.info.output_scanline < session.info.output_height) {
