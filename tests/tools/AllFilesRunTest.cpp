@@ -1,6 +1,9 @@
 #include "tools/AllFilesRun.h"
 
 #include "tools/OutputNames.h"
+#include "tools/PhotoWork.h"
+
+#include "base/SafeOutputFile.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace umbravue::tools {
 namespace {
@@ -147,6 +152,35 @@ TEST_F(AllFilesRunTest, AnErrorThrownByTheWorkIsAFailureOfThatPhoto)
     EXPECT_EQ(report.written, 1);
     ASSERT_EQ(report.failures.size(), 1U);
     EXPECT_EQ(report.failures[0].reason, QStringLiteral("kaputt"));
+}
+
+TEST_F(AllFilesRunTest, MoveOntoAnotherFileSystemKeepsTheSourceUntilTheCopyIsComplete)
+{
+    struct stat here {
+    }, shm{};
+    if (::stat(root.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system (/dev/shm) beside the temporary folder";
+    QTemporaryDir there(QStringLiteral("/dev/shm/umbravue-tools-XXXXXX"));
+    const std::filesystem::path target = there.path().toStdString();
+    add("small.jpg");
+    const std::string big(40000, 'b');
+    std::ofstream(root / "big.jpg") << big;
+    list.append((root / "big.jpg").native());
+
+    // The disk over there fills up during the second photo. One worker: the run's own thread.
+    base::seams::FailWritesAfter diskFull(1000);
+    const RunReport report = runAllFiles(
+        list, [&target](const auto& s) { return std::optional(outputInFolder(target, s)); },
+        movePhotoFile, hooks, 1);
+    EXPECT_EQ(report.written, 1);
+    ASSERT_EQ(report.failures.size(), 1U);
+    EXPECT_EQ(report.failures[0].source.filename(), "big.jpg");
+    EXPECT_FALSE(report.failures[0].reason.isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(root / "small.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(target / "small.jpg"));
+    EXPECT_EQ(std::filesystem::file_size(root / "big.jpg"), big.size());
+    EXPECT_FALSE(std::filesystem::exists(target / "big.jpg"));
 }
 
 }  // namespace
