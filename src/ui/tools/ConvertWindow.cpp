@@ -96,6 +96,7 @@ ConvertWindow::ConvertWindow(QWidget* owner, const browse::PhotoList& list)
         groupButtons_[i]->setGeometry(int(i % 4) * 80, int(i / 4) * 30 + 4, 78, 22);
     }
     groupButtons_[JpegGroup]->setChecked(true);
+    groupChoices_->raise();  // above the targets, which were made after it
     targetChoices_->hide();
     groupChoices_->hide();
 
