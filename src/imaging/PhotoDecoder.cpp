@@ -143,7 +143,9 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
     // upright; that decoder also refuses a JPEG that was cut off.
     const bool shrinkOnLoad = jpeg && stored.isValid() && !box.isEmpty();
     const QSize target = shrinkOnLoad ? fitWithin(upright, box) : upright;
-    if (shrinkOnLoad && target != upright)
+    // A JPEG at full size goes the same way: libjpeg writes the program's 32-bit pixels
+    // straight into the picture, and finds a cut-off stream in the same pass.
+    if (shrinkOnLoad || (jpeg && stored.isValid()))
         return decodeShrunkJpeg(device, start, upright, target, transformation);
     if (jpeg && !(bytes.isEmpty() ? jpegReachesItsEnd(device) : jpegReachesItsEnd(bytes)))
         return failure(damagedText(CutOffJpeg));

@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "imaging/GifEncoder.h"
+#include "imaging/JpegEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,6 +12,9 @@
 
 namespace umbravue::imaging {
 namespace {
+
+// Qt's JPEG writer takes 75 when no quality is given; the direct encoder does the same.
+constexpr int DefaultJpegQuality = 75;
 
 SaveStatus failed(SaveStatus::Code code, const QString& why)
 {
@@ -71,6 +75,14 @@ SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int
         QString error;
         if (!encodeGifToMemory(image, out, &error))
             return failed(SaveStatus::Code::EncodeFailed, error);
+        return {};
+    }
+    if (encoder == EncoderId::Jpeg && encodesDirectly(image)) {
+        // Qt's writer would convert every line to 24 bits first; libjpeg takes ours as they are.
+        QString error;
+        if (!encodeJpegDirectly(image, quality.value_or(DefaultJpegQuality), out, &error))
+            return failed(SaveStatus::Code::EncodeFailed,
+                          QStringLiteral("Не удалось закодировать изображение: %1").arg(error));
         return {};
     }
     return encodeWithQt(image, encoder, quality, out);

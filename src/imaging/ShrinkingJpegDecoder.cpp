@@ -2,6 +2,7 @@
 
 #include "base/Wipe.h"
 #include "imaging/AreaShrinker.h"
+#include "imaging/LargePicture.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -35,9 +36,10 @@ struct Session {
     bool inputEnded = false;  // the stream ended before libjpeg met the end-of-image marker
 
     QSize target;
-    std::optional<AreaShrinker> shrinker;
-    base::SecretBytes line;          // one decoded line: 4 bytes a pixel, or CMYK
-    std::vector<std::uint32_t> rgb;  // the line as 0xffRRGGBB when it came as CMYK
+    std::optional<AreaShrinker> shrinker;  // none when libjpeg's output is the target itself
+    QImage direct;                         // the target, decoded into line by line
+    base::SecretBytes line;                // one decoded line: 4 bytes a pixel, or CMYK
+    std::vector<std::uint32_t> rgb;        // the line as 0xffRRGGBB when it came as CMYK
 
     ~Session()
     {
@@ -133,6 +135,27 @@ void cmykToRgb(const std::uint8_t* cmyk, std::uint32_t* rgb, int width)
     }
 }
 
+// At the target size the lines go straight into the picture: no copy, no conversion.
+bool decodeDirectly(Session& session)
+{
+    session.direct = allocatePicture(session.target, QImage::Format_RGB32);
+    if (session.direct.isNull()) return false;
+    const int width = session.target.width();
+    while (session.info.output_scanline < session.info.output_height) {
+        const int y = int(session.info.output_scanline);
+        if (session.info.out_color_space == JCS_CMYK) {
+            JSAMPROW row = session.line.data();
+            if (jpeg_read_scanlines(&session.info, &row, 1) != 1) return false;
+            cmykToRgb(session.line.data(),
+                      reinterpret_cast<std::uint32_t*>(session.direct.scanLine(y)), width);
+        } else {
+            JSAMPROW row = session.direct.scanLine(y);
+            if (jpeg_read_scanlines(&session.info, &row, 1) != 1) return false;
+        }
+    }
+    return true;
+}
+
 void addDecodedLine(Session& session)
 {
     const int width = int(session.info.output_width);
@@ -160,10 +183,15 @@ bool decode(Session& session)
     session.info.dct_method = JDCT_ISLOW;
     chooseScale(session.info, session.target);
     const QSize output(int(session.info.output_width), int(session.info.output_height));
-    session.shrinker.emplace(output, session.target);
     session.line.resize(std::size_t(output.width()) * 4);
-    if (session.info.out_color_space == JCS_CMYK) session.rgb.resize(std::size_t(output.width()));
     jpeg_start_decompress(&session.info);
+    if (output == session.target) {
+        if (!decodeDirectly(session)) return false;
+        jpeg_finish_decompress(&session.info);
+        return true;
+    }
+    session.shrinker.emplace(output, session.target);
+    if (session.info.out_color_space == JCS_CMYK) session.rgb.resize(std::size_t(output.width()));
     while (session.info.output_scanline < session.info.output_height) {
         JSAMPROW row = session.line.data();
         if (jpeg_read_scanlines(&session.info, &row, 1) != 1) return false;
@@ -197,7 +225,7 @@ ShrunkJpeg decodeJpegShrunk(QIODevice& device, QSize target)
     else if (!decoded)
         result.reason = QString::fromLocal8Bit(session->message);
     else
-        result.image = session->shrinker->take();
+        result.image = session->shrinker ? session->shrinker->take() : std::move(session->direct);
     return result;
 }
 

@@ -2,6 +2,8 @@
 // Decodes a JPEG into a smaller picture line by line: libjpeg works at the smallest of its
 // scales (eighths) that still covers the target, and every line goes straight into an
 // AreaShrinker. So no picture larger than the target is ever held, however large the photo.
+// At a target libjpeg reaches by itself (full size, or an exact eighth) its lines are written
+// straight into the picture.
 // A stream that ends before its end-of-image marker is refused, not filled with grey.
 #include <QImage>
 #include <QSize>

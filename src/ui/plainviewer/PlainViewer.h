@@ -5,7 +5,9 @@
 #include "ui/viewer/ViewerFileCommands.h"
 #include "ui/viewer/ViewerWindow.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -27,6 +29,11 @@ public:
     void releasePhoto();
     // "Копировать файл", and the "Копировать" button whether or not that item is enabled.
     void copyPhoto();
+    // "Сжать фото", "Преобразовать, коп. перем. файлы", "Масштабировать фото": stop, let go
+    // of the photo, then the tool's window, modal; nothing more while it is open.
+    void openCompressWindow();
+    void openConvertWindow();
+    void openScaleWindow();
 
     bool holdsPhoto() const { return held_; }
     int reloadMark() const { return reloadMark_; }
@@ -56,6 +63,10 @@ private:
     void buildKeys();
     bool loadCurrentPhoto();
     void connectFileCommands();
+    void connectToolItems();
+    // Stops, lets go of the photo and shows the tool made by makeWindow modally, unless
+    // that tool's window is open already.
+    template <typename MakeWindow> void openTool(QPointer<QDialog>& window, MakeWindow makeWindow);
 
     PanelButton* copyButton_ = nullptr;
     PanelButton* wallpaperButton_ = nullptr;
@@ -70,6 +81,9 @@ private:
     QAction* rotateRightAction_ = nullptr;
     QAction* rotateLeftAction_ = nullptr;
     QAction* wallpaperAction_ = nullptr;
+    QPointer<QDialog> compressWindow_;
+    QPointer<QDialog> convertWindow_;
+    QPointer<QDialog> scaleWindow_;
 
     QImage heldPhoto_;
     bool held_ = false;

@@ -1,0 +1,149 @@
+#include "tools/AllFilesRun.h"
+
+#include "fileops/FileCommands.h"
+#include "fileops/FileMessages.h"
+#include "fileops/TargetRules.h"
+
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <future>
+#include <set>
+#include <thread>
+
+namespace umbravue::tools {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often the run lets pending events through while it waits for a worker.
+constexpr auto PumpInterval = 15ms;
+
+// One photo on its way: its position and, unless it was passed over, its work.
+struct Pending {
+    int position;
+    std::filesystem::path source;
+    std::optional<std::future<FileResult>> result;
+};
+
+FileResult guarded(const WorkOnFile& work, const std::filesystem::path& source,
+                   const std::filesystem::path& target)
+{
+    try {
+        return work(source, target);
+    } catch (const std::exception& error) {
+        return FileResult::failed(QString::fromStdString(fileops::errorText(error)));
+    } catch (...) {
+        return FileResult::failed(QStringLiteral("неизвестная ошибка"));
+    }
+}
+
+class Runner {
+public:
+    Runner(const WorkOnFile& work, const base::LoopHooks& hooks, int workers)
+        : work_(work), hooks_(hooks), workers_(workers < 1 ? 1 : workers)
+    {
+    }
+
+    void passOver(int position) { pending_.push_back({position, {}, std::nullopt}); }
+
+    void start(int position, const std::filesystem::path& source,
+               const std::filesystem::path& target)
+    {
+        while (busy() >= workers_) finishOldest();
+        hooks_.pump();
+        pending_.push_back({position, source, launch(source, target)});
+    }
+
+    // Takes in every result still on its way (after the last photo or a stop).
+    RunReport finish(bool stopped)
+    {
+        while (!pending_.empty()) finishOldest();
+        report_.stopped = stopped;
+        return std::move(report_);
+    }
+
+    // Results come back in list order; passed-over photos in front advance the progress only.
+    void settleReady()
+    {
+        while (!pending_.empty() && !pending_.front().result) finishOldest();
+    }
+
+private:
+    // With one worker the work runs right here, on the calling thread, as a plain loop would.
+    std::future<FileResult> launch(const std::filesystem::path& source,
+                                   const std::filesystem::path& target)
+    {
+        if (workers_ > 1)
+            return std::async(std::launch::async, guarded, std::cref(work_), source, target);
+        std::promise<FileResult> done;
+        done.set_value(guarded(work_, source, target));
+        return done.get_future();
+    }
+
+    int busy() const
+    {
+        int count = 0;
+        for (const Pending& p : pending_)
+            if (p.result) ++count;
+        return count;
+    }
+
+    void finishOldest()
+    {
+        Pending next = std::move(pending_.front());
+        pending_.pop_front();
+        if (next.result) {
+            while (next.result->wait_for(PumpInterval) != std::future_status::ready) hooks_.pump();
+            FileResult result = next.result->get();
+            if (result.kind == FileResult::Kind::Written)
+                ++report_.written;
+            else if (result.kind == FileResult::Kind::Failed)
+                report_.failures.push_back({next.source, std::move(result.reason)});
+        }
+        hooks_.position(next.position);
+    }
+
+    const WorkOnFile& work_;
+    const base::LoopHooks& hooks_;
+    int workers_;
+    std::deque<Pending> pending_;
+    RunReport report_;
+};
+
+}  // namespace
+
+int encodingWorkers()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutput,
+                      const WorkOnFile& work, const base::LoopHooks& hooks, int workers)
+{
+    hooks.maximum(list.last() < 0 ? 0 : list.last());
+    Runner runner(work, hooks, workers);
+    std::set<std::filesystem::path> given;  // outputs named in this run, written or on the way
+    bool stopped = false;
+    for (int i = 0; i <= list.last(); ++i) {
+        if (hooks.stop()) {
+            stopped = true;
+            break;
+        }
+        const std::filesystem::path source = list.pathAt(i);
+        if (!fileops::photoFileExists(source)) continue;
+        const std::optional<std::filesystem::path> target = nameOutput(source);
+        if (!target || given.contains(*target) || fileops::entryExists(*target)) {
+            runner.passOver(i);
+        } else {
+            given.insert(*target);
+            runner.start(i, source, *target);
+        }
+        runner.settleReady();
+    }
+    return runner.finish(stopped);
+}
+
+}  // namespace umbravue::tools

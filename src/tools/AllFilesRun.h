@@ -1,0 +1,34 @@
+#pragma once
+// The all-photos run the tools share. Each photo of the list is looked at in list order on
+// the calling thread: a stop request ends the run before the next photo, a photo whose file
+// is gone is passed over, the tool names its output (or passes it over), and an output name
+// already on disk or already given to an earlier photo of this run is passed over, so the
+// first of two same-named photos wins. The work on the photos (decoding, encoding, writing)
+// runs on up to `workers` threads at once; its results come back in list order, and the
+// progress advances in list order too. Memory is bounded by the workers, not by the list.
+#include "base/LoopHooks.h"
+#include "browse/PhotoList.h"
+#include "tools/FileResult.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace umbravue::tools {
+
+// On the calling thread: the output of this source, or nothing to pass it over.
+using NameOutput =
+    std::function<std::optional<std::filesystem::path>(const std::filesystem::path& source)>;
+// On a worker thread: makes the output. It must write whole-or-nothing and never replace.
+using WorkOnFile = std::function<FileResult(const std::filesystem::path& source,
+                                            const std::filesystem::path& target)>;
+
+// The number of threads the encoding tools use: one a core.
+int encodingWorkers();
+
+// The progress maximum is the list's last position; hooks.pump runs before each photo's work
+// and while the run waits. With one worker everything runs on the calling thread.
+RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutput,
+                      const WorkOnFile& work, const base::LoopHooks& hooks, int workers);
+
+}  // namespace umbravue::tools

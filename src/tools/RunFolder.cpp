@@ -1,0 +1,28 @@
+#include "tools/RunFolder.h"
+
+#include "base/FileError.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace umbravue::tools {
+
+FolderStart startRunFolder(const std::filesystem::path& folder)
+{
+    // mkdir itself decides, so a folder made meanwhile by someone else is never taken over.
+    if (::mkdir(folder.c_str(), 0777) == 0) return FolderStart::Created;
+    if (errno != EEXIST) base::throwLastError(folder);
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? FolderStart::FolderExists
+                                                        : FolderStart::FileExists;
+}
+
+void removeFolderIfEmpty(const std::filesystem::path& folder)
+{
+    if (::rmdir(folder.c_str()) == 0) return;
+    if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return;
+    base::throwLastError(folder);
+}
+
+}  // namespace umbravue::tools

@@ -1,0 +1,218 @@
+#include "ui/tools/ToolWindow.h"
+
+#include "browse/PhotoList.h"
+#include "fileops/FileCommands.h"
+#include "fileops/FileMessages.h"
+#include "fileops/TargetRules.h"
+#include "tools/OutputNames.h"
+#include "tools/RunFolder.h"
+#include "tools/ToolMessages.h"
+#include "ui/services/BusyCursor.h"
+#include "ui/services/Keyboard.h"
+#include "ui/services/Paths.h"
+#include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/PanelButton.h"
+#include "ui/widgets/WindowLook.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace umbravue::ui {
+
+namespace {
+
+const QColor ToolBackground(212, 208, 200);
+
+// Sets a flag for as long as it lives, however the scope is left.
+class FlagWhileAlive {
+public:
+    explicit FlagWhileAlive(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagWhileAlive() { flag_ = false; }
+    FlagWhileAlive(const FlagWhileAlive&) = delete;
+    FlagWhileAlive& operator=(const FlagWhileAlive&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+ToolWindow::ToolWindow(QWidget* owner, const browse::PhotoList& list, QSize clientSize)
+    : QDialog(owner),
+      runButton_(new PanelButton(QStringLiteral("runButton"), QStringLiteral("Выполнить"), this)),
+      closeButton_(new PanelButton(QStringLiteral("closeButton"), QStringLiteral("Закрыть"), this)),
+      doneLabel_(new ClickableLabel(QStringLiteral("doneLabel"), QString::fromUtf8(tools::DoneText),
+                                    this)),
+      progressBar_(new QProgressBar(this)), allFilesCheckBox_(new QCheckBox(this)), list_(list)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    makeFixedDialog(*this, clientSize, ToolBackground);
+
+    doneLabel_->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+    doneLabel_->hide();
+    doneLabel_->onClick = [this] { hideDoneLabel(); };
+
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 1);
+    progressBar_->setValue(0);
+    allFilesCheckBox_->setObjectName(QStringLiteral("allFilesCheckBox"));
+
+    // runOnce runs the tool through the command boundary itself.
+    connect(runButton_, &PanelButton::clicked, this, &ToolWindow::runOnce);
+    connect(closeButton_, &PanelButton::clicked, this, &QWidget::close);
+}
+
+void ToolWindow::runOnce()
+{
+    if (running_) return;
+    hideDoneLabel();
+    {
+        FlagWhileAlive running(running_);
+        stopRequested_ = false;
+        runCommand(this, [this] { run(); });
+    }
+    // A close asked for during the run is carried out once the run has ended.
+    if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void ToolWindow::hideDoneLabel()
+{
+    doneLabel_->hide();
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        stopRequested_ = true;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ToolWindow::say(const QString& text)
+{
+    prompts().showMessage(this, text);
+}
+
+std::optional<std::filesystem::path> ToolWindow::currentPhoto()
+{
+    const std::filesystem::path photo = list_.currentPath();
+    if (!fileops::photoFileExists(photo)) {
+        say(QString::fromUtf8(fileops::NoFileMessage));
+        return std::nullopt;
+    }
+    return photo;
+}
+
+std::optional<std::filesystem::path> ToolWindow::askOutputFile(const std::filesystem::path& photo,
+                                                               std::string_view extension)
+{
+    const std::optional<QString> chosen =
+        outputDialog_.ask(this, fromFsPath(photo.filename()), std::nullopt);
+    if (!chosen) return std::nullopt;
+    const std::filesystem::path out = tools::oneFileOutput(toFsPath(*chosen), photo, extension);
+    if (fileops::entryExists(out)) {
+        say(QString::fromUtf8(fileops::TargetExistsMessage));
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> ToolWindow::askRunFolder(const QString& presetName,
+                                                              bool cutExtension)
+{
+    const std::optional<QString> chosen = outputDialog_.ask(this, presetName, std::nullopt);
+    if (!chosen) return std::nullopt;
+    std::filesystem::path folder = toFsPath(*chosen);
+    if (cutExtension) folder = tools::folderWithoutExtension(folder);
+    switch (tools::startRunFolder(folder)) {
+    case tools::FolderStart::Created:
+        return folder;
+    case tools::FolderStart::FolderExists:
+        say(QString::fromUtf8(tools::FolderExistsMessage));
+        return std::nullopt;
+    case tools::FolderStart::FileExists:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+tools::RunReport ToolWindow::runIntoFolder(const std::filesystem::path& folder,
+                                           const tools::NameOutput& nameOutput,
+                                           const tools::WorkOnFile& work, int workers)
+{
+    tools::RunReport report;
+    {
+        BusyCursor busy;
+        if (progressHolder_) progressHolder_->show();
+        base::LoopHooks hooks = windowLoopHooks();
+        hooks.stopRequested = [this] { return stopRequested_ || ctrlHeld(); };
+        hooks.progressMaximum = [this](std::int64_t maximum) {
+            progressBar_->setRange(0, int(std::max<std::int64_t>(maximum, 1)));
+        };
+        hooks.progressPosition = [this](std::int64_t position) {
+            progressBar_->setValue(int(position));
+        };
+        // The progress goes back to 0 and the panel hides however the run ends.
+        const auto reset = [this] {
+            progressBar_->setValue(0);
+            if (progressHolder_) progressHolder_->hide();
+        };
+        try {
+            report = tools::runAllFiles(list_, nameOutput, work, hooks, workers);
+        } catch (...) {
+            reset();
+            throw;
+        }
+        reset();
+    }
+    if (report.written == 0) tools::removeFolderIfEmpty(folder);
+    return report;
+}
+
+tools::FileResult ToolWindow::runOneFile(const std::filesystem::path& source,
+                                         const std::filesystem::path& target,
+                                         const tools::WorkOnFile& work)
+{
+    QCoreApplication::processEvents();
+    BusyCursor busy;
+    return work(source, target);
+}
+
+void ToolWindow::finishOneFile(const tools::FileResult& result, const std::filesystem::path& source,
+                               const QString& failureText)
+{
+    switch (result.kind) {
+    case tools::FileResult::Kind::Written:
+        finishRun(true);
+        return;
+    case tools::FileResult::Kind::Skipped:
+        say(QString::fromUtf8(fileops::TargetExistsMessage));
+        return;
+    case tools::FileResult::Kind::Failed:
+        if (failureText.isEmpty())
+            finishRun(false, {{source, result.reason}});
+        else
+            say(failureText);
+        return;
+    }
+}
+
+void ToolWindow::finishRun(bool written, const std::vector<tools::FileFailure>& failures)
+{
+    if (written) doneLabel_->show();
+    progressBar_->setValue(0);
+    if (!failures.empty()) say(tools::failuresMessage(failures));
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,92 @@
+#pragma once
+// What the three photo tool windows share: the "Выполнить" and "Закрыть" buttons, the done
+// label, the progress bar, the "all files" check box and the output dialog, the one-photo and
+// all-photos runs with their messages, and what happens to clicks while a run works:
+// "Выполнить" waits for the run to end, "Закрыть" stops it after the photos in progress and
+// then closes. Each tool is modal, centred, and destroyed when it closes.
+#include "tools/AllFilesRun.h"
+#include "ui/services/SaveTarget.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+
+namespace umbravue::browse {
+class PhotoList;
+}
+
+namespace umbravue::ui {
+
+class ClickableLabel;
+class PanelButton;
+
+class ToolWindow : public QDialog {
+    Q_OBJECT
+public:
+    ToolWindow(QWidget* owner, const browse::PhotoList& list, QSize clientSize);
+
+    bool runInProgress() const { return running_; }
+    // "Выполнить": ignored while a run works.
+    void runOnce();
+    void hideDoneLabel();
+
+protected:
+    // The tool's own run; every failure it throws is shown by the error box.
+    virtual void run() = 0;
+
+    void closeEvent(QCloseEvent* event) override;
+
+    // The current photo, or nothing after "Нет файла.".
+    std::optional<std::filesystem::path> currentPhoto();
+    // The one-photo output: the dialog preset to the photo's file name, the chosen name given
+    // `extension` by the output-name rule; nothing when cancelled or after the existing-file
+    // message.
+    std::optional<std::filesystem::path> askOutputFile(const std::filesystem::path& photo,
+                                                       std::string_view extension);
+    // The all-photos folder, made new: the dialog preset to `presetName`; with
+    // cutExtension the chosen name's extension is cut. Nothing when cancelled, when a file
+    // has the name (no message) or after "Папка с этим именем уже существует".
+    std::optional<std::filesystem::path> askRunFolder(const QString& presetName, bool cutExtension);
+    // Runs over every photo of the list into the folder with the busy cursor and the
+    // progress; removes the folder again when nothing was written into it.
+    tools::RunReport runIntoFolder(const std::filesystem::path& folder,
+                                   const tools::NameOutput& nameOutput,
+                                   const tools::WorkOnFile& work, int workers);
+    // One photo's work on this thread, with pending events let run first.
+    tools::FileResult runOneFile(const std::filesystem::path& source,
+                                 const std::filesystem::path& target,
+                                 const tools::WorkOnFile& work);
+    // Ends a one-photo run: "ГОТОВО" when written; the existing-file message when the name
+    // was taken meanwhile; on failure failureText, or the failure's reason without one.
+    void finishOneFile(const tools::FileResult& result, const std::filesystem::path& source,
+                       const QString& failureText = {});
+    // "ГОТОВО" when something was written, then the photos that failed in one message.
+    void finishRun(bool written, const std::vector<tools::FileFailure>& failures = {});
+    void say(const QString& text);
+
+    const browse::PhotoList& photoList() const { return list_; }
+    // A widget shown only while an all-photos run works (the compress tool's progress panel).
+    void setProgressHolder(QWidget* holder) { progressHolder_ = holder; }
+
+    PanelButton* runButton_;
+    PanelButton* closeButton_;
+    ClickableLabel* doneLabel_;
+    QProgressBar* progressBar_;
+    QCheckBox* allFilesCheckBox_;
+    WindowSaveDialog outputDialog_;
+
+private:
+    const browse::PhotoList& list_;
+    QWidget* progressHolder_ = nullptr;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    bool closeAfterRun_ = false;
+};
+
+}  // namespace umbravue::ui

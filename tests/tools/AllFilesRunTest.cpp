@@ -1,0 +1,187 @@
+#include "tools/AllFilesRun.h"
+
+#include "tools/OutputNames.h"
+#include "tools/PhotoWork.h"
+
+#include "base/SafeOutputFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace umbravue::tools {
+namespace {
+
+struct AllFilesRunTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::filesystem::path root = dir.path().toStdString();
+    std::filesystem::path out = root / "out";
+    browse::PhotoList list;
+    std::vector<std::int64_t> progress;
+    std::int64_t maximum = -1;
+    base::LoopHooks hooks{.pumpEvents = {},
+                          .stopRequested = {},
+                          .progressMaximum = [this](std::int64_t m) { maximum = m; },
+                          .progressPosition = [this](std::int64_t p) { progress.push_back(p); }};
+
+    void SetUp() override { std::filesystem::create_directory(out); }
+    void add(const std::string& relative, bool create = true)
+    {
+        const std::filesystem::path path = root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        if (create) std::ofstream(path) << relative;
+        list.append(path.native());
+    }
+    static std::optional<std::filesystem::path> asJpeg(const std::filesystem::path& out,
+                                                       const std::filesystem::path& source)
+    {
+        return outputInFolder(out, source, ".jpg");
+    }
+    // Writes the source's text into the target; sources named "bad*" fail.
+    static FileResult copyText(const std::filesystem::path& source,
+                               const std::filesystem::path& target)
+    {
+        if (source.filename().native().starts_with("bad"))
+            return FileResult::failed(QStringLiteral("не читается"));
+        std::ifstream in(source);
+        std::string text;
+        std::getline(in, text);
+        std::ofstream(target) << text;
+        return FileResult::written();
+    }
+    std::string textOf(const std::string& name) const
+    {
+        std::ifstream in(out / name);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    }
+};
+
+TEST_F(AllFilesRunTest, FirstOfSameNamedPhotosWinsInListOrderOnEveryWorkerCount)
+{
+    for (const int workers : {1, 4}) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        list.clear();
+        progress.clear();
+        add("a.png");
+        add("a.bmp");  // same output as a.png
+        add("sub/b.png");
+        add("b.tif");            // same output as sub/b.png, in another folder
+        add("gone.png", false);  // vanished after the scan
+        add("bad.png");
+        add("c.jpeg");
+        std::ofstream(out / "c.jpg") << "there before";
+
+        const RunReport report = runAllFiles(
+            list, [this](const auto& s) { return asJpeg(out, s); }, copyText, hooks, workers);
+
+        EXPECT_EQ(report.written, 2) << workers;
+        ASSERT_EQ(report.failures.size(), 1U);
+        EXPECT_EQ(report.failures[0].source.filename(), "bad.png");
+        EXPECT_EQ(report.failures[0].reason, QStringLiteral("не читается"));
+        EXPECT_FALSE(report.stopped);
+        EXPECT_EQ(textOf("a.jpg"), "a.png");
+        EXPECT_EQ(textOf("b.jpg"), "sub/b.png");
+        EXPECT_EQ(textOf("c.jpg"), "there before");
+        EXPECT_EQ(maximum, 6);
+        // Every existing photo advances the progress, in list order; the vanished one not.
+        EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 1, 2, 3, 5, 6})) << workers;
+    }
+}
+
+TEST_F(AllFilesRunTest, StopRequestEndsBeforeTheNextPhoto)
+{
+    for (int i = 0; i < 6; ++i) add("p" + std::to_string(i) + ".png");
+    int asked = 0;
+    hooks.stopRequested = [&asked] { return ++asked > 3; };  // held down from the fourth photo
+    const RunReport report = runAllFiles(
+        list, [this](const auto& s) { return asJpeg(out, s); }, copyText, hooks, 4);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.written, 3);
+    EXPECT_TRUE(std::filesystem::exists(out / "p2.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(out / "p3.jpg"));
+
+    hooks.stopRequested = [] { return true; };  // Ctrl down at the start
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    const RunReport none = runAllFiles(
+        list, [this](const auto& s) { return asJpeg(out, s); }, copyText, hooks, 4);
+    EXPECT_EQ(none.written, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+TEST_F(AllFilesRunTest, WorkRunsInParallelButNeverMoreThanTheWorkers)
+{
+    for (int i = 0; i < 12; ++i) add("p" + std::to_string(i) + ".png");
+    std::atomic<int> running = 0, most = 0;
+    const WorkOnFile work = [&](const auto& source, const auto& target) {
+        const int now = ++running;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --running;
+        return copyText(source, target);
+    };
+    int pumps = 0;
+    hooks.pumpEvents = [&pumps] { ++pumps; };
+    const RunReport report = runAllFiles(
+        list, [this](const auto& s) { return asJpeg(out, s); }, work, hooks, 3);
+    EXPECT_EQ(report.written, 12);
+    EXPECT_LE(most.load(), 3);
+    EXPECT_GT(pumps, 0);
+}
+
+TEST_F(AllFilesRunTest, AnErrorThrownByTheWorkIsAFailureOfThatPhoto)
+{
+    add("a.png");
+    add("b.png");
+    const WorkOnFile work = [](const auto& source, const auto& target) -> FileResult {
+        if (source.filename() == "a.png") throw std::runtime_error("kaputt");
+        return copyText(source, target);
+    };
+    const RunReport report = runAllFiles(
+        list, [this](const auto& s) { return asJpeg(out, s); }, work, hooks, 2);
+    EXPECT_EQ(report.written, 1);
+    ASSERT_EQ(report.failures.size(), 1U);
+    EXPECT_EQ(report.failures[0].reason, QStringLiteral("kaputt"));
+}
+
+TEST_F(AllFilesRunTest, MoveOntoAnotherFileSystemKeepsTheSourceUntilTheCopyIsComplete)
+{
+    struct stat here {
+    }, shm{};
+    if (::stat(root.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system (/dev/shm) beside the temporary folder";
+    QTemporaryDir there(QStringLiteral("/dev/shm/umbravue-tools-XXXXXX"));
+    const std::filesystem::path target = there.path().toStdString();
+    add("small.jpg");
+    const std::string big(40000, 'b');
+    std::ofstream(root / "big.jpg") << big;
+    list.append((root / "big.jpg").native());
+
+    // The disk over there fills up during the second photo. One worker: the run's own thread.
+    base::seams::FailWritesAfter diskFull(1000);
+    const RunReport report = runAllFiles(
+        list, [&target](const auto& s) { return std::optional(outputInFolder(target, s)); },
+        movePhotoFile, hooks, 1);
+    EXPECT_EQ(report.written, 1);
+    ASSERT_EQ(report.failures.size(), 1U);
+    EXPECT_EQ(report.failures[0].source.filename(), "big.jpg");
+    EXPECT_FALSE(report.failures[0].reason.isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(root / "small.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(target / "small.jpg"));
+    EXPECT_EQ(std::filesystem::file_size(root / "big.jpg"), big.size());
+    EXPECT_FALSE(std::filesystem::exists(target / "big.jpg"));
+}
+
+}  // namespace
+}  // namespace umbravue::tools

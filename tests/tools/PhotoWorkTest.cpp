@@ -1,0 +1,179 @@
+#include "tools/PhotoWork.h"
+
+#include "base/SafeOutputFile.h"
+#include "imaging/ImagingTestSupport.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace umbravue::tools {
+namespace {
+
+using imaging::EncoderId;
+using imaging::testing::encodeWithQt;
+using imaging::testing::quarterPhoto;
+using imaging::testing::withExifOrientation;
+
+struct PhotoWorkTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::filesystem::path path(const char* name) const
+    {
+        return std::filesystem::path(dir.path().toStdString()) / name;
+    }
+    std::filesystem::path write(const char* name, const QByteArray& bytes) const
+    {
+        QFile file(QString::fromStdString(path(name).native()));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+    static QImage read(const std::filesystem::path& file, QByteArray* format = nullptr)
+    {
+        QImageReader reader(QString::fromStdString(file.native()));
+        reader.setDecideFormatFromContent(true);
+        if (format) *format = reader.format();
+        return reader.read();
+    }
+    // A photo with detail, so the quality shows in the size of the file.
+    static QImage noisyPhoto(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        return image;
+    }
+};
+
+TEST_F(PhotoWorkTest, CompressEncodesJpegAtTheQuality)
+{
+    const auto source = write("beach.png", encodeWithQt(noisyPhoto(200, 150), "png"));
+    ASSERT_EQ(compressPhoto(source, path("q0.jpg"), 0).kind, FileResult::Kind::Written);
+    ASSERT_EQ(compressPhoto(source, path("q100.jpg"), 100).kind, FileResult::Kind::Written);
+    QByteArray format;
+    EXPECT_EQ(read(path("q0.jpg"), &format).size(), QSize(200, 150));
+    EXPECT_EQ(format, "jpeg");
+    EXPECT_LT(std::filesystem::file_size(path("q0.jpg")),
+              std::filesystem::file_size(path("q100.jpg")) / 2);
+}
+
+TEST_F(PhotoWorkTest, OutputsAreUprightAndCarryNoMetadata)
+{
+    // Orientation 6: stored 40 x 30, shown turned right as 30 x 40.
+    const QByteArray turned = withExifOrientation(encodeWithQt(quarterPhoto(), "jpeg", 95), 6);
+    const auto source = write("turned.jpg", turned);
+    ASSERT_EQ(compressPhoto(source, path("out.jpg"), 90).kind, FileResult::Kind::Written);
+    QFile out(QString::fromStdString(path("out.jpg").native()));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    EXPECT_FALSE(bytes.contains("Exif"));
+    QImageReader plain(&out);
+    out.seek(0);
+    plain.setAutoTransform(false);  // as stored: the pixels themselves are upright
+    EXPECT_EQ(plain.read().size(), QSize(30, 40));
+}
+
+TEST_F(PhotoWorkTest, ConvertWritesEachTargetFormat)
+{
+    const auto source = write("a.jpg", encodeWithQt(quarterPhoto(), "jpeg", 95));
+    const struct {
+        EncoderId encoder;
+        const char* name;
+        const char* format;
+    } cases[] = {
+        {EncoderId::Bmp, "a.bmp", "bmp"}, {EncoderId::Jpeg, "b.jpg", "jpeg"},
+        {EncoderId::Gif, "a.gif", "gif"}, {EncoderId::Tiff, "a.tif", "tiff"},
+        {EncoderId::Png, "a.png", "png"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(convertPhoto(source, path(c.name), c.encoder).kind, FileResult::Kind::Written)
+            << c.name;
+        QByteArray format;
+        EXPECT_EQ(read(path(c.name), &format).size(), QSize(40, 30)) << c.name;
+        EXPECT_EQ(format, c.format);
+    }
+}
+
+TEST_F(PhotoWorkTest, FailuresLeaveNothingBehindAndSayWhy)
+{
+    const auto photo = write("a.png", encodeWithQt(quarterPhoto(), "png"));
+    const auto broken = write("broken.png", QByteArray("not a photo at all"));
+    const auto icon = write("i.ico", encodeWithQt(quarterPhoto(32, 32), "ico"));
+
+    const FileResult undecodable = convertPhoto(broken, path("x.png"), EncoderId::Png);
+    EXPECT_EQ(undecodable.kind, FileResult::Kind::Failed);
+    EXPECT_FALSE(undecodable.reason.isEmpty());
+    EXPECT_EQ(convertPhoto(photo, path("x.emf"), EncoderId::None).kind, FileResult::Kind::Failed);
+    EXPECT_EQ(scalePhotoByFactor(icon, path("i2.ico"), 2.0, EncoderId::None).kind,
+              FileResult::Kind::Failed);
+    {
+        base::seams::FailWritesAfter diskFull(10);
+        const FileResult full = compressPhoto(photo, path("full.jpg"), 70);
+        EXPECT_EQ(full.kind, FileResult::Kind::Failed);
+        EXPECT_FALSE(full.reason.isEmpty());
+    }
+    // A name taken meanwhile is never replaced.
+    write("taken.jpg", "mine");
+    EXPECT_EQ(compressPhoto(photo, path("taken.jpg"), 70).kind, FileResult::Kind::Skipped);
+    EXPECT_EQ(std::filesystem::file_size(path("taken.jpg")), 4U);
+
+    for (const char* name : {"x.png", "x.emf", "i2.ico", "full.jpg"})
+        EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+}
+
+TEST_F(PhotoWorkTest, ScaleComesOutAtExactlyTheSize)
+{
+    const auto jpeg = write("big.jpg", encodeWithQt(noisyPhoto(1001, 1000), "jpeg", 90));
+    const auto png = write("big.png", encodeWithQt(quarterPhoto(300, 200), "png"));
+    const struct {
+        std::filesystem::path source;
+        const char* name;
+        QSize size;
+    } cases[] = {
+        {jpeg, "j1.jpg", {400, 400}},  // shrunk while decoded
+        {jpeg, "j2.jpg", {123, 45}},   // out of proportion
+        {png, "p1.png", {600, 400}},   // enlarged
+        {png, "p2.png", {10, 10}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(scalePhotoToSize(c.source, path(c.name), c.size, EncoderId::Png).kind,
+                  FileResult::Kind::Written)
+            << c.name;
+        EXPECT_EQ(read(path(c.name)).size(), c.size) << c.name;
+    }
+    // Colours survive the shrink: the red quarter stays red.
+    const QImage small = read(path("p2.png"));
+    EXPECT_GT(qRed(small.pixel(1, 1)), 200);
+    EXPECT_LT(qBlue(small.pixel(1, 1)), 60);
+}
+
+TEST_F(PhotoWorkTest, ScaleByFactorPassesOverSizesOutOfRange)
+{
+    const auto source = write("a.tiff", encodeWithQt(quarterPhoto(100, 40), "tiff"));
+    const struct {
+        double factor;
+        FileResult::Kind kind;
+        QSize size;
+    } cases[] = {
+        {2.5, FileResult::Kind::Written, {40, 16}},
+        {0.5, FileResult::Kind::Written, {200, 80}},
+        {4.5, FileResult::Kind::Skipped, {}},   // 22 x 9
+        {1e-4, FileResult::Kind::Skipped, {}},  // 1000000 wide
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto target = path(("out" + std::to_string(n++) + ".tiff").c_str());
+        EXPECT_EQ(scalePhotoByFactor(source, target, c.factor, EncoderId::Tiff).kind, c.kind)
+            << c.factor;
+        if (c.kind == FileResult::Kind::Written) {
+            QByteArray format;
+            EXPECT_EQ(read(target, &format).size(), c.size);
+            EXPECT_EQ(format, "tiff");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace umbravue::tools

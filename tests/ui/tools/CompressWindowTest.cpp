@@ -1,0 +1,157 @@
+#include "ui/tools/CompressWindow.h"
+
+#include "ToolTestSupport.h"
+#include "fileops/FileMessages.h"
+
+#include <QCheckBox>
+#include <QSlider>
+
+using namespace umbravue::ui;
+using namespace tool_test;
+
+namespace {
+
+struct CompressWindowTest : ToolFixture {
+    CompressWindow* window = nullptr;
+    void SetUp() override
+    {
+        window = new CompressWindow(nullptr, list);
+        window->show();
+    }
+    void TearDown() override { delete window; }
+    void allFiles(bool on) { window->findChild<QCheckBox*>("allFilesCheckBox")->setChecked(on); }
+    void setQuality(int value) { window->findChild<QSlider*>("qualitySlider")->setValue(value); }
+};
+
+TEST_F(CompressWindowTest, QualityControlsAndTheirNumber)
+{
+    EXPECT_EQ(window->windowTitle(), "Сжать фото");
+    auto* slider = window->findChild<QSlider*>("qualitySlider");
+    auto* number = window->findChild<QLabel*>("qualityValueLabel");
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 100);
+    EXPECT_EQ(slider->value(), 70);
+    EXPECT_EQ(number->text(), "70");
+    EXPECT_EQ(window->findChild<QLabel*>("qualityTitleLabel")->text(), "Выберите величину сжатия");
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), 72);
+    EXPECT_EQ(number->text(), "72");
+    EXPECT_EQ(window->findChild<QCheckBox*>("allFilesCheckBox")->text(), "Сжать все файлы");
+    EXPECT_FALSE(window->findChild<QWidget*>("progressPanel")->isVisible());
+    EXPECT_FALSE(doneShown(*window));
+}
+
+TEST_F(CompressWindowTest, OnePhotoToANamedJpegAtTheQuality)
+{
+    addPhoto("beach.png", {200, 150});
+    for (const auto& [typed, quality] :
+         std::vector<std::pair<QString, int>>{{"q0", 0}, {"q100.png", 100}}) {
+        setQuality(quality);
+        script.answerSave(path(typed));
+        click(*window, "runButton");
+        EXPECT_TRUE(doneShown(*window)) << quality;
+    }
+    EXPECT_EQ(script.saveRequests()[0].proposedName, "beach.png");
+    const Decoded low = decode(path("q0.jpg")), high = decode(path("q100.jpg"));
+    EXPECT_EQ(low.format, "jpeg");
+    EXPECT_EQ(high.image.size(), QSize(200, 150));
+    EXPECT_LT(QFileInfo(path("q0.jpg")).size(), QFileInfo(path("q100.jpg")).size());
+    EXPECT_TRUE(script.messages().isEmpty());
+
+    QTest::mouseClick(window->findChild<QLabel*>("doneLabel"), Qt::LeftButton);
+    EXPECT_FALSE(doneShown(*window));
+}
+
+TEST_F(CompressWindowTest, OnePhotoRefusalsAndFailures)
+{
+    addPhoto("a.jpg");
+    add("broken.png", "no photo");
+    // Its own folder under its own name: refused, the photo untouched.
+    const qint64 before = QFileInfo(path("a.jpg")).size();
+    script.answerSave(path("a.jpg"));
+    click(*window, "runButton");
+    EXPECT_EQ(QFileInfo(path("a.jpg")).size(), before);
+
+    script.cancelSave();
+    click(*window, "runButton");
+
+    list.setPosition(1);
+    script.answerSave(path("broken"));
+    click(*window, "runButton");
+    EXPECT_FALSE(QFile::exists(path("broken.jpg")));
+    EXPECT_FALSE(doneShown(*window));
+
+    list.setPosition(2);  // past the end: no photo there
+    click(*window, "runButton");
+
+    ASSERT_EQ(script.messages().size(), 3);
+    EXPECT_EQ(script.messages()[0], QString::fromUtf8(umbravue::fileops::TargetExistsMessage));
+    EXPECT_TRUE(script.messages()[1].startsWith("Не удалось записать файлов: 1\nbroken.png — "));
+    EXPECT_EQ(script.messages()[2], "Нет файла.");
+    EXPECT_TRUE(script.problems().isEmpty());
+}
+
+TEST_F(CompressWindowTest, AllPhotosIntoANewFolderFirstOfSameNamesWins)
+{
+    addPhoto("a.png", {64, 48}, Qt::red);
+    addPhoto("a.bmp", {64, 48}, Qt::blue);
+    addPhoto("sub/b.png");
+    addPhoto("b.jpg");  // same name as sub/b.png, another folder
+    add("broken.png", "no photo");
+    allFiles(true);
+    script.answerSave(path("Фото.2020"));
+    click(*window, "runButton");
+
+    EXPECT_EQ(script.saveRequests()[0].proposedName, "Сжатое фото1");
+    EXPECT_EQ(entries("Фото"), QStringList({"a.jpg", "b.jpg"}));
+    const QImage a = decode(path("Фото/a.jpg")).image;
+    EXPECT_GT(qRed(a.pixel(2, 2)), 200);  // from a.png, the first
+    EXPECT_TRUE(doneShown(*window));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].contains("broken.png — "));
+    EXPECT_FALSE(window->findChild<QWidget*>("progressPanel")->isVisible());
+    EXPECT_EQ(window->findChild<QProgressBar*>("progressBar")->value(), 0);
+
+    // The same folder again: refused.
+    script.answerSave(path("Фото"));
+    click(*window, "runButton");
+    EXPECT_EQ(script.messages().last(), "Папка с этим именем уже существует");
+}
+
+TEST_F(CompressWindowTest, CtrlAtTheStartWritesNothingAndRemovesTheFolder)
+{
+    addPhoto("a.png");
+    allFiles(true);
+    seams::CtrlHeldOverride ctrl([] { return true; });
+    script.answerSave(path("out"));
+    click(*window, "runButton");
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+    EXPECT_FALSE(doneShown(*window));
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+TEST_F(CompressWindowTest, CloseDuringARunStopsItAndRunIsIgnored)
+{
+    for (int i = 0; i < 8; ++i) addPhoto(QString("p%1.png").arg(i));
+    allFiles(true);
+    int checks = 0;
+    // While the run works the user presses "Выполнить" again, then "Закрыть".
+    seams::CtrlHeldOverride ctrl([&] {
+        if (++checks == 2) {
+            click(*window, "runButton");
+            click(*window, "closeButton");
+        }
+        return false;
+    });
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    script.answerSave(path("out"));
+    click(*window, "runButton");
+    EXPECT_EQ(script.saveRequests().size(), 1U);  // the second press asked nothing
+    EXPECT_EQ(entries("out").size(), 2);          // the photos started before the close
+    EXPECT_TRUE(window->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace

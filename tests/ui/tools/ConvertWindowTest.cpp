@@ -1,0 +1,189 @@
+#include "ui/tools/ConvertWindow.h"
+
+#include "ToolTestSupport.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+using namespace umbravue::ui;
+using namespace tool_test;
+
+namespace {
+
+struct ConvertWindowTest : ToolFixture {
+    ConvertWindow* window = nullptr;
+    void SetUp() override
+    {
+        window = new ConvertWindow(nullptr, list);
+        window->show();
+    }
+    void TearDown() override { delete window; }
+    void check(const char* name) { window->findChild<QRadioButton*>(name)->setChecked(true); }
+    void tick(const char* name, bool on = true)
+    {
+        window->findChild<QCheckBox*>(name)->setChecked(on);
+    }
+    void clickLabel(const char* name)
+    {
+        QTest::mouseClick(window->findChild<QLabel*>(name), Qt::LeftButton);
+    }
+    QByteArray bytesOf(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ConvertWindowTest, ModeLabelsShowTheirChoices)
+{
+    EXPECT_EQ(window->windowTitle(), "Преобразовать фото  ");
+    auto* targets = window->findChild<QWidget*>("targetChoices");
+    auto* groups = window->findChild<QWidget*>("groupChoices");
+    EXPECT_FALSE(targets->isVisible());
+    EXPECT_TRUE(window->findChild<QRadioButton*>("jpegGroupChoice")->isChecked());
+    EXPECT_FALSE(window->findChild<QRadioButton*>("toPngChoice")->isChecked());
+
+    // Nothing happens without a mode, nor in convert mode without a target.
+    click(*window, "runButton");
+    clickLabel("convertModeLabel");
+    EXPECT_EQ(window->mode(), ConvertWindow::Mode::Convert);
+    EXPECT_TRUE(targets->isVisible());
+    EXPECT_FALSE(groups->isVisible());
+    EXPECT_TRUE(window->findChild<QLabel*>("convertModeLabel")->styleSheet().contains("red"));
+    click(*window, "runButton");
+    EXPECT_TRUE(script.saveRequests().empty());
+    EXPECT_TRUE(script.messages().isEmpty());
+
+    clickLabel("moveModeLabel");
+    EXPECT_EQ(window->mode(), ConvertWindow::Mode::Move);
+    EXPECT_TRUE(groups->isVisible());
+    EXPECT_TRUE(window->findChild<QLabel*>("moveModeLabel")->styleSheet().contains("red"));
+    EXPECT_TRUE(window->findChild<QLabel*>("convertModeLabel")->styleSheet().contains("navy"));
+}
+
+TEST_F(ConvertWindowTest, OnePhotoIntoEachFormat)
+{
+    addPhoto("a.jpeg", {40, 30});
+    clickLabel("convertModeLabel");
+    const struct {
+        const char* choice;
+        const char* typed;
+        const char* written;
+        const char* format;
+    } cases[] = {
+        {"toBmpChoice", "one", "one.bmp", "bmp"},
+        {"toJpegChoice", "two.jpeg", "two.jpg", "jpeg"},
+        {"toGifChoice", "three.png", "three.png.gif", "gif"},
+        {"toTiffChoice", "four", "four.tif", "tiff"},
+        {"toPngChoice", "five", "five.png", "png"},
+    };
+    for (const auto& c : cases) {
+        check(c.choice);
+        script.answerSave(path(c.typed));
+        click(*window, "runButton");
+        const Decoded decoded = decode(path(c.written));
+        EXPECT_EQ(decoded.format, c.format) << c.written;
+        EXPECT_EQ(decoded.image.size(), QSize(40, 30)) << c.written;
+        EXPECT_TRUE(doneShown(*window));
+    }
+    EXPECT_TRUE(script.messages().isEmpty());
+    // The targets and the format groups are chosen apart.
+    EXPECT_TRUE(window->findChild<QRadioButton*>("jpegGroupChoice")->isChecked());
+}
+
+TEST_F(ConvertWindowTest, ConversionFailuresHaveTheirMessages)
+{
+    add("broken.png", "no photo");
+    clickLabel("convertModeLabel");
+    check("toPngChoice");
+    script.answerSave(path("out"));
+    click(*window, "runButton");
+    EXPECT_FALSE(QFile::exists(path("out.png")));
+
+    tick("allFilesCheckBox");
+    script.answerSave(path("all"));
+    click(*window, "runButton");
+    EXPECT_EQ(script.saveRequests().back().proposedName, "Фото1 формата png");
+    EXPECT_FALSE(QFileInfo::exists(path("all")));
+    EXPECT_EQ(script.messages(), QStringList({"Этот файл не преобразуются в форматpngтипа",
+                                              "Эти файлы не преобразуются в форматpngтипа"}));
+    EXPECT_FALSE(doneShown(*window));
+}
+
+TEST_F(ConvertWindowTest, AllPhotosFirstOfSameNamesWins)
+{
+    addPhoto("p.png", {40, 30}, Qt::red);
+    addPhoto("p.bmp", {40, 30}, Qt::blue);
+    addPhoto("q.jpg");
+    clickLabel("convertModeLabel");
+    check("toJpegChoice");
+    tick("allFilesCheckBox");
+    script.answerSave(path("Фото.2020"));  // taken as it stands
+    click(*window, "runButton");
+    EXPECT_EQ(entries("Фото.2020"), QStringList({"p.jpg", "q.jpg"}));
+    EXPECT_GT(qRed(decode(path("Фото.2020/p.jpg")).image.pixel(2, 2)), 200);
+    EXPECT_TRUE(doneShown(*window));
+
+    // A file of the chosen name ends the run without a message; a folder is refused.
+    script.answerSave(path("q.jpg"));
+    click(*window, "runButton");
+    EXPECT_TRUE(script.messages().isEmpty());
+    script.answerSave(path("Фото.2020"));
+    click(*window, "runButton");
+    EXPECT_EQ(script.messages(), QStringList({"Папка с этим именем уже существует"}));
+}
+
+TEST_F(ConvertWindowTest, CopyByFormatKeepsTheBytesAndNamesTheWay)
+{
+    add("a.jpg", "first a");
+    add("a.jpeg", "second a");
+    add("b.JPE", "bee");
+    add("sub/c.jfif", QByteArray(12289, 'c'));
+    add("d.jpa", "jpa");
+    add("e.png", "png");
+    add("empty.jpg", "");
+    clickLabel("copyModeLabel");
+    for (const bool oneExtension : {false, true}) {
+        tick("oneExtensionCheckBox", oneExtension);
+        const QString folder = oneExtension ? "one" : "kept";
+        script.answerSave(path(folder));
+        click(*window, "runButton");
+        EXPECT_EQ(script.saveRequests().back().proposedName, "Фото1 формата jpg");
+        EXPECT_TRUE(doneShown(*window));
+        const QStringList expected =
+            oneExtension ? QStringList{"a.jpg", "b.jpg", "c.jpg", "empty.jpg"}
+                         : QStringList{"a.jpeg", "a.jpg", "b.JPE", "c.jfif", "empty.jpg"};
+        EXPECT_EQ(entries(folder), expected);
+    }
+    EXPECT_EQ(bytesOf("one/a.jpg"), "first a");
+    EXPECT_EQ(bytesOf("kept/c.jfif"), QByteArray(12289, 'c'));
+    EXPECT_EQ(bytesOf("one/empty.jpg"), "");
+    EXPECT_TRUE(QFile::exists(path("a.jpeg")));  // copies leave their sources
+
+    // No photo of the group: the folder is made and removed again, nothing said.
+    check("icoGroupChoice");
+    script.answerSave(path("icons"));
+    click(*window, "runButton");
+    EXPECT_FALSE(QFileInfo::exists(path("icons")));
+    EXPECT_FALSE(doneShown(*window));
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+TEST_F(ConvertWindowTest, MoveByFormatTakesTheGroupOnly)
+{
+    add("a.png", "a");
+    add("b.PNG", "b");
+    add("c.jpg", "c");
+    clickLabel("moveModeLabel");
+    check("pngGroupChoice");
+    script.answerSave(path("moved"));
+    click(*window, "runButton");
+    EXPECT_EQ(entries("moved"), QStringList({"a.png", "b.PNG"}));
+    EXPECT_FALSE(QFile::exists(path("a.png")));
+    EXPECT_FALSE(QFile::exists(path("b.PNG")));
+    EXPECT_TRUE(QFile::exists(path("c.jpg")));
+    EXPECT_EQ(bytesOf("moved/b.PNG"), "b");
+    EXPECT_TRUE(doneShown(*window));
+}
+
+}  // namespace
