@@ -54,6 +54,7 @@ PlainViewer::PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSi
     buildOwnControls();
     buildMenu();
     connectFileCommands();
+    connectPhotoTurns();
     buildKeys();
 
     refitTimer_ = new QTimer(this);

@@ -2,6 +2,7 @@
 // The plain viewer: browses ordinary photos the way the main window browses encrypted ones,
 // holds the current photo decoded between redraws, and hosts the photo tools. Created by the
 // main window's "Просмотр"; there is at most one.
+#include "imaging/PhotoRotation.h"
 #include "ui/viewer/ViewerFileCommands.h"
 #include "ui/viewer/ViewerWindow.h"
 
@@ -11,6 +12,8 @@ class QAction;
 class QMenu;
 
 namespace umbravue::ui {
+
+class DesktopCalls;
 
 class PlainViewer : public ViewerWindow {
     Q_OBJECT
@@ -27,6 +30,14 @@ public:
     void releasePhoto();
     // "Копировать файл", and the "Копировать" button whether or not that item is enabled.
     void copyPhoto();
+    void rotateRight();  // "Повернуть вправо - G"
+    void rotateLeft();   // "Повернуть влево - F"
+    // Turns the current photo's file a quarter turn in place and shows it again.
+    void rotateCurrentPhoto(imaging::RotateDirection direction);
+    // "Обои", and F2 or its menu item while the button is enabled.
+    void setAsWallpaper();
+    // The desktop the wallpaper goes to; tests stand in for it.
+    void setDesktopCalls(DesktopCalls& desktop) { desktop_ = &desktop; }
 
     bool holdsPhoto() const { return held_; }
     int reloadMark() const { return reloadMark_; }
@@ -56,6 +67,7 @@ private:
     void buildKeys();
     bool loadCurrentPhoto();
     void connectFileCommands();
+    void connectPhotoTurns();
 
     PanelButton* copyButton_ = nullptr;
     PanelButton* wallpaperButton_ = nullptr;
@@ -79,6 +91,7 @@ private:
     bool imageShown_ = false;
     bool skipOne_ = false;
     int decodeCount_ = 0;
+    DesktopCalls* desktop_ = nullptr;  // nullptr: the desktop the program runs on
 };
 
 }  // namespace umbravue::ui
