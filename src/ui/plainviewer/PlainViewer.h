@@ -26,6 +26,8 @@ public:
     // The refit timer's tick after a resize: lets the skipped tick pass, then redraws.
     void refitAfterResize();
     void openPreview() override;  // "Предосмотр"
+    // The photo chosen in the preview, read anew from its file.
+    void showChosenPhoto();
     // Lets go of the decoded photo; the next showCurrentPhoto reads the file again.
     void releasePhoto();
     // "Копировать файл", and the "Копировать" button whether or not that item is enabled.
