@@ -1,9 +1,14 @@
 #include "AllocationPeak.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <malloc.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -32,6 +37,47 @@ void counted(void* p)
 void uncounted(void* p)
 {
     if (p) inUse.fetch_sub(std::int64_t(malloc_usable_size(p)));
+}
+
+void countedBytes(std::int64_t bytes)
+{
+    const std::int64_t now = inUse.fetch_add(bytes) + bytes;
+    std::int64_t seen = peak.load(std::memory_order_relaxed);
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+}
+
+// Anonymous pages mapped by a direct mmap call (the wiping buffers of decrypted photos take
+// their pages that way) count as well; glibc's own allocator maps through an internal entry
+// that this does not see, and malloc counts those already. A mapping counts while its exact
+// range is mapped.
+struct Mapping {
+    void* address = nullptr;
+    std::size_t length = 0;
+};
+std::array<Mapping, 256> mappings;
+std::mutex mappingsLock;
+
+void rememberMapping(void* address, std::size_t length)
+{
+    const std::lock_guard lock(mappingsLock);
+    for (Mapping& m : mappings)
+        if (!m.address) {
+            m = {address, length};
+            countedBytes(std::int64_t(length));
+            return;
+        }
+}
+
+void forgetMapping(void* address, std::size_t length)
+{
+    const std::lock_guard lock(mappingsLock);
+    for (Mapping& m : mappings)
+        if (m.address == address && m.length == length) {
+            m = {};
+            countedBytes(-std::int64_t(length));
+            return;
+        }
 }
 
 }  // namespace
@@ -72,6 +118,19 @@ int posix_memalign(void** out, size_t alignment, size_t size)
     if (!p) return ENOMEM;
     *out = p;
     return 0;
+}
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    void* p = reinterpret_cast<void*>(
+        ::syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+    if (p != MAP_FAILED && (flags & MAP_ANONYMOUS)) rememberMapping(p, length);
+    return p;
+}
+int munmap(void* address, size_t length)
+{
+    const int result = int(::syscall(SYS_munmap, address, length));
+    if (result == 0) forgetMapping(address, length);
+    return result;
 }
 void free(void* p)
 {

@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <mutex>
+
 namespace umbravue::imaging {
 
 MetafileKind sniffMetafile(QByteArrayView head)
@@ -28,6 +30,11 @@ MetafileKind sniffMetafile(QByteArrayView head)
 
 QImage renderMetafile(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
 {
+    // Thumbnails are decoded on several threads. libwmf keeps process-wide state (its gd
+    // output context is one global), and neither libwmf nor libemf2svg promises to be
+    // reentrant; metafiles are small drawings, so one at a time costs nothing that shows.
+    static std::mutex oneAtATime;
+    const std::lock_guard lock(oneAtATime);
     switch (sniffMetafile(bytes)) {
     case MetafileKind::Wmf:
         return renderWmf(bytes, maxPixels, error);

@@ -12,6 +12,7 @@
 #include "ui/dialogs/HelpWindow.h"
 #include "ui/main/EncryptedPhotoDevice.h"
 #include "ui/plainviewer/PlainViewer.h"
+#include "ui/preview/EncryptedPreview.h"
 #include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
 #include "ui/widgets/PanelButton.h"
@@ -212,6 +213,15 @@ void MainWindow::openPreview()
     // the preview comes in front of it.
     if (inFullScreen() && windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+    showPreview([this] { return new EncryptedPreview(*this); });
+}
+
+void MainWindow::takeTopPlaceBack()
+{
+    if (inFullScreen() && !windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
         show();
     }
 }

@@ -26,10 +26,12 @@ public:
     void showCurrentPhoto() override;
 
     void openPreview() override;  // "Предосмотр"
-    void encryptPhotos();         // "Шифровать"
-    void openPlainViewer();       // "Просмотр": the plain viewer
-    void openCodeWindow();        // "Код": stops, then the code window
-    void openHelp();              // "Справка": the slideshow goes on
+    // After the preview: a full-screen window stays above the others again.
+    void takeTopPlaceBack();
+    void encryptPhotos();    // "Шифровать"
+    void openPlainViewer();  // "Просмотр": the plain viewer
+    void openCodeWindow();   // "Код": stops, then the code window
+    void openHelp();         // "Справка": the slideshow goes on
     void exportPhoto();  // "Копировать файл - стр. вверх": decrypted copy of the photo
     void exportAllPhotos();  // "Дешифровать всё"
     // A file named at start: an encrypted photo opens here, an ordinary one in the plain viewer.

@@ -5,6 +5,7 @@
 
 #include "browse/Extensions.h"
 #include "imaging/PhotoDecoder.h"
+#include "ui/preview/PlainPreview.h"
 #include "ui/services/Paths.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
@@ -55,6 +56,7 @@ PlainViewer::PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSi
     buildMenu();
     connectFileCommands();
     connectToolItems();
+    connectPhotoTurns();
     buildKeys();
 
     refitTimer_ = new QTimer(this);
@@ -193,7 +195,15 @@ void PlainViewer::enableAfterOpen(bool navigable)
 void PlainViewer::openPreview()
 {
     stopForCommand();
+    // No photo file is held open while the preview reads and turns the photos.
     releasePhoto();
+    showPreview([this] { return new PlainPreview(*this); });
+}
+
+void PlainViewer::showChosenPhoto()
+{
+    reloadMark_ = 1;
+    showCurrentPhoto();
 }
 
 void PlainViewer::resizeEvent(QResizeEvent* event)

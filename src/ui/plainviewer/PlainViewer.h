@@ -2,6 +2,7 @@
 // The plain viewer: browses ordinary photos the way the main window browses encrypted ones,
 // holds the current photo decoded between redraws, and hosts the photo tools. Created by the
 // main window's "Просмотр"; there is at most one.
+#include "imaging/PhotoRotation.h"
 #include "ui/viewer/ViewerFileCommands.h"
 #include "ui/viewer/ViewerWindow.h"
 
@@ -14,6 +15,8 @@ class QMenu;
 
 namespace umbravue::ui {
 
+class DesktopCalls;
+
 class PlainViewer : public ViewerWindow {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
     // The refit timer's tick after a resize: lets the skipped tick pass, then redraws.
     void refitAfterResize();
     void openPreview() override;  // "Предосмотр"
+    // The photo chosen in the preview, read anew from its file.
+    void showChosenPhoto();
     // Lets go of the decoded photo; the next showCurrentPhoto reads the file again.
     void releasePhoto();
     // "Копировать файл", and the "Копировать" button whether or not that item is enabled.
@@ -34,6 +39,14 @@ public:
     void openCompressWindow();
     void openConvertWindow();
     void openScaleWindow();
+    void rotateRight();  // "Повернуть вправо - G"
+    void rotateLeft();   // "Повернуть влево - F"
+    // Turns the current photo's file a quarter turn in place and shows it again.
+    void rotateCurrentPhoto(imaging::RotateDirection direction);
+    // "Обои", and F2 or its menu item while the button is enabled.
+    void setAsWallpaper();
+    // The desktop the wallpaper goes to; tests stand in for it.
+    void setDesktopCalls(DesktopCalls& desktop) { desktop_ = &desktop; }
 
     bool holdsPhoto() const { return held_; }
     int reloadMark() const { return reloadMark_; }
@@ -67,6 +80,7 @@ private:
     // Stops, lets go of the photo and shows the tool made by makeWindow modally, unless
     // that tool's window is open already.
     template <typename MakeWindow> void openTool(QPointer<QDialog>& window, MakeWindow makeWindow);
+    void connectPhotoTurns();
 
     PanelButton* copyButton_ = nullptr;
     PanelButton* wallpaperButton_ = nullptr;
@@ -93,6 +107,7 @@ private:
     bool imageShown_ = false;
     bool skipOne_ = false;
     int decodeCount_ = 0;
+    DesktopCalls* desktop_ = nullptr;  // nullptr: the desktop the program runs on
 };
 
 }  // namespace umbravue::ui

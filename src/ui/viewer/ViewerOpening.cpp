@@ -1,6 +1,7 @@
 // The Open action of a viewer window, by its dialog or by a file dropped onto the window.
 #include "ui/viewer/ViewerWindow.h"
 
+#include "ui/preview/PreviewWindow.h"
 #include "ui/services/BusyCursor.h"
 #include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
@@ -53,6 +54,8 @@ void ViewerWindow::openPhoto()
 void ViewerWindow::openPath(const QString& path)
 {
     BusyCursor busy;
+    // The sheet of the old list goes; the next preview builds one for the new list.
+    if (PreviewWindow* window = preview()) window->discardSheet();
     const std::filesystem::path chosen = toFsPath(QFileInfo(path).absoluteFilePath());
     browse::scanPhotoFolder(list_, chosen.parent_path(), kind_);
     list_.setPosition(browse::findPhotoPosition(list_, chosen));

@@ -1,5 +1,6 @@
 #include "ui/viewer/ViewerWindow.h"
 
+#include "ui/preview/PreviewWindow.h"
 #include "ui/services/KeyCapture.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/Colors.h"
@@ -345,6 +346,23 @@ void ViewerWindow::movePhoto()
 void ViewerWindow::deletePhoto()
 {
     fileCommands_.remove();
+}
+
+PreviewWindow* ViewerWindow::preview() const
+{
+    return preview_ && !preview_->discarded() ? preview_.data() : nullptr;
+}
+
+void ViewerWindow::showPreview(const std::function<PreviewWindow*()>& create)
+{
+    PreviewWindow* window = preview();
+    if (!window) {
+        window = create();
+        preview_ = window;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void ViewerWindow::enableNavigationItems()

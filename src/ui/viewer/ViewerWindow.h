@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -30,6 +31,7 @@ namespace umbravue::ui {
 
 class KeyCapture;
 class PanelButton;
+class PreviewWindow;
 class PhotoView;
 class ViewingArea;
 
@@ -78,6 +80,8 @@ public:
     void toggleFullScreen();       // also the M key and a double click on the photo
     // "Предосмотр"; each viewer has its own.
     virtual void openPreview() = 0;
+    // The preview window while it exists (shown, or hidden with its sheet built).
+    PreviewWindow* preview() const;
 
     // The Open action; a pending drop is opened without the dialog.
     void openPhoto();
@@ -103,6 +107,8 @@ protected:
 
     // The plain viewer's copy of the current photo.
     void copyCurrentPhoto();
+    // Shows the preview window again, or a new one made by create.
+    void showPreview(const std::function<PreviewWindow*()>& create);
 
     // A bar button at x, as wide as the room up to nextX (the next button or the bar's end).
     PanelButton* addBarButton(const QString& name, const QString& caption, const QString& hint,
@@ -200,6 +206,7 @@ private:
     QRect savedGeometry_;
     Qt::WindowFlags savedFlags_;
     ViewerFileCommands fileCommands_;
+    QPointer<PreviewWindow> preview_;
 };
 
 }  // namespace umbravue::ui

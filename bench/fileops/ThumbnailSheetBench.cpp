@@ -1,0 +1,335 @@
+// The preview's sheet of 84 thumbnails of 24-megapixel JPEGs, built through ThumbnailPrefetch
+// on one worker per core, against libjpeg-turbo decoding the same photos at 1/8, in one run:
+//   encrypted sheet / djpeg -scale 1/8 of the 84 plain photos one after another  (want <= 0.6)
+//   the plain sheet against the same (reported)
+//   first thumbnail, from constructing the prefetch to the first take, / one 1/8 decode
+//                                                                                (want <= 1.5)
+//   peak memory of the encrypted build / the sheet's bitmap + 2 photos' file bytes per worker
+//                                                                                (want <= 1)
+// The 1/8 decode is also measured inside this process (libjpeg, no process start), so the
+// ratios can be read against the bare decoder too.
+#include "AllocationPeak.h"
+#include "CameraPhoto.h"
+
+#include "browse/ThumbnailSheet.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/KeyTables.h"
+#include "fileops/ThumbnailLoads.h"
+#include "imaging/ThumbnailPrefetch.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include <jpeglib.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace umbravue;
+namespace fs = std::filesystem;
+
+constexpr int SheetPhotos = browse::ThumbnailSheet::PortionSize;  // 84
+constexpr int DistinctPhotos = 4;  // the 84 files are links to these, in turn
+constexpr int SheetColumns = 7;    // 84 in 12 whole rows
+constexpr int SheetWidth = SheetColumns * browse::CellPitch + 2 * browse::SheetMargin;
+const int SheetHeight = browse::sheetHeight(SheetPhotos / SheetColumns);
+
+struct Sheet {
+    fs::path folder;
+    std::vector<std::string> plain, encrypted;
+    cipher::KeyTables keys;
+    qint64 photoBytes = 0;  // the largest plain photo file
+};
+
+Sheet& sheet()
+{
+    static Sheet made = [] {
+        Sheet s;
+        s.folder =
+            fs::temp_directory_path() / ("thumbnail-sheet-bench-" + std::to_string(getpid()));
+        fs::create_directories(s.folder);
+        if (!cipher::buildKeyTables(u"код для листа миниатюр", s.keys)) std::abort();
+        for (int v = 0; v < DistinctPhotos; ++v) {
+            const QByteArray jpeg = bench::makeCameraJpeg(v);
+            s.photoBytes = std::max(s.photoBytes, qint64(jpeg.size()));
+            const fs::path plain = s.folder / ("photo" + std::to_string(v) + ".jpg");
+            QFile file(QString::fromStdString(plain.string()));
+            if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) std::abort();
+            file.close();
+            cipher::encryptPhotoFile(s.keys, plain,
+                                     s.folder / ("photo" + std::to_string(v) + ".zelt"), ".jpg");
+        }
+        for (int i = 0; i < SheetPhotos; ++i) {
+            const std::string v = std::to_string(i % DistinctPhotos), n = std::to_string(i);
+            fs::create_hard_link(s.folder / ("photo" + v + ".jpg"),
+                                 s.folder / ("cell" + n + ".jpg"));
+            fs::create_hard_link(s.folder / ("photo" + v + ".zelt"),
+                                 s.folder / ("cell" + n + ".zelt"));
+            s.plain.push_back((s.folder / ("cell" + n + ".jpg")).string());
+            s.encrypted.push_back((s.folder / ("cell" + n + ".zelt")).string());
+        }
+        return s;
+    }();
+    return made;
+}
+
+// djpeg as a user would run it: its own process, the photo from the file, the picture out.
+bool runDjpegEighth(const std::string& path)
+{
+    const char* argv[] = {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", path.c_str(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "djpeg", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The same decode inside this process: the file read, then libjpeg at 1/8 to RGB lines.
+struct JpegFailure {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+};
+
+bool decodeEighthInProcess(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    jpeg_decompress_struct info{};
+    JpegFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegFailure*>(common->err)->jump, 1);
+    };
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> line(std::size_t(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = line.data();
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// The preview's build: thumbnails taken in order and drawn into the sheet's bitmap, while the
+// workers load the ones after.
+void buildSheet(const imaging::ThumbnailPrefetch::Load& load, int workers = 0)
+{
+    QImage surface(SheetWidth, SheetHeight, QImage::Format_RGB32);
+    surface.fill(QColor(204, 230, 230));
+    QPainter painter(&surface);
+    imaging::ThumbnailPrefetch prefetch(0, SheetPhotos, load, workers);
+    for (int position = 0; position < SheetPhotos; ++position) {
+        const imaging::LoadedThumbnail loaded = prefetch.take(position, [] {});
+        if (loaded.error) std::rethrow_exception(loaded.error);
+        const browse::ThumbnailFit fit =
+            browse::fitThumbnail(loaded.image.width(), loaded.image.height());
+        const int left = browse::SheetMargin + browse::CellPitch * (position % SheetColumns);
+        const int top = browse::SheetMargin + browse::CellPitch * (position / SheetColumns);
+        painter.drawImage(QPoint(left + fit.left, top + fit.top), loaded.image);
+    }
+}
+
+imaging::ThumbnailPrefetch::Load encryptedLoad()
+{
+    return [](int position) {
+        return fileops::loadEncryptedThumbnail(sheet().encrypted[std::size_t(position)],
+                                               sheet().keys);
+    };
+}
+
+imaging::ThumbnailPrefetch::Load plainLoad()
+{
+    return [](int position) {
+        return fileops::loadPlainThumbnail(sheet().plain[std::size_t(position)]);
+    };
+}
+
+void DjpegEighthSheet(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const std::string& path : sheet().plain)
+            if (!runDjpegEighth(path)) state.SkipWithError("djpeg failed (libjpeg-turbo-progs)");
+}
+
+void DjpegEighthOne(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (!runDjpegEighth(sheet().plain[0])) state.SkipWithError("djpeg failed");
+}
+
+void LibjpegEighthOne(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (!decodeEighthInProcess(sheet().plain[0])) state.SkipWithError("decode failed");
+}
+
+void EncryptedSheet(benchmark::State& state)
+{
+    for (auto _ : state) buildSheet(encryptedLoad());
+}
+
+void PlainSheet(benchmark::State& state)
+{
+    for (auto _ : state) buildSheet(plainLoad());
+}
+
+// The encrypted sheet on one worker: what one photo costs against djpeg's, without the cores.
+void EncryptedSheetOneWorker(benchmark::State& state)
+{
+    for (auto _ : state) buildSheet(encryptedLoad(), 1);
+}
+
+// From the preview's first step to its first thumbnail; stopping the loads that run on is
+// not part of it.
+void FirstEncryptedThumbnail(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto prefetch =
+            std::make_unique<imaging::ThumbnailPrefetch>(0, SheetPhotos, encryptedLoad());
+        const imaging::LoadedThumbnail first = prefetch->take(0, [] {});
+        const auto end = std::chrono::steady_clock::now();
+        if (first.error) state.SkipWithError("no first thumbnail");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        prefetch.reset();
+    }
+}
+
+#define SHEET_BENCHMARK(name, repetitions)                                                         \
+    BENCHMARK(name)                                                                                \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime()                                                                            \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(repetitions)                                                                 \
+        ->ReportAggregatesOnly(true)
+
+SHEET_BENCHMARK(DjpegEighthSheet, 3);
+SHEET_BENCHMARK(EncryptedSheet, 3);
+SHEET_BENCHMARK(PlainSheet, 3);
+SHEET_BENCHMARK(EncryptedSheetOneWorker, 3);
+BENCHMARK(DjpegEighthOne)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(LibjpegEighthOne)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FirstEncryptedThumbnail)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the median of every benchmark while the console reporter prints as usual.
+class MedianCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+std::int64_t peakOfBuild(const imaging::ThumbnailPrefetch::Load& load)
+{
+    bench::startPeakTracking();
+    buildSheet(load);
+    return bench::peakBytesSinceStart();
+}
+
+void printRatio(const char* what, double value, const char* goal)
+{
+    std::printf("%-62s %6.2f %s\n", what, value, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const Sheet& s = sheet();
+    const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::printf(
+        "sheet: %d photos of 6000 x 4000, JPEG quality 90, up to %.1f MB each; %d workers\n",
+        SheetPhotos, double(s.photoBytes) / 1e6, workers);
+    MedianCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto& m = reporter.medians;
+    std::printf("\n");
+    if (m["DjpegEighthSheet"] > 0) {
+        printRatio("encrypted sheet / djpeg -scale 1/8 of the 84 one by one",
+                   m["EncryptedSheet"] / m["DjpegEighthSheet"], "(want <= 0.6)");
+        printRatio("plain sheet / djpeg -scale 1/8 of the 84 one by one",
+                   m["PlainSheet"] / m["DjpegEighthSheet"], "(reported)");
+        printRatio("encrypted sheet on one worker / djpeg of the 84",
+                   m["EncryptedSheetOneWorker"] / m["DjpegEighthSheet"], "(reported)");
+    }
+    if (m["DjpegEighthOne"] > 0 && m["LibjpegEighthOne"] > 0) {
+        printRatio("first thumbnail / one djpeg -scale 1/8",
+                   m["FirstEncryptedThumbnail"] / m["DjpegEighthOne"], "(want <= 1.5)");
+        printRatio("first thumbnail / one 1/8 decode in process (file read + libjpeg)",
+                   m["FirstEncryptedThumbnail"] / m["LibjpegEighthOne"], "(reported)");
+        printRatio("djpeg of the 84 / 84 x one in-process 1/8 decode",
+                   m["DjpegEighthSheet"] / (SheetPhotos * m["LibjpegEighthOne"]), "(reported)");
+    }
+
+    peakOfBuild(encryptedLoad());  // warm-up: plug-in loading and thread arenas allocate once
+    const std::int64_t encryptedPeak = peakOfBuild(encryptedLoad());
+    const std::int64_t plainPeak = peakOfBuild(plainLoad());
+    const double bitmap = double(SheetWidth) * SheetHeight * 4;
+    const double budget = bitmap + 2.0 * double(s.photoBytes) * workers;
+    std::printf(
+        "\nsheet bitmap %d x %d: %.1f MB; budget with 2 photos' file bytes per worker: %.1f MB\n",
+        SheetWidth, SheetHeight, bitmap / 1e6, budget / 1e6);
+    std::printf("peak memory, encrypted build: %.1f MB; plain build: %.1f MB\n",
+                double(encryptedPeak) / 1e6, double(plainPeak) / 1e6);
+    printRatio("peak memory of the encrypted build / budget", double(encryptedPeak) / budget,
+               "(want <= 1)");
+    printRatio("peak memory of the plain build / budget", double(plainPeak) / budget, "(reported)");
+
+    std::error_code ignored;
+    fs::remove_all(s.folder, ignored);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The thumbnails of the preview windows' sheet: a photo read whole, deciphered in memory when
+// it is encrypted, decoded shrinking on load and scaled to the exact size of its cell.
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/KeyTables.h"
+#include "fileops/DecryptedExport.h"  // UndecodablePhoto
+
+#include <QImage>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace umbravue::fileops {
+
+// An encrypted photo that is not shown: written under another code (WrongCode) or with a
+// header no writer makes (Damaged). The viewer shows these as its status; the sheet leaves
+// their frame empty.
+class EncryptedPhotoNotShown : public std::runtime_error {
+public:
+    EncryptedPhotoNotShown(const std::filesystem::path& path, cipher::ReadResult result);
+    cipher::ReadResult result() const { return result_; }
+
+private:
+    cipher::ReadResult result_;
+};
+
+// A photo's thumbnail, decoded shrinking on load and scaled to browse::fitThumbnail's size
+// (at most 206 x 206). Throws as opening the photo in its viewer does (base::FileError with the
+// system's error for a missing or unreadable file, the decoder's error for bytes that do not
+// decode). Safe to call from several threads at once.
+//
+// The errors in detail: base::FileError (no such file, a folder or device in its place, a
+// file that cannot be opened or read), UndecodablePhoto (bytes that are no photo), and for an
+// encrypted photo EncryptedPhotoNotShown. The decrypted bytes stay in memory, are never
+// written anywhere and are wiped once decoded. The key tables are only read; they must not
+// change while loads run.
+QImage loadPlainThumbnail(const std::string& path);
+QImage loadEncryptedThumbnail(const std::string& path, const cipher::KeyTables& keys);
+
+}  // namespace umbravue::fileops

@@ -1,0 +1,131 @@
+#include "imaging/ThumbnailPrefetch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+namespace umbravue::imaging {
+namespace {
+
+// How long take() waits between two runs of the window's pending events: short enough that
+// the window repaints and reads keys at a steady pace while it waits for a slow photo.
+constexpr std::chrono::milliseconds PumpInterval(10);
+
+int workerCount(int asked, int positions)
+{
+    int count = asked > 0 ? asked : int(std::thread::hardware_concurrency());
+    return std::clamp(count, 1, std::max(positions, 1));
+}
+
+}  // namespace
+
+ThumbnailPrefetch::ThumbnailPrefetch(int first, int end, Load load, int workers)
+    : first_(first), end_(std::max(first, end)), load_(std::move(load)), nextLoad_(first),
+      taken_(first - 1)
+{
+    const int count = workerCount(workers, end_ - first_);
+    ahead_ = LoadsAheadPerWorker * count;
+    slots_.resize(std::size_t(ahead_));
+    if (end_ == first_) return;  // nothing to load
+    try {
+        for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    } catch (...) {
+        // A thread could not be started: the ones that run are stopped before the error leaves.
+        stopAndJoin();
+        throw;
+    }
+}
+
+ThumbnailPrefetch::~ThumbnailPrefetch()
+{
+    stopAndJoin();
+}
+
+void ThumbnailPrefetch::stopAndJoin() noexcept
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    workAvailable_.notify_all();
+    for (std::thread& worker : workers_) {
+        try {
+            if (worker.joinable()) worker.join();
+        } catch (...) {  // join only fails on a thread that cannot be joined: nothing to wait for
+        }
+    }
+    workers_.clear();
+}
+
+bool ThumbnailPrefetch::mayStartLoad() const
+{
+    return nextLoad_ < end_ && nextLoad_ <= taken_ + ahead_;
+}
+
+void ThumbnailPrefetch::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        workAvailable_.wait(lock, [this] { return stopping_ || mayStartLoad(); });
+        if (stopping_) return;
+        const int position = nextLoad_++;
+        lock.unlock();
+
+        LoadedThumbnail loaded;
+        try {
+            loaded.image = load_(position);
+        } catch (...) {
+            loaded.error = std::current_exception();
+        }
+
+        lock.lock();
+        if (position > taken_) {  // not skipped meanwhile
+            Slot& slot = slotOf(position);
+            slot.thumbnail = std::move(loaded);
+            slot.done = true;
+            loadDone_.notify_all();
+        }
+    }
+}
+
+void ThumbnailPrefetch::dropUntil(int position)
+{
+    for (int p = taken_ + 1; p < std::min(position, nextLoad_); ++p) slotOf(p) = Slot();
+    taken_ = std::max(taken_, position - 1);
+    nextLoad_ = std::max(nextLoad_, position);
+}
+
+LoadedThumbnail ThumbnailPrefetch::take(int position, const std::function<void()>& pumpEvents)
+{
+    std::unique_lock lock(mutex_);
+    if (position < first_ || position >= end_ || position <= taken_)
+        throw std::out_of_range("thumbnail position " + std::to_string(position) +
+                                " is not ahead in the list");
+    if (position > taken_ + 1) {
+        dropUntil(position);
+        workAvailable_.notify_all();
+    }
+    Slot& slot = slotOf(position);
+    auto nextPump = std::chrono::steady_clock::now() + PumpInterval;
+    while (!slot.done) {
+        if (!pumpEvents) {
+            loadDone_.wait(lock);
+            continue;
+        }
+        // Other positions finishing wake this too; the events still run every interval.
+        if (loadDone_.wait_until(lock, nextPump) == std::cv_status::no_timeout) continue;
+        lock.unlock();
+        pumpEvents();
+        lock.lock();
+        nextPump = std::chrono::steady_clock::now() + PumpInterval;
+    }
+    LoadedThumbnail loaded = std::move(slot.thumbnail);
+    slot = Slot();
+    taken_ = position;
+    lock.unlock();
+    workAvailable_.notify_all();  // one more load may start
+    return loaded;
+}
+
+}  // namespace umbravue::imaging

@@ -1,0 +1,59 @@
+// The plain viewer's quarter turns of the current photo (G, F and their menu items) and the
+// desktop wallpaper ("Обои", F2 and its menu item).
+#include "ui/plainviewer/PlainViewer.h"
+
+#include "base/FileNames.h"
+#include "ui/desktop/DesktopWallpaper.h"
+#include "ui/services/Paths.h"
+#include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
+#include "ui/widgets/PanelButton.h"
+
+#include <QAction>
+
+namespace umbravue::ui {
+
+void PlainViewer::connectPhotoTurns()
+{
+    connectCommand(rotateRightAction_, &QAction::triggered, this, &PlainViewer::rotateRight);
+    connectCommand(rotateLeftAction_, &QAction::triggered, this, &PlainViewer::rotateLeft);
+    connectCommand(wallpaperButton_, &PanelButton::clicked, this, &PlainViewer::setAsWallpaper);
+    connectCommand(wallpaperAction_, &QAction::triggered, this, &PlainViewer::setAsWallpaper);
+}
+
+void PlainViewer::rotateRight()
+{
+    rotateCurrentPhoto(imaging::RotateDirection::Right);
+}
+
+void PlainViewer::rotateLeft()
+{
+    rotateCurrentPhoto(imaging::RotateDirection::Left);
+}
+
+void PlainViewer::rotateCurrentPhoto(imaging::RotateDirection direction)
+{
+    stopForCommand();
+    const std::filesystem::path& path = photoList().currentPath();
+    const std::optional<QString> mimeType =
+        imaging::rotationMimeType(QString::fromStdString(base::extensionOfPath(path)));
+    if (!mimeType) return;
+    // The held photo is let go before its file is replaced. A photo that cannot be turned
+    // (missing, undecodable, unwritable) stays as it was and is shown as it is.
+    releasePhoto();
+    imaging::rotatePhotoFile(fromFsPath(path), direction, *mimeType);
+    reloadMark_ = 1;
+    showCurrentPhoto();
+}
+
+void PlainViewer::setAsWallpaper()
+{
+    // F2 and the menu item act only while the button does.
+    if (!wallpaperButton_->isEnabled()) return;
+    const WallpaperOutcome outcome = setDesktopWallpaper(
+        fromFsPath(photoList().currentPath()), desktop_ ? *desktop_ : systemDesktopCalls());
+    const QString message = wallpaperMessage(outcome);
+    if (!message.isEmpty()) prompts().showMessage(this, message);
+}
+
+}  // namespace umbravue::ui

@@ -1,0 +1,70 @@
+#include "ui/preview/EncryptedPreview.h"
+
+#include "cipher/EncryptedPhotoReader.h"
+#include "cipher/KeyTables.h"
+#include "fileops/DecryptedExport.h"
+#include "fileops/FileCommands.h"
+#include "ui/main/EncryptedPhotoDevice.h"
+#include "ui/main/MainWindow.h"
+#include "ui/preview/ThumbnailImage.h"
+#include "ui/services/OutcomeMessage.h"
+#include "ui/services/Paths.h"
+
+#include <QCoreApplication>
+
+namespace umbravue::ui {
+
+EncryptedPreview::EncryptedPreview(MainWindow& main)
+    : PreviewWindow(main, "encryptedPreview",
+                    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      main_(main)
+{
+}
+
+QImage EncryptedPreview::loadThumbnail(const std::filesystem::path& path) const
+{
+    cipher::EncryptedPhotoReader reader(cipher::programKeyTables(), path);
+    if (reader.result() != cipher::ReadResult::Ok) return {};
+    EncryptedPhotoDevice device(reader);
+    const imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, ThumbnailDecodeBox);
+    if (!decoded.ok()) throw fileops::UndecodablePhoto(path, decoded.error.toStdString());
+    return fittedThumbnail(decoded);
+}
+
+void EncryptedPreview::showChosenPhoto(bool byKeyboard)
+{
+    main_.showCurrentPhoto();
+    // Space gives a full-screen main window back its place above the others.
+    if (byKeyboard) main_.takeTopPlaceBack();
+    close();
+}
+
+void EncryptedPreview::copyPhoto()
+{
+    if (!sheet().cellHit) return;
+    const std::filesystem::path photo = list().currentPath();
+    if (!fileops::photoFileExists(photo)) {
+        showOutcome(this, fileops::Outcome::NoFile);
+        return;
+    }
+    const fileops::ExportSource source = fileops::prepareExport(photo);
+    if (source.outcome != fileops::Outcome::Done) {
+        showOutcome(this, source.outcome);
+        return;
+    }
+    constexpr fileops::TargetRow Row = fileops::TargetRow::CopyFromEncryptedPreview;
+    const std::optional<fileops::ResolvedTarget> target = askForTarget(
+        this, copyDialog(),
+        {.row = Row,
+         .proposedName = fromFsPath(fileops::proposedName(Row, photo, source.plainName)),
+         .startFolder = fromFsPath(photo.parent_path()),
+         .requiredExtension = source.recordedExtension,
+         .proposalPath = source.plainName,
+         .takeFocusBack = true});
+    if (!target) return;
+    QCoreApplication::processEvents();
+    showOutcome(this, fileops::writePlainCopy(cipher::programKeyTables(), photo, target->target));
+}
+
+}  // namespace umbravue::ui

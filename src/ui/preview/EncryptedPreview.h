@@ -1,0 +1,28 @@
+#pragma once
+// The main window's preview: its encrypted photos as thumbnails, deciphered in memory only. It
+// stays above other windows and has only the close box; its copy writes a decrypted copy.
+#include "ui/preview/PreviewWindow.h"
+
+namespace umbravue::ui {
+
+class MainWindow;
+
+class EncryptedPreview : public PreviewWindow {
+    Q_OBJECT
+public:
+    explicit EncryptedPreview(MainWindow& main);
+
+    // "Копировать - C": the photo under the pointer, decrypted, under its recorded extension.
+    void copyPhoto() override;
+
+protected:
+    // A photo of another code, a damaged or a missing one gives an empty frame; bytes that do
+    // not decode end the build with the decoder's error.
+    QImage loadThumbnail(const std::filesystem::path& path) const override;
+    void showChosenPhoto(bool byKeyboard) override;
+
+private:
+    MainWindow& main_;
+};
+
+}  // namespace umbravue::ui

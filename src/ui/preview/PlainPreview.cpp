@@ -1,0 +1,103 @@
+#include "ui/preview/PlainPreview.h"
+
+#include "base/FileNames.h"
+#include "fileops/FileCommands.h"
+#include "ui/plainviewer/PlainViewer.h"
+#include "ui/preview/ThumbnailImage.h"
+#include "ui/services/OutcomeMessage.h"
+#include "ui/services/Paths.h"
+#include "ui/services/RunCommand.h"
+#include "ui/widgets/WindowLook.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace umbravue::ui {
+
+PlainPreview::PlainPreview(PlainViewer& viewer)
+    : PreviewWindow(viewer, "plainPreview", Qt::Window), viewer_(viewer)
+{
+    rotateRightAction_ =
+        addMenuItem(contextMenu(), "rotateRightAction", "Поворот вправо - G", true);
+    rotateLeftAction_ = addMenuItem(contextMenu(), "rotateLeftAction", "Поворот влево - F", true);
+    connectCommand(rotateRightAction_, &QAction::triggered, this, &PlainPreview::rotateRight);
+    connectCommand(rotateLeftAction_, &QAction::triggered, this, &PlainPreview::rotateLeft);
+    addKey({Qt::Key_G, {}, [this] {
+                pickPhotoUnderPointer();
+                rotateRight();
+            }});
+    addKey({Qt::Key_F, {}, [this] {
+                pickPhotoUnderPointer();
+                rotateLeft();
+            }});
+}
+
+QImage PlainPreview::loadThumbnail(const std::filesystem::path& path) const
+{
+    return fittedThumbnail(imaging::decodePhotoFile(fromFsPath(path), ThumbnailDecodeBox));
+}
+
+void PlainPreview::showChosenPhoto(bool)
+{
+    close();
+    viewer_.showChosenPhoto();
+}
+
+void PlainPreview::copyPhoto()
+{
+    if (!sheet().cellHit) return;
+    const std::filesystem::path photo = list().currentPath();
+    if (!fileops::photoFileExists(photo)) {
+        showOutcome(this, fileops::Outcome::NoFile);
+        return;
+    }
+    constexpr fileops::TargetRow Row = fileops::TargetRow::CopyFromPlainPreview;
+    const std::optional<fileops::ResolvedTarget> target =
+        askForTarget(this, copyDialog(),
+                     {.row = Row,
+                      .proposedName = fromFsPath(fileops::proposedName(Row, photo)),
+                      .startFolder = fromFsPath(photo.parent_path()),
+                      .requiredExtension = fileops::extensionOfPath(photo),
+                      .proposalPath = photo,
+                      .takeFocusBack = true});
+    if (!target) return;
+    showOutcome(this, fileops::copyPhoto(photo, target->target));
+}
+
+void PlainPreview::rotateRight()
+{
+    rotatePhotoInSheet(imaging::RotateDirection::Right);
+}
+
+void PlainPreview::rotateLeft()
+{
+    rotatePhotoInSheet(imaging::RotateDirection::Left);
+}
+
+std::optional<browse::CellOrigin> PlainPreview::cellOf(int position) const
+{
+    const browse::SheetLayout& layout = lastLayout_;
+    const int index = position - layout.first;
+    if (layout.cellsPerRow <= 0 || index < 0 || index >= sheet().lastPageCount) return std::nullopt;
+    const int row = index / layout.cellsPerRow;
+    const int column = index % layout.cellsPerRow;
+    return browse::CellOrigin{browse::SheetMargin + browse::CellPitch * column,
+                              browse::SheetMargin + browse::CellPitch * row};
+}
+
+void PlainPreview::rotatePhotoInSheet(imaging::RotateDirection direction)
+{
+    if (!sheet().cellHit) return;
+    const int position = list().position();
+    const std::optional<browse::CellOrigin> cell = cellOf(position);
+    if (!cell) return;
+    const std::filesystem::path photo = list().pathAt(position);
+    const std::optional<QString> mimeType =
+        imaging::rotationMimeType(QString::fromStdString(base::extensionOfPath(photo)));
+    if (!mimeType || !fileops::photoFileExists(photo)) return;
+    // A photo that cannot be turned stays as it was; its cell is drawn anew all the same.
+    imaging::rotatePhotoFile(fromFsPath(photo), direction, *mimeType);
+    redrawCell(photo, *cell);
+}
+
+}  // namespace umbravue::ui

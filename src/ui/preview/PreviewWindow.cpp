@@ -1,0 +1,379 @@
+#include "ui/preview/PreviewWindow.h"
+
+#include "base/InputFile.h"
+#include "fileops/FileCommands.h"
+#include "ui/preview/SheetView.h"
+#include "ui/services/KeyCapture.h"
+#include "ui/services/Keyboard.h"
+#include "ui/services/Paths.h"
+#include "ui/services/Pointer.h"
+#include "ui/services/Prompts.h"
+#include "ui/services/RunCommand.h"
+#include "ui/viewer/ViewerWindow.h"
+#include "ui/widgets/WindowLook.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace umbravue::ui {
+
+namespace {
+
+constexpr int LegendBarHeight = 25;
+constexpr QSize CountBoxSize(70, 25);
+const QColor LegendColor(20, 166, 173);
+// The pointer moves up only below this screen row and left only right of this column.
+constexpr int PointerTopLimit = 60;
+constexpr int PointerLeftLimit = 30;
+constexpr int PointerLimitMargin = 40;
+
+QRect screenArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags)
+    : QWidget(&viewer, flags), viewer_(viewer)
+{
+    setObjectName(objectName);
+    setWindowTitle(QStringLiteral("Предосмотр"));
+    // The viewer waits while its preview is shown.
+    setWindowModality(Qt::ApplicationModal);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(800, 600);
+    cursorLimitX_ = screenSize.width() - PointerLimitMargin;
+    cursorLimitY_ = screenSize.height() - PointerLimitMargin;
+    buildControls();
+    buildMenu();
+    buildKeys();
+    keyCapture_ = new KeyCapture(
+        this, [this](QKeyEvent& key) { return handleKey(key.key(), key.modifiers()); });
+    fitToScreen();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::buildControls()
+{
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName("scrollArea");
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(false);
+    // Always there, so the sheet's width and its columns do not change as it grows.
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fillBackground(*scrollArea_->viewport(), SheetBackground);
+    scrollArea_->viewport()->installEventFilter(this);
+
+    sheetView_ = new SheetView(scrollArea_);
+    scrollArea_->setWidget(sheetView_);
+    sheetView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sheetView_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { contextMenu_->popup(sheetView_->mapToGlobal(at)); });
+    connect(sheetView_, &SheetView::doubleClicked, this,
+            [this] { runCommand(this, [this] { showInViewer(false); }); });
+
+    legendBar_ = new QWidget(this);
+    legendBar_->setObjectName("legendBar");
+    fillBackground(*legendBar_, LegendColor);
+    countBox_ = new QWidget(legendBar_);
+    countBox_->setObjectName("countBox");
+    fillBackground(*countBox_, Qt::black);
+    countBox_->setGeometry(QRect(QPoint(0, 0), CountBoxSize));
+    countLabel_ = new QLabel(countBox_);
+    countLabel_->setObjectName("countLabel");
+    countLabel_->setGeometry(4, 0, CountBoxSize.width() - 4, CountBoxSize.height());
+    QPalette white = countLabel_->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    countLabel_->setPalette(white);
+    legendLabel_ = new QLabel(QString::fromUtf8(PreviewLegend), legendBar_);
+    legendLabel_->setObjectName("legendLabel");
+}
+
+void PreviewWindow::buildMenu()
+{
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName("contextMenu");
+    const auto item = [this](const char* name, const char* caption) {
+        return addMenuItem(*contextMenu_, name, caption, true);
+    };
+    copyAction_ = item("copyAction", "Копировать - C");
+    infoAction_ = item("infoAction", "Имя - V");
+    viewAction_ = item("viewAction", "Просмотр - Пробел");
+    exitAction_ = item("exitAction", "Выход - Enter");
+    pageForwardAction_ = item("pageForwardAction", "Загрузка вперёд - B");
+    pageBackAction_ = item("pageBackAction", "Загрузка назад - N");
+
+    // Every item acts on the photo the pointer was on when the menu opened.
+    connect(contextMenu_, &QMenu::aboutToShow, this,
+            [this] { runCommand(this, [this] { pickPhotoUnderPointer(); }); });
+    connectCommand(copyAction_, &QAction::triggered, this, &PreviewWindow::copyPhoto);
+    connectCommand(infoAction_, &QAction::triggered, this, &PreviewWindow::showPhotoInfo);
+    connect(viewAction_, &QAction::triggered, this, [this] {
+        if (sheet_.cellHit) runCommand(this, [this] { showChosenPhoto(true); });
+    });
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    connectCommand(pageForwardAction_, &QAction::triggered, this, &PreviewWindow::pageForward);
+    connectCommand(pageBackAction_, &QAction::triggered, this, &PreviewWindow::pageBack);
+}
+
+void PreviewWindow::buildKeys()
+{
+    const auto pickThen = [this](void (PreviewWindow::*command)()) {
+        return [this, command] {
+            pickPhotoUnderPointer();
+            (this->*command)();
+        };
+    };
+    keys_ = {
+        {Qt::Key_Z, {}, [this] { scrollSheetBy(-ScrollKeyStep); }},
+        {Qt::Key_X, {}, [this] { scrollSheetBy(ScrollKeyStep); }},
+        {Qt::Key_Up, {}, [this] { movePointerBy(0, -PointerStep); }},
+        {Qt::Key_Down, {}, [this] { movePointerBy(0, PointerStep); }},
+        {Qt::Key_Right, {}, [this] { movePointerBy(PointerStep, 0); }},
+        {Qt::Key_Left, {}, [this] { movePointerBy(-PointerStep, 0); }},
+        {Qt::Key_Space, {}, [this] { showInViewer(); }},
+        {Qt::Key_Return, {}, [this] { close(); }},
+        {Qt::Key_Enter, {}, [this] { close(); }},
+        {Qt::Key_C, {}, pickThen(&PreviewWindow::copyPhoto)},
+        {Qt::Key_V, {}, pickThen(&PreviewWindow::showPhotoInfo)},
+        {Qt::Key_B, [this] { return pageForwardAction_->isEnabled(); }, [this] { pageForward(); }},
+        {Qt::Key_N, [this] { return pageBackAction_->isEnabled(); }, [this] { pageBack(); }},
+    };
+}
+
+bool PreviewWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    bool taken = true;
+    runCommand(this, [&] { taken = dispatchKey(keys_, key, modifiers); });
+    return taken;
+}
+
+browse::PhotoList& PreviewWindow::list() const
+{
+    return viewer_.photoList();
+}
+
+void PreviewWindow::fitToScreen()
+{
+    setGeometry(screenArea());
+    layOut();
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void PreviewWindow::layOut()
+{
+    const int barTop = height() - LegendBarHeight;
+    scrollArea_->setGeometry(0, 0, width(), barTop);
+    legendBar_->setGeometry(0, barTop, width(), LegendBarHeight);
+    legendLabel_->setGeometry(CountBoxSize.width() + 6, 0, width() - CountBoxSize.width() - 6,
+                              LegendBarHeight);
+}
+
+int PreviewWindow::scrollBoxWidth() const
+{
+    // Worked out from the box itself: a hidden window lays its viewport out only when shown.
+    return scrollArea_->width() - scrollArea_->verticalScrollBar()->sizeHint().width();
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitToScreen();
+    // Built once the window is on screen, so the user watches the cells appear.
+    QMetaObject::invokeMethod(
+        this, [this] { runCommand(this, [this] { buildThumbnailSheet(); }); },
+        Qt::QueuedConnection);
+}
+
+void PreviewWindow::buildThumbnailSheet()
+{
+    if (sheet_.built || building_ || discarded_) return;
+    building_ = true;
+    // However the build ends, a window closed meanwhile goes afterwards.
+    struct BuildEnd {
+        PreviewWindow& window;
+        ~BuildEnd()
+        {
+            window.building_ = false;
+            if (window.closeRequested_) window.discard();
+        }
+    } end{*this};
+    fitToScreen();
+    drawSheet();
+}
+
+void PreviewWindow::drawSheet()
+{
+    // The build keeps to the list it started with.
+    const browse::PhotoList photos = list();
+    const int count = photos.count();
+    const browse::SheetLayout layout = browse::planSheetBuild(sheet_, count, scrollBoxWidth());
+    sheetPlanned(layout);
+
+    const int boxHeight = std::max(scrollArea_->height(), browse::sheetHeight(1));
+    // The bitmap holds the rows one portion can reach; the control scrolls over the whole plan.
+    const int bitmapRows = std::min(layout.rows, layout.maxRows + 1);
+    sheetView_->startSheet(scrollBoxWidth(), std::max(boxHeight, browse::sheetHeight(layout.rows)),
+                           std::max(boxHeight, browse::sheetHeight(bitmapRows)));
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    bar->setValue(0);
+
+    browse::SheetBuildHooks hooks;
+    hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
+    hooks.stopRequested = [this] { return closeRequested_ || ctrlHeld(); };
+    hooks.drawCell = [this, &photos](int position, browse::CellOrigin origin) {
+        sheetView_->drawEmptyCell(origin);
+        const std::filesystem::path path = photos.pathAt(position);
+        // A photo gone since the list was made keeps its empty frame.
+        if (fileops::photoFileExists(path)) sheetView_->drawThumbnail(origin, countedLoad(path));
+    };
+    hooks.rowDone = [bar](int) {
+        // The box follows the rows as they are drawn.
+        bar->setValue(bar->value() + browse::CellPitch);
+        QCoreApplication::processEvents();
+    };
+    const browse::SheetBuildResult result = browse::runSheetBuild(sheet_, layout, hooks);
+    sheetView_->setControlHeight(std::max(boxHeight, result.surfaceHeight));
+    countLabel_->setText(QString::fromStdString(browse::sheetCountLabel(sheet_, count)));
+}
+
+QImage PreviewWindow::countedLoad(const std::filesystem::path& path)
+{
+    ++thumbnailLoads_;
+    return loadThumbnail(path);
+}
+
+void PreviewWindow::redrawCell(const std::filesystem::path& path, browse::CellOrigin origin)
+{
+    sheetView_->drawEmptyCell(origin);
+    sheetView_->drawThumbnail(origin, countedLoad(path));
+    QCoreApplication::processEvents();
+}
+
+void PreviewWindow::pageForward()
+{
+    // A build inside a running build would draw two sheets into one.
+    if (building_) return;
+    if (browse::pageForward(sheet_, list().count())) buildThumbnailSheet();
+}
+
+void PreviewWindow::pageBack()
+{
+    if (building_) return;
+    if (browse::pageBack(sheet_, list().count())) buildThumbnailSheet();
+}
+
+bool PreviewWindow::pickPhotoUnderPointer()
+{
+    sheet_.cellHit = false;
+    QCoreApplication::processEvents();
+    const QPoint at = scrollArea_->viewport()->mapFromGlobal(pointerPosition());
+    const int count = list().count();
+    const std::optional<int> position = browse::hitTestCell(
+        sheet_, count, at.x(), at.y(), scrollArea_->verticalScrollBar()->value());
+    if (!position || *position < 0 || *position >= count) return false;
+    if (!fileops::photoFileExists(list().pathAt(*position))) return false;
+    sheet_.cellHit = true;
+    list().setPosition(*position);
+    return true;
+}
+
+void PreviewWindow::showInViewer(bool byKeyboard)
+{
+    if (pickPhotoUnderPointer()) showChosenPhoto(byKeyboard);
+}
+
+void PreviewWindow::showPhotoInfo()
+{
+    if (!sheet_.cellHit) return;
+    const std::filesystem::path path = list().currentPath();
+    const std::uint64_t size = base::InputFile(path).size();
+    QString folder = fromFsPath(path.parent_path());
+    if (!folder.endsWith(u'/')) folder += u'/';
+    const QStringList lines{folder, fromFsPath(path.filename()),
+                            QString::number(size / 1000) + QStringLiteral(" КБ"),
+                            QString::number(list().position())};
+    prompts().showMessage(this, lines.join(u'\n'));
+}
+
+void PreviewWindow::scrollSheetBy(int dy)
+{
+    if (!scrollArea_->hasFocus()) scrollArea_->setFocus();
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    bar->setValue(bar->value() + dy);
+}
+
+void PreviewWindow::movePointerBy(int dx, int dy)
+{
+    const QPoint at = pointerPosition();
+    const bool free = (dy < 0 && at.y() > PointerTopLimit) || (dy > 0 && at.y() < cursorLimitY_) ||
+                      (dx > 0 && at.x() < cursorLimitX_) || (dx < 0 && at.x() > PointerLeftLimit);
+    if (free) movePointerTo(at + QPoint(dx, dy));
+}
+
+void PreviewWindow::discardSheet()
+{
+    sheetView_->clear(scrollArea_->height());
+    sheet_.built = false;
+    // A hidden window gets no close event: it goes here.
+    hide();
+    discard();
+}
+
+void PreviewWindow::discard()
+{
+    discarded_ = true;
+    deleteLater();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (building_) {
+        // The build stops before its next cell; the window goes when it has ended.
+        closeRequested_ = true;
+        return;
+    }
+    // A built sheet stays for the next opening, with its scroll position.
+    if (sheet_.built) return;
+    discard();
+}
+
+void PreviewWindow::wheelEvent(QWheelEvent* event)
+{
+    const int turn = event->angleDelta().y();
+    // One step per message, whatever the size of the turn; away from the user scrolls up.
+    if (turn != 0) scrollSheetBy(turn > 0 ? -WheelStep : WheelStep);
+    event->accept();
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace umbravue::ui

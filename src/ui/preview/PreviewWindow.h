@@ -1,0 +1,141 @@
+#pragma once
+// What the two preview windows "Предосмотр" share: the thumbnail sheet of the viewer's list in
+// a scroll box, built cell by cell when the window is shown, stopped with Ctrl and paged with B
+// and N; the bottom bar with its legend and the black count box; the pop-up menu and the
+// keyboard map; picking the photo under the pointer, showing it in the viewer, its name and
+// size. EncryptedPreview and PlainPreview add how one photo's thumbnail is read, their copy
+// command and how the viewer shows the chosen photo.
+//
+// A built sheet is kept when the window closes (the window is only hidden, with its scroll
+// position); an unbuilt one goes with the window. The viewer discards the sheet when it opens
+// another folder.
+#include "browse/PhotoList.h"
+#include "browse/ThumbnailSheet.h"
+#include "ui/services/SaveTarget.h"
+#include "ui/viewer/ViewerKeyMap.h"
+
+#include <QImage>
+#include <QWidget>
+#include <filesystem>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+
+namespace umbravue::ui {
+
+class KeyCapture;
+class SheetView;
+class ViewerWindow;
+
+inline constexpr const char* PreviewLegend =
+    "Просмотр - Пробел, Курсор - Стрелка, Полоса прокрутки - Z, X, Выход - Enter, Копировать - "
+    "C, Имя - V, Остановить загрузку - Ctrl, Загрузка вперёд - B, Загрузка назад - N ";
+
+// Pixels the arrow keys move the pointer, Z and X scroll the sheet, and one wheel message
+// scrolls it.
+inline constexpr int PointerStep = 5;
+inline constexpr int ScrollKeyStep = 10;
+inline constexpr int WheelStep = 8;
+
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    ~PreviewWindow() override;
+
+    const browse::ThumbnailSheet& sheet() const { return sheet_; }
+    SheetView* sheetView() const { return sheetView_; }
+    bool building() const { return building_; }
+    // How many thumbnails were read from their files; redraws of a kept sheet read none.
+    int thumbnailLoads() const { return thumbnailLoads_; }
+    // Closed with its sheet unbuilt: the window is on its way out and is not shown again.
+    bool discarded() const { return discarded_; }
+
+    // Draws up to one portion of the list, cell by cell; nothing while the sheet is built.
+    void buildThumbnailSheet();
+    void pageForward();  // B: the next portion
+    void pageBack();     // N: the portion before
+    // The hit test at the pointer: on a photo whose file exists, it becomes the viewer's
+    // current photo. True on a hit.
+    bool pickPhotoUnderPointer();
+    // The photo under the pointer in the viewer, the preview closed (Space, double-click).
+    void showInViewer(bool byKeyboard = true);
+    virtual void copyPhoto() = 0;  // "Копировать - C"
+    void showPhotoInfo();          // "Имя - V": folder, name, size and position
+    void scrollSheetBy(int dy);    // Z, X
+    void movePointerBy(int dx, int dy);
+    // The viewer opened another folder: the sheet is cleared and the window goes.
+    void discardSheet();
+
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // Limits of the pointer moves of the arrow keys, in screen pixels.
+    int cursorLimitX() const { return cursorLimitX_; }
+    int cursorLimitY() const { return cursorLimitY_; }
+
+protected:
+    PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags);
+
+    // One photo's thumbnail fitted for its cell; a null image leaves the frame empty. Throws
+    // when the error must end the build.
+    virtual QImage loadThumbnail(const std::filesystem::path& path) const = 0;
+    // The layout a build is about to draw.
+    virtual void sheetPlanned(const browse::SheetLayout&) {}
+    // After a hit: the viewer shows its current photo and the preview closes. byKeyboard is
+    // false for a double-click.
+    virtual void showChosenPhoto(bool byKeyboard) = 0;
+
+    browse::PhotoList& list() const;
+    browse::ThumbnailSheet& sheetState() { return sheet_; }
+    QMenu& contextMenu() const { return *contextMenu_; }
+    void addKey(KeyBinding binding) { keys_.push_back(std::move(binding)); }
+    WindowSaveDialog& copyDialog() { return copyDialog_; }
+    // The cell at origin drawn anew from its photo's file.
+    void redrawCell(const std::filesystem::path& path, browse::CellOrigin origin);
+    QImage countedLoad(const std::filesystem::path& path);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void buildKeys();
+    void fitToScreen();
+    void layOut();
+    void resizeEvent(QResizeEvent* event) override;
+    void drawSheet();
+    void discard();  // the window goes once control is back in the event loop
+    int scrollBoxWidth() const;
+
+    ViewerWindow& viewer_;
+    QScrollArea* scrollArea_ = nullptr;
+    SheetView* sheetView_ = nullptr;
+    QWidget* legendBar_ = nullptr;
+    QLabel* legendLabel_ = nullptr;
+    QWidget* countBox_ = nullptr;
+    QLabel* countLabel_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* infoAction_ = nullptr;
+    QAction* viewAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* pageForwardAction_ = nullptr;
+    QAction* pageBackAction_ = nullptr;
+    KeyCapture* keyCapture_ = nullptr;
+    KeyMap keys_;
+    WindowSaveDialog copyDialog_;
+
+    browse::ThumbnailSheet sheet_;
+    int cursorLimitX_ = 0;
+    int cursorLimitY_ = 0;
+    bool building_ = false;
+    bool closeRequested_ = false;  // closed during a build: the build stops, the window goes
+    bool discarded_ = false;
+    int thumbnailLoads_ = 0;
+};
+
+}  // namespace umbravue::ui

@@ -1,0 +1,46 @@
+#pragma once
+// The drawing surface of a preview's thumbnail sheet: a bitmap of rounded frames and
+// thumbnails in the sheet's colours, shown in the preview's scroll box. The control's height
+// sets how far the box scrolls; the bitmap holds the rows a build can draw, and whatever lies
+// below it shows the background colour.
+#include "browse/ThumbnailSheet.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace umbravue::ui {
+
+inline const QColor SheetBackground(204, 230, 230);
+inline const QColor SheetFrameColor(20, 166, 173);
+
+class SheetView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SheetView(QWidget* parent);
+
+    // A blank sheet as wide as the scroll box, scrolling over controlHeight, with a bitmap
+    // bitmapHeight high.
+    void startSheet(int width, int controlHeight, int bitmapHeight);
+    void setControlHeight(int height);
+    // The background and the empty frame of a cell whose frame starts at origin.
+    void drawEmptyCell(browse::CellOrigin origin);
+    // A thumbnail fitted into the frame at origin; a null image leaves the frame empty.
+    void drawThumbnail(browse::CellOrigin origin, const QImage& thumbnail);
+    // Back to a blank surface as high as the control was made at first.
+    void clear(int height);
+
+    const QImage& bitmap() const { return bitmap_; }
+
+signals:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage bitmap_;
+};
+
+}  // namespace umbravue::ui

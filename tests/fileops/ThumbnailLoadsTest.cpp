@@ -1,0 +1,234 @@
+#include "fileops/ThumbnailLoads.h"
+
+#include "FileopsTestSupport.h"
+#include "base/FileError.h"
+#include "browse/ThumbnailSheet.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "imaging/PhotoEncoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace umbravue::fileops {
+namespace {
+
+using namespace testing;
+
+// Four flat quarters (red, green / blue, white): flat areas survive lossy formats, unequal
+// sides show any transposition.
+QImage quarterPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int halfW = width / 2, halfH = height / 2;
+    painter.fillRect(0, 0, halfW, halfH, Qt::red);
+    painter.fillRect(halfW, 0, width - halfW, halfH, Qt::green);
+    painter.fillRect(0, halfH, halfW, height - halfH, Qt::blue);
+    painter.fillRect(halfW, halfH, width - halfW, height - halfH, Qt::white);
+    return image;
+}
+
+Bytes encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    if (QByteArrayView(format) == "gif") {
+        if (!imaging::encodePhoto(image, imaging::EncoderId::Gif, std::nullopt, &bytes).ok())
+            throw std::logic_error("no GIF of the test photo");
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format, 95)) throw std::logic_error("Qt cannot encode the photo");
+    }
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes fixture(const char* name)
+{
+    QFile file(QStringLiteral(UMBRAVUE_FIXTURES_DIR "/imaging/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) throw std::logic_error("fixture missing");
+    const QByteArray bytes = file.readAll();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+bool colourNear(const QImage& image, int x, int y, QColor expected)
+{
+    const QColor got = image.pixelColor(x, y);
+    return std::abs(got.red() - expected.red()) <= 40 &&
+           std::abs(got.green() - expected.green()) <= 40 &&
+           std::abs(got.blue() - expected.blue()) <= 40;
+}
+
+struct PhotoCase {
+    const char* name;
+    Bytes bytes;
+    QSize size;     // the photo's size
+    bool quarters;  // shows quarterPhoto(); else the metafiles' red rectangle on white
+};
+
+std::vector<PhotoCase> photoCases()
+{
+    const QImage wide = quarterPhoto(60, 40);
+    return {
+        {"photo.jpg", encoded(wide, "jpeg"), {60, 40}, true},
+        // Larger than the box: shrunk while decoded. 4 : 3 fits to 206 × 154.5, halves to even.
+        {"large.jpg", encoded(quarterPhoto(1600, 1200), "jpeg"), {1600, 1200}, true},
+        {"tall.jpg", encoded(quarterPhoto(400, 600), "jpeg"), {400, 600}, true},
+        {"photo.png", encoded(wide, "png"), {60, 40}, true},
+        {"square.png", encoded(quarterPhoto(10, 10), "png"), {10, 10}, true},
+        {"photo.bmp", encoded(wide, "bmp"), {60, 40}, true},
+        {"photo.gif", encoded(wide, "gif"), {60, 40}, true},
+        {"photo.tif", encoded(wide, "tiff"), {60, 40}, true},
+        {"photo.ico", encoded(wide, "ico"), {60, 40}, true},
+        {"rect.wmf", fixture("rect.wmf"), {96, 72}, false},
+        {"rect.emf", fixture("rect.emf"), {96, 72}, false},
+    };
+}
+
+void expectPicture(const QImage& thumbnail, const PhotoCase& photo)
+{
+    const int w = thumbnail.width(), h = thumbnail.height();
+    if (photo.quarters) {
+        EXPECT_TRUE(colourNear(thumbnail, w / 4, h / 4, Qt::red)) << photo.name;
+        EXPECT_TRUE(colourNear(thumbnail, 3 * w / 4, h / 4, Qt::green)) << photo.name;
+        EXPECT_TRUE(colourNear(thumbnail, w / 4, 3 * h / 4, Qt::blue)) << photo.name;
+        EXPECT_TRUE(colourNear(thumbnail, 3 * w / 4, 3 * h / 4, Qt::white)) << photo.name;
+    } else {
+        // The rectangle spans (10, 20)–(60, 50) of 96 × 72.
+        EXPECT_TRUE(colourNear(thumbnail, 35 * w / 96, 35 * h / 72, Qt::red)) << photo.name;
+        EXPECT_TRUE(colourNear(thumbnail, 80 * w / 96, 60 * h / 72, Qt::white)) << photo.name;
+    }
+}
+
+class ThumbnailLoads : public ::testing::Test {
+protected:
+    std::filesystem::path write(const std::string& name, const Bytes& bytes)
+    {
+        writeBytes(folder / name, bytes);
+        return folder / name;
+    }
+    std::filesystem::path encrypt(const cipher::KeyTables& under, const std::string& name,
+                                  const Bytes& bytes)
+    {
+        const std::filesystem::path plain = write("plain-" + name, bytes);
+        const std::filesystem::path target = folder / (name + ".zelt");
+        cipher::encryptPhotoFile(under, plain, target, ".jpg");
+        return target;
+    }
+
+    TempFolder folder;
+    cipher::KeyTables keys = keysFor(u"мой код 1");
+};
+
+TEST_F(ThumbnailLoads, EveryFormatFillsItsCellsFit)
+{
+    for (const PhotoCase& photo : photoCases()) {
+        const QImage thumbnail = loadPlainThumbnail(write(photo.name, photo.bytes).string());
+        const browse::ThumbnailFit fit =
+            browse::fitThumbnail(photo.size.width(), photo.size.height());
+        ASSERT_EQ(thumbnail.size(), QSize(fit.width, fit.height)) << photo.name;
+        expectPicture(thumbnail, photo);
+    }
+}
+
+TEST_F(ThumbnailLoads, EncryptedPhotoGivesThePlainOriginalsThumbnail)
+{
+    for (const PhotoCase& photo : photoCases()) {
+        const QImage plain = loadPlainThumbnail(write(photo.name, photo.bytes).string());
+        const QImage decrypted =
+            loadEncryptedThumbnail(encrypt(keys, photo.name, photo.bytes).string(), keys);
+        EXPECT_EQ(decrypted, plain) << photo.name;
+    }
+}
+
+// Each error as opening the photo reports it: the system's reason for the file, the decoder's
+// for its bytes, the cipher's verdict for its header.
+TEST_F(ThumbnailLoads, FailuresThrowWhatOpeningReports)
+{
+    const Bytes junk = patternBytes(5000, 7);
+    const std::filesystem::path missing = folder / "gone.jpg";
+    const std::filesystem::path subfolder = folder / "sub.jpg";
+    std::filesystem::create_directory(subfolder);
+    const std::filesystem::path junkFile = write("junk.jpg", junk);
+    const std::filesystem::path encryptedJunk = encrypt(keys, "junk", junk);
+    const std::filesystem::path otherCode =
+        encrypt(keysFor(u"another code"), "other", encoded(quarterPhoto(60, 40), "png"));
+    const std::filesystem::path shortFile = write("short.zelt", Bytes(10, 1));
+
+    auto fileError = [](const std::function<void()>& load) -> std::error_code {
+        try {
+            load();
+        } catch (const base::FileError& error) {
+            return error.code();
+        }
+        return {};
+    };
+    const std::error_code noSuchFile = std::make_error_code(std::errc::no_such_file_or_directory);
+    EXPECT_EQ(fileError([&] { loadPlainThumbnail(missing.string()); }), noSuchFile);
+    EXPECT_EQ(fileError([&] { loadEncryptedThumbnail(missing.string(), keys); }), noSuchFile);
+    EXPECT_EQ(fileError([&] { loadPlainThumbnail(subfolder.string()); }),
+              make_error_code(base::FileFault::NotRegularFile));
+    EXPECT_EQ(fileError([&] { loadEncryptedThumbnail(subfolder.string(), keys); }),
+              make_error_code(base::FileFault::NotRegularFile));
+
+    for (const auto& load : std::vector<std::function<void()>>{
+             [&] { loadPlainThumbnail(junkFile.string()); },
+             [&] { loadEncryptedThumbnail(encryptedJunk.string(), keys); }}) {
+        try {
+            load();
+            ADD_FAILURE() << "junk bytes gave a thumbnail";
+        } catch (const UndecodablePhoto& error) {
+            EXPECT_NE(std::string(error.what()).find("Формат изображения не распознан"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+
+    for (const auto& [path, result] :
+         std::vector<std::pair<std::filesystem::path, cipher::ReadResult>>{
+             {otherCode, cipher::ReadResult::WrongCode},
+             {shortFile, cipher::ReadResult::Damaged}}) {
+        try {
+            loadEncryptedThumbnail(path.string(), keys);
+            ADD_FAILURE() << path << " gave a thumbnail";
+        } catch (const EncryptedPhotoNotShown& error) {
+            EXPECT_EQ(error.result(), result) << path;
+        }
+    }
+}
+
+// The preview loads on several threads at once: every format, loaded over and over by four
+// threads together, gives the thumbnail a single load gives.
+TEST_F(ThumbnailLoads, LoadsOnSeveralThreadsAtOnceAgree)
+{
+    std::vector<std::filesystem::path> plain, encrypted;
+    std::vector<QImage> expected;
+    for (const PhotoCase& photo : photoCases()) {
+        plain.push_back(write(photo.name, photo.bytes));
+        encrypted.push_back(encrypt(keys, photo.name, photo.bytes));
+        expected.push_back(loadPlainThumbnail(plain.back().string()));
+    }
+    std::vector<std::future<int>> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.push_back(std::async(std::launch::async, [&, t] {
+            int mismatches = 0;
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = 0; i < plain.size(); ++i) {
+                    const std::size_t k = (i + std::size_t(t) * 3) % plain.size();
+                    const QImage got = (round + t) % 2
+                                           ? loadEncryptedThumbnail(encrypted[k].string(), keys)
+                                           : loadPlainThumbnail(plain[k].string());
+                    mismatches += got != expected[k];
+                }
+            return mismatches;
+        }));
+    for (auto& thread : threads) EXPECT_EQ(thread.get(), 0);
+}
+
+}  // namespace
+}  // namespace umbravue::fileops
