@@ -3,10 +3,12 @@
 #include "base/FileError.h"
 #include "base/InputFile.h"
 #include "browse/ThumbnailSheet.h"
+#include "cipher/EncryptedPhotoReader.h"
+#include "fileops/EncryptedPhotoDevice.h"
+#include "fileops/FileMessages.h"
 #include "imaging/PhotoDecoder.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
+#include <QIODevice>
 
 namespace umbravue::fileops {
 namespace {
@@ -27,13 +29,43 @@ std::string notShownText(const std::filesystem::path& path, cipher::ReadResult r
     throw base::FileError(path, std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
+// A plain photo file as a random-access device, read where the decoder reads: a JPEG larger
+// than its thumbnail streams through the decoder and is never whole in memory.
+class PlainFileDevice : public QIODevice {
+public:
+    explicit PlainFileDevice(base::InputFile& file) : file_(file), size_(qint64(file.size()))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        // The decoder underneath is C code: no exception may pass through it.
+        try {
+            return qint64(file_.readAt(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize),
+                                       std::uint64_t(pos())));
+        } catch (const std::exception& error) {
+            setErrorString(QString::fromStdString(errorText(error)));
+            return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    base::InputFile& file_;
+    qint64 size_;
+};
+
 // The decoder shrinks to the 206 x 206 box while it decodes (a JPEG at the smallest of
 // libjpeg's scales that still covers it); the last smooth step gives the cell's exact size,
 // which may differ from the decoder's fit by a pixel and is larger for a small photo.
-QImage thumbnailOf(QByteArrayView bytes, const std::filesystem::path& path)
+QImage thumbnailOf(QIODevice& device, const std::filesystem::path& path)
 {
     const QSize box(browse::ThumbnailBox, browse::ThumbnailBox);
-    imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(bytes, box);
+    imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, box);
     if (!decoded.ok()) throw UndecodablePhoto(path, decoded.error.toStdString());
     const browse::ThumbnailFit fit =
         browse::fitThumbnail(decoded.fullSize.width(), decoded.fullSize.height());
@@ -54,28 +86,26 @@ QImage loadPlainThumbnail(const std::string& path)
 {
     base::InputFile file(path);  // throws the system's reason: no such file, no permission
     if (!file.isRegular()) throwNoPhotoFile(path);
-    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
-    file.readExactly(reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size()));
-    return thumbnailOf(bytes, path);
+    PlainFileDevice device(file);
+    return thumbnailOf(device, path);
 }
 
 QImage loadEncryptedThumbnail(const std::string& path, const cipher::KeyTables& keys)
 {
-    // Deciphered into wiping memory; the bytes are decoded in place and wiped when `photo`
-    // goes, so nothing decrypted outlives the thumbnail's making.
-    const cipher::EncryptedPhoto photo = cipher::readEncryptedPhoto(keys, path);
-    switch (photo.result) {
+    // Deciphered piece by piece as the decoder reads: only one piece is plain at a time, it is
+    // wiped as the reader moves on, and nothing decrypted is written anywhere.
+    cipher::EncryptedPhotoReader reader(keys, path);
+    switch (reader.result()) {
     case cipher::ReadResult::Missing:
         throwNoPhotoFile(path);
     case cipher::ReadResult::WrongCode:
     case cipher::ReadResult::Damaged:
-        throw EncryptedPhotoNotShown(path, photo.result);
+        throw EncryptedPhotoNotShown(path, reader.result());
     case cipher::ReadResult::Ok:
         break;
     }
-    return thumbnailOf(QByteArrayView(reinterpret_cast<const char*>(photo.bytes.data()),
-                                      qsizetype(photo.bytes.size())),
-                       path);
+    EncryptedPhotoDevice device(reader);
+    return thumbnailOf(device, path);
 }
 
 }  // namespace umbravue::fileops

@@ -1,6 +1,7 @@
 #pragma once
-// The thumbnails of the preview windows' sheet: a photo read whole, deciphered in memory when
-// it is encrypted, decoded shrinking on load and scaled to the exact size of its cell.
+// The thumbnails of the preview windows' sheet: a photo read as the decoder goes, deciphered
+// piece by piece in memory when it is encrypted, decoded shrinking on load and scaled to the
+// exact size of its cell.
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
 #include "fileops/DecryptedExport.h"  // UndecodablePhoto
@@ -32,8 +33,8 @@ private:
 //
 // The errors in detail: base::FileError (no such file, a folder or device in its place, a
 // file that cannot be opened or read), UndecodablePhoto (bytes that are no photo), and for an
-// encrypted photo EncryptedPhotoNotShown. The decrypted bytes stay in memory, are never
-// written anywhere and are wiped once decoded. The key tables are only read; they must not
+// encrypted photo EncryptedPhotoNotShown. The decrypted bytes stay in memory, one piece at a
+// time, are never written anywhere and are wiped as the reader moves on. The key tables are only read; they must not
 // change while loads run.
 QImage loadPlainThumbnail(const std::string& path);
 QImage loadEncryptedThumbnail(const std::string& path, const cipher::KeyTables& keys);

@@ -6,11 +6,11 @@
 #include "browse/Extensions.h"
 #include "cipher/EncryptedPhotoReader.h"
 #include "cipher/KeyTables.h"
+#include "fileops/EncryptedPhotoDevice.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/desktop/UserActivity.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/HelpWindow.h"
-#include "ui/main/EncryptedPhotoDevice.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/preview/EncryptedPreview.h"
 #include "ui/services/Paths.h"
@@ -175,7 +175,7 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    EncryptedPhotoDevice device(reader);
+    fileops::EncryptedPhotoDevice device(reader);
     imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, photoDecodeBound());
     const QString path = fromFsPath(list.currentPath());
     if (!decoded.ok()) throw photoNotShown(path, decoded.error);

@@ -1,12 +1,10 @@
 #include "ui/preview/EncryptedPreview.h"
 
-#include "cipher/EncryptedPhotoReader.h"
 #include "cipher/KeyTables.h"
 #include "fileops/DecryptedExport.h"
 #include "fileops/FileCommands.h"
-#include "ui/main/EncryptedPhotoDevice.h"
+#include "fileops/ThumbnailLoads.h"
 #include "ui/main/MainWindow.h"
-#include "ui/preview/ThumbnailImage.h"
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/Paths.h"
 
@@ -22,14 +20,14 @@ EncryptedPreview::EncryptedPreview(MainWindow& main)
 {
 }
 
-QImage EncryptedPreview::loadThumbnail(const std::filesystem::path& path) const
+QImage EncryptedPreview::loadThumbnail(const std::string& path) const
 {
-    cipher::EncryptedPhotoReader reader(cipher::programKeyTables(), path);
-    if (reader.result() != cipher::ReadResult::Ok) return {};
-    EncryptedPhotoDevice device(reader);
-    const imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, ThumbnailDecodeBox);
-    if (!decoded.ok()) throw fileops::UndecodablePhoto(path, decoded.error.toStdString());
-    return fittedThumbnail(decoded);
+    // The key tables do not change while a preview is shown: the code window cannot open.
+    try {
+        return fileops::loadEncryptedThumbnail(path, cipher::programKeyTables());
+    } catch (const fileops::EncryptedPhotoNotShown&) {
+        return {};  // another code, or a damaged header
+    }
 }
 
 void EncryptedPreview::showChosenPhoto(bool byKeyboard)

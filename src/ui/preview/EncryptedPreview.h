@@ -18,7 +18,7 @@ public:
 protected:
     // A photo of another code, a damaged or a missing one gives an empty frame; bytes that do
     // not decode end the build with the decoder's error.
-    QImage loadThumbnail(const std::filesystem::path& path) const override;
+    QImage loadThumbnail(const std::string& path) const override;
     void showChosenPhoto(bool byKeyboard) override;
 
 private:

@@ -1,9 +1,10 @@
 #include "ui/preview/PlainPreview.h"
 
+#include "base/FileError.h"
 #include "base/FileNames.h"
 #include "fileops/FileCommands.h"
+#include "fileops/ThumbnailLoads.h"
 #include "ui/plainviewer/PlainViewer.h"
-#include "ui/preview/ThumbnailImage.h"
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/Paths.h"
 #include "ui/services/RunCommand.h"
@@ -32,9 +33,16 @@ PlainPreview::PlainPreview(PlainViewer& viewer)
             }});
 }
 
-QImage PlainPreview::loadThumbnail(const std::filesystem::path& path) const
+QImage PlainPreview::loadThumbnail(const std::string& path) const
 {
-    return fittedThumbnail(imaging::decodePhotoFile(fromFsPath(path), ThumbnailDecodeBox));
+    // A photo that cannot be read or decoded keeps its empty frame.
+    try {
+        return fileops::loadPlainThumbnail(path);
+    } catch (const base::FileError&) {
+        return {};
+    } catch (const fileops::UndecodablePhoto&) {
+        return {};
+    }
 }
 
 void PlainPreview::showChosenPhoto(bool)

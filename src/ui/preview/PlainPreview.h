@@ -27,7 +27,7 @@ public:
 
 protected:
     // A photo that does not decode gives an empty frame.
-    QImage loadThumbnail(const std::filesystem::path& path) const override;
+    QImage loadThumbnail(const std::string& path) const override;
     void sheetPlanned(const browse::SheetLayout& layout) override { lastLayout_ = layout; }
     void showChosenPhoto(bool byKeyboard) override;
 

@@ -2,6 +2,7 @@
 
 #include "base/InputFile.h"
 #include "fileops/FileCommands.h"
+#include "imaging/ThumbnailPrefetch.h"
 #include "ui/preview/SheetView.h"
 #include "ui/services/KeyCapture.h"
 #include "ui/services/Keyboard.h"
@@ -238,14 +239,26 @@ void PreviewWindow::drawSheet()
     QScrollBar* bar = scrollArea_->verticalScrollBar();
     bar->setValue(0);
 
+    // The photos of this build are read and decoded ahead on worker threads while the cells
+    // are drawn one by one in list order; what is loaded beyond a stop is dropped.
+    const int end = layout.first + std::min(layout.total, layout.maxRows * layout.cellsPerRow);
+    imaging::ThumbnailPrefetch prefetch(layout.first, end, [this, &photos](int position) {
+        return loadThumbnail(photos.pathAt(position));
+    });
+    const auto pump = [] { QCoreApplication::processEvents(); };
+
     browse::SheetBuildHooks hooks;
-    hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
+    hooks.pumpEvents = pump;
     hooks.stopRequested = [this] { return closeRequested_ || ctrlHeld(); };
-    hooks.drawCell = [this, &photos](int position, browse::CellOrigin origin) {
+    hooks.drawCell = [&](int position, browse::CellOrigin origin) {
         sheetView_->drawEmptyCell(origin);
-        const std::filesystem::path path = photos.pathAt(position);
+        imaging::LoadedThumbnail loaded = prefetch.take(position, pump);
+        ++thumbnailLoads_;
         // A photo gone since the list was made keeps its empty frame.
-        if (fileops::photoFileExists(path)) sheetView_->drawThumbnail(origin, countedLoad(path));
+        if (!fileops::photoFileExists(photos.pathAt(position))) return;
+        // Its error ends the build at this cell.
+        if (loaded.error) std::rethrow_exception(loaded.error);
+        sheetView_->drawThumbnail(origin, loaded.image);
     };
     hooks.rowDone = [bar](int) {
         // The box follows the rows as they are drawn.
@@ -260,7 +273,7 @@ void PreviewWindow::drawSheet()
 QImage PreviewWindow::countedLoad(const std::filesystem::path& path)
 {
     ++thumbnailLoads_;
-    return loadThumbnail(path);
+    return loadThumbnail(path.string());
 }
 
 void PreviewWindow::redrawCell(const std::filesystem::path& path, browse::CellOrigin origin)

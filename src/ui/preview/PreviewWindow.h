@@ -47,7 +47,7 @@ public:
     const browse::ThumbnailSheet& sheet() const { return sheet_; }
     SheetView* sheetView() const { return sheetView_; }
     bool building() const { return building_; }
-    // How many thumbnails were read from their files; redraws of a kept sheet read none.
+    // How many thumbnails were drawn from their files; showing a kept sheet again draws none.
     int thumbnailLoads() const { return thumbnailLoads_; }
     // Closed with its sheet unbuilt: the window is on its way out and is not shown again.
     bool discarded() const { return discarded_; }
@@ -78,8 +78,9 @@ protected:
     PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags);
 
     // One photo's thumbnail fitted for its cell; a null image leaves the frame empty. Throws
-    // when the error must end the build.
-    virtual QImage loadThumbnail(const std::filesystem::path& path) const = 0;
+    // when the error must end the build. Runs on worker threads while a sheet builds, several
+    // at once.
+    virtual QImage loadThumbnail(const std::string& path) const = 0;
     // The layout a build is about to draw.
     virtual void sheetPlanned(const browse::SheetLayout&) {}
     // After a hit: the viewer shows its current photo and the preview closes. byKeyboard is

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace umbravue::ui;
 using namespace viewer_test;
@@ -146,6 +147,35 @@ TEST_F(EncryptedPreviewFixture, CopyWritesThePhotoDecryptedUnderItsRecordedExten
     const qint64 size = QFileInfo(photo("IMG_7.zelt")).size();
     EXPECT_EQ(script.messages()[0],
               folder.path() + "/\nIMG_7.zelt\n" + QString::number(size / 1000) + " КБ\n0");
+}
+
+TEST_F(EncryptedPreviewFixture, AFullScreenMainWindowGetsItsPlaceOnTopBackWithSpaceOnly)
+{
+    for (int i = 0; i < 3; ++i) encrypt(photo(QString("a%1.zelt").arg(i)), pngBytes(Colors[i]));
+    open("a0.zelt");
+    window.show();
+    window.toggleFullScreen();
+    ASSERT_TRUE(window.inFullScreen());
+    const auto onTop = [this] { return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    ASSERT_TRUE(onTop());
+
+    // The preview comes in front of the full-screen window; a double-click leaves it there.
+    EncryptedPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(onTop());
+    pointer.moveTo(cellOnScreen(*preview, 1));
+    QTest::mouseDClick(preview->sheetView(), Qt::LeftButton, {},
+                       preview->sheetView()->mapFromGlobal(pointer.position()));
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(window.photoList().position(), 1);
+    EXPECT_FALSE(onTop());
+
+    openPreview();
+    pointer.moveTo(cellOnScreen(*preview, 2));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), photo("a2.zelt"));
+    EXPECT_TRUE(onTop());
+    EXPECT_TRUE(window.inFullScreen());
 }
 
 }  // namespace

@@ -209,6 +209,34 @@ TEST_F(PlainPreviewFixture, ShortListsDoNotPage)
     EXPECT_EQ(preview->thumbnailLoads(), loads);
 }
 
+TEST_F(PlainPreviewFixture, ListsOfOneAndOfTenThousandPhotos)
+{
+    writePhotos(1);
+    open("p000.png");
+    PlainPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(countLabel(preview), "1-0");
+    EXPECT_TRUE(near(cellMiddle(*preview, 0), Palette[0]));
+    EXPECT_EQ(cellMiddle(*preview, 1), SheetBackground);
+
+    // Ten thousand files that are no pictures: one portion of empty frames, paged on.
+    for (int i = 1; i < 10000; ++i) {
+        QFile empty(photo(QString("q%1.png").arg(i, 5, 10, QChar('0'))));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    open("p000.png");
+    preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    const int portion = preview->sheet().portionCells;
+    EXPECT_EQ(countLabel(preview), QString("10000-%1").arg(10000 - portion));
+    EXPECT_EQ(preview->thumbnailLoads(), portion);
+    EXPECT_EQ(preview->sheetView()->height(),
+              umbravue::browse::sheetHeight(84 / preview->sheet().columns + 1));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_B, Qt::NoModifier));
+    EXPECT_EQ(countLabel(preview), QString("10000-%1").arg(10000 - 2 * portion));
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
 TEST_F(PlainPreviewFixture, CtrlStopsTheBuildAndTheSheetIsKeptUntilAnotherFolderOpens)
 {
     writePhotos(50, QSize(4, 4));

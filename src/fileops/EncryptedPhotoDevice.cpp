@@ -1,11 +1,11 @@
-#include "ui/main/EncryptedPhotoDevice.h"
+#include "fileops/EncryptedPhotoDevice.h"
 
 #include "fileops/FileMessages.h"
 
 #include <exception>
 #include <span>
 
-namespace umbravue::ui {
+namespace umbravue::fileops {
 
 EncryptedPhotoDevice::EncryptedPhotoDevice(cipher::EncryptedPhotoReader& reader) : reader_(reader)
 {
@@ -32,9 +32,9 @@ qint64 EncryptedPhotoDevice::readData(char* data, qint64 maxSize)
         return qint64(
             reader_.read(std::span(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize))));
     } catch (const std::exception& error) {
-        setErrorString(QString::fromStdString(fileops::errorText(error)));
+        setErrorString(QString::fromStdString(errorText(error)));
         return -1;
     }
 }
 
-}  // namespace umbravue::ui
+}  // namespace umbravue::fileops

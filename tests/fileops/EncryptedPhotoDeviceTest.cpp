@@ -1,8 +1,12 @@
-#include "ui/main/EncryptedPhotoDevice.h"
-#include "imaging/PhotoDecoder.h"
-#include "ui/support/ViewerTestSupport.h"
+#include "fileops/EncryptedPhotoDevice.h"
 
-#include <QTemporaryDir>
+#include "FileopsTestSupport.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "imaging/PhotoDecoder.h"
+
+#include <QBuffer>
+#include <QImage>
+
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -25,17 +29,16 @@ QByteArray noisyJpeg()
 }
 
 struct EncryptedJpeg {
-    QTemporaryDir dir;
+    fileops::testing::TempFolder dir;
     QByteArray plain = noisyJpeg();
-    std::filesystem::path path = ui::toFsPath(dir.filePath("p.zelt"));
-    cipher::KeyTables keys;
+    std::filesystem::path path = dir / "p.zelt";
+    cipher::KeyTables keys = fileops::testing::keysFor(u"код устройства");
 
     EncryptedJpeg()
     {
-        cipher::buildKeyTables(u"код устройства", keys);
-        const QString source = dir.filePath("p.jpg");
-        viewer_test::writeFile(source, plain);
-        cipher::encryptPhotoFile(keys, ui::toFsPath(source), path, ".jpg");
+        const std::filesystem::path source = dir / "p.jpg";
+        fileops::testing::writeBytes(source, fileops::testing::Bytes(plain.begin(), plain.end()));
+        cipher::encryptPhotoFile(keys, source, path, ".jpg");
     }
 };
 
@@ -46,7 +49,7 @@ TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
     for (const QSize box : {QSize(), QSize(200, 200), QSize(639, 480)}) {
         SCOPED_TRACE(box.width());
         cipher::EncryptedPhotoReader reader(photo.keys, photo.path);
-        ui::EncryptedPhotoDevice device(reader);
+        fileops::EncryptedPhotoDevice device(reader);
         const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
         const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
         ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
@@ -63,7 +66,7 @@ TEST(EncryptedPhotoDevice, AFileCutWhileItIsReadFailsCleanly)
     cipher::EncryptedPhotoReader reader(photo.keys, photo.path);
     ASSERT_EQ(reader.result(), cipher::ReadResult::Ok);
     std::filesystem::resize_file(photo.path, cipher::HeaderLength + 20000);
-    ui::EncryptedPhotoDevice device(reader);
+    fileops::EncryptedPhotoDevice device(reader);
     imaging::DecodedPhoto decoded;
     EXPECT_NO_THROW(decoded = imaging::decodePhotoDevice(device, QSize(200, 200)));
     EXPECT_FALSE(decoded.ok());

@@ -7,7 +7,7 @@
 
 #include <QIODevice>
 
-namespace umbravue::ui {
+namespace umbravue::fileops {
 
 class EncryptedPhotoDevice : public QIODevice {
 public:
@@ -25,4 +25,4 @@ private:
     cipher::EncryptedPhotoReader& reader_;
 };
 
-}  // namespace umbravue::ui
+}  // namespace umbravue::fileops
