@@ -5,6 +5,7 @@
 //   scale by 4 against djpeg -scale 1/4 | cjpeg: at most 0.6 x its time;
 //   full-size decode of one photo against djpeg of it: at most 1.15 x its time.
 // Also the peak resident memory of the compress run, which the workers bound.
+#include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
@@ -25,8 +26,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
-#include <sys/resource.h>
 
 using namespace umbravue;
 
@@ -128,10 +129,44 @@ void runPipelines(benchmark::State& state, const QStringList& djpegArguments,
     }
 }
 
-void runTool(benchmark::State& state, const tools::WorkOnFile& work)
+// A line of /proc/self/status in MB: VmHWM is the peak resident memory since the last reset,
+// VmRSS the resident memory now.
+double statusMegabytes(const char* field)
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() /
+                   1024;
+    return 0;
+}
+
+void resetPeakResident()
+{
+    malloc_trim(0);  // what the photos' making left in the heap is not the run's
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+struct RunMemory {
+    double before = 0;  // resident when the run starts
+    double peak = 0;    // the most resident while it works
+};
+
+std::map<std::string, RunMemory>& runPeaks()
+{
+    static std::map<std::string, RunMemory> peaks;
+    return peaks;
+}
+
+void runTool(benchmark::State& state, const char* name, const tools::WorkOnFile& work)
+{
+    resetPeakResident();
+    const double before = statusMegabytes("VmRSS:");
     for (auto _ : state) {
         const std::filesystem::path out = freshFolder("tool");
+        const base::FolderSyncAtEnd syncNames(out);
         const tools::RunReport report = tools::runAllFiles(
             photos().list,
             [&out](const std::filesystem::path& source) {
@@ -140,6 +175,7 @@ void runTool(benchmark::State& state, const tools::WorkOnFile& work)
             work, {}, tools::encodingWorkers());
         if (report.written != photos().list.count()) state.SkipWithError("not every photo written");
     }
+    runPeaks()[name] = {before, statusMegabytes("VmHWM:")};
 }
 
 void CompressPipeline(benchmark::State& state)
@@ -148,7 +184,7 @@ void CompressPipeline(benchmark::State& state)
 }
 void CompressTool(benchmark::State& state)
 {
-    runTool(state, [](const auto& source, const auto& target) {
+    runTool(state, "the compress run", [](const auto& source, const auto& target) {
         return tools::compressPhoto(source, target, 70);
     });
 }
@@ -158,7 +194,7 @@ void ScalePipeline(benchmark::State& state)
 }
 void ScaleTool(benchmark::State& state)
 {
-    runTool(state, [](const auto& source, const auto& target) {
+    runTool(state, "the scale run", [](const auto& source, const auto& target) {
         return tools::scalePhotoByFactor(source, target, 4.0, imaging::EncoderId::Jpeg);
     });
 }
@@ -235,9 +271,10 @@ int main(int argc, char** argv)
     printRatio("scale by 4, tool / djpeg -scale 1/4 | cjpeg", t["ScaleTool"], t["ScalePipeline"],
                0.6);
     printRatio("full-size decode / djpeg", t["DecodeFullSize"], t["DecodeDjpeg"], 1.15);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory of the whole benchmark: %.0f MB\n", usage.ru_maxrss / 1024.0);
+    for (const auto& [name, memory] : runPeaks())
+        std::printf(
+            "resident memory during %s: %.0f MB at its start, at most %.0f MB (%d workers)\n",
+            name.c_str(), memory.before, memory.peak, tools::encodingWorkers());
     benchmark::Shutdown();
     return 0;
 }

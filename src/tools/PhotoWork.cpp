@@ -1,5 +1,6 @@
 #include "tools/PhotoWork.h"
 
+#include "base/FileNames.h"
 #include "base/SafeOutputFile.h"
 #include "fileops/FileCommands.h"
 #include "fileops/FileMessages.h"
@@ -11,6 +12,7 @@
 #include <QImageReader>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 namespace umbravue::tools {
@@ -22,15 +24,36 @@ QString qtPath(const std::filesystem::path& path)
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
+// Decodes on any worker thread. Metafiles are drawn by libraries that keep state of their
+// own, so they are drawn one at a time; photos decode side by side.
+imaging::DecodedPhoto decodeSource(const std::filesystem::path& source, QSize box = {})
+{
+    static std::mutex metafiles;
+    const std::string extension = base::asciiLower(base::extensionOfPath(source));
+    if (extension == ".wmf" || extension == ".emf") {
+        const std::lock_guard<std::mutex> oneAtATime(metafiles);
+        return imaging::decodePhotoFile(qtPath(source), box);
+    }
+    return imaging::decodePhotoFile(qtPath(source), box);
+}
+
 FileResult save(const QImage& image, const std::filesystem::path& target,
                 imaging::EncoderId encoder, std::optional<int> quality)
 {
-    const imaging::SaveStatus status =
-        imaging::savePhoto(image, qtPath(target), encoder, quality, base::ExistingTarget::Refuse);
-    if (status.ok()) return FileResult::written();
-    // A name taken meanwhile by someone else: passed over like any taken name.
-    if (status.code == imaging::SaveStatus::Code::TargetExists) return FileResult::skipped();
-    return FileResult::failed(status.error);
+    QByteArray bytes;
+    const imaging::SaveStatus status = imaging::encodePhoto(image, encoder, quality, &bytes);
+    if (!status.ok()) return FileResult::failed(status.error);
+    try {
+        base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
+        out.write(bytes.constData(), std::size_t(bytes.size()));
+        // A name taken meanwhile by someone else: passed over like any taken name. The caller
+        // syncs the folder once (a run: at its end), not once a photo.
+        if (fileops::commitNewFile(out, base::FolderSync::ByCaller) != fileops::Outcome::Done)
+            return FileResult::skipped();
+    } catch (const std::exception& error) {
+        return FileResult::failed(QString::fromStdString(fileops::errorText(error)));
+    }
+    return FileResult::written();
 }
 
 // The upright size a photo announces, read from its header only; nothing where the header
@@ -65,7 +88,7 @@ imaging::DecodedPhoto decodeFor(const std::filesystem::path& source, QSize size)
         announced && size.width() <= announced->width() && size.height() <= announced->height();
     // The box keeps the photo's proportion, so it is widened to cover both sides of `size`.
     const QSize box = shrinks ? announced->scaled(size, Qt::KeepAspectRatioByExpanding) : QSize();
-    return imaging::decodePhotoFile(qtPath(source), box);
+    return decodeSource(source, box);
 }
 
 }  // namespace
@@ -86,7 +109,7 @@ QImage scaledExactly(const QImage& image, QSize size)
 FileResult compressPhoto(const std::filesystem::path& source, const std::filesystem::path& target,
                          int quality)
 {
-    const imaging::DecodedPhoto decoded = imaging::decodePhotoFile(qtPath(source));
+    const imaging::DecodedPhoto decoded = decodeSource(source);
     if (!decoded.ok()) return FileResult::failed(decoded.error);
     return save(decoded.image, target, imaging::EncoderId::Jpeg, quality);
 }
@@ -96,7 +119,7 @@ FileResult convertPhoto(const std::filesystem::path& source, const std::filesyst
 {
     if (encoder == imaging::EncoderId::None)
         return FileResult::failed(QStringLiteral("Нет кодировщика для этого формата"));
-    const imaging::DecodedPhoto decoded = imaging::decodePhotoFile(qtPath(source));
+    const imaging::DecodedPhoto decoded = decodeSource(source);
     if (!decoded.ok()) return FileResult::failed(decoded.error);
     return save(decoded.image, target, encoder, std::nullopt);
 }
@@ -130,7 +153,7 @@ FileResult scalePhotoByFactor(const std::filesystem::path& source,
         if (!decoded.ok() || decoded.fullSize == *announced)
             return scaleDecoded(std::move(decoded), *size, target, encoder);
     }
-    imaging::DecodedPhoto decoded = imaging::decodePhotoFile(qtPath(source));
+    imaging::DecodedPhoto decoded = decodeSource(source);
     if (!decoded.ok()) return FileResult::failed(decoded.error);
     const std::optional<QSize> size = fits(decoded.fullSize);
     if (!size) return FileResult::skipped();

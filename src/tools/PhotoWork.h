@@ -1,8 +1,9 @@
 #pragma once
 // What each tool does to one photo. Every photo is decoded upright (its EXIF orientation
 // applied) and written without metadata: no camera, date or place leaves with it. Outputs
-// appear whole or not at all and never replace a file. These run on worker threads: they
-// touch nothing but their own source and target.
+// appear whole or not at all and never replace a file; each file is on disk before its name
+// appears, and the caller syncs the folder that received the names. These run on worker
+// threads: they touch nothing but their own source and target.
 #include "imaging/PhotoFormatTable.h"
 #include "tools/FileResult.h"
 #include "tools/ScaleRules.h"

@@ -1,5 +1,6 @@
 #include "ui/tools/ToolWindow.h"
 
+#include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
 #include "fileops/FileCommands.h"
 #include "fileops/FileMessages.h"
@@ -153,6 +154,7 @@ tools::RunReport ToolWindow::runIntoFolder(const std::filesystem::path& folder,
 {
     tools::RunReport report;
     {
+        const base::FolderSyncAtEnd syncNames(folder);
         BusyCursor busy;
         if (progressHolder_) progressHolder_->show();
         base::LoopHooks hooks = windowLoopHooks();
@@ -186,6 +188,7 @@ tools::FileResult ToolWindow::runOneFile(const std::filesystem::path& source,
 {
     QCoreApplication::processEvents();
     BusyCursor busy;
+    const base::FolderSyncAtEnd syncName(target.parent_path());
     return work(source, target);
 }
 
