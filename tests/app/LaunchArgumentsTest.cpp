@@ -48,7 +48,10 @@ struct Outcome {
 // Runs the program with `arguments` and `environment` (a shell prefix such as `env -u X`).
 Outcome runProgram(const std::string& environment, const std::string& arguments)
 {
-    const std::string command = environment + " '" UMBRAVUE_APP_PATH "' " + arguments + " 2>&1";
+    // Under AddressSanitizer the leak check stays off: the libraries under Qt keep caches to
+    // the end, and a leak report would change the exit status checked here.
+    const std::string command =
+        environment + " ASAN_OPTIONS=detect_leaks=0 '" UMBRAVUE_APP_PATH "' " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return outcome;

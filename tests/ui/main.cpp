@@ -11,6 +11,10 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#ifdef UMBRAVUE_TEST_SCALE_FACTOR
+    // A program of window tests on a HiDPI screen.
+    setenv("QT_SCALE_FACTOR", UMBRAVUE_TEST_SCALE_FACTOR, 1);
+#endif
     QTemporaryDir configHome;
     if (!configHome.isValid()) return 2;
     setenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);

@@ -1,4 +1,4 @@
-// The windows on a HiDPI screen (this program runs with QT_SCALE_FACTOR=2): their fixed sizes
+// The windows on a HiDPI screen (this program sets QT_SCALE_FACTOR=2): their fixed sizes
 // are logical pixels, while photos are decoded and drawn at the screen's device resolution.
 #include "ui/support/ViewerTestSupport.h"
 
