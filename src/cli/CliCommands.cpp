@@ -199,7 +199,9 @@ int encrypt(const Options& options, const CliEnvironment& env)
     std::vector<cipher::BatchRequest> requests;
     if (options.all) {
         std::vector<fs::path> folders;
-        for (const fs::path& file : options.files) {
+        for (const fs::path& given : options.files) {
+            // A bare name has no folder of its own to list: it stands for the current one.
+            const fs::path file = fs::absolute(given);
             const fs::path folder = file.parent_path();
             if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
             folders.push_back(folder);

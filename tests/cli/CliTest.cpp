@@ -290,6 +290,14 @@ TEST_F(CliTest, MakesTheOutputFolderAndTakesOptionsTheUsualWays)
     r = run("decrypt " + q(encryptedPhoto) + " --out " + q(back) + " " + code());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(back / "Дешифрованное фото" / "-a.jpg"), somePhoto(7, 20000));
+
+    // A bare name with --all means every photo of the current folder.
+    spit(root / "photos" / "b.png", somePhoto(8, 300));
+    r = run("encrypt --all " + code() + " --out " + q(root / "whole") + " b.png",
+            "cd " + q(root / "photos") + " && ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(root / "whole" / cipher::EncryptedFolderName / "-a.zelt"));
+    EXPECT_TRUE(fs::is_regular_file(root / "whole" / cipher::EncryptedFolderName / "b.zelt"));
 }
 
 // A photo larger than the memory the program may use decrypts: the photo streams through one
