@@ -1,3 +1,4 @@
+#include "ui/support/PlainViewerFixture.h"
 #include "ui/support/RecordingDesktop.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/ViewerTestSupport.h"
@@ -38,26 +39,13 @@ bool isMarker(const QImage& image, int x, int y)
     return c.red() > 200 && c.green() < 60 && c.blue() < 60;
 }
 
-struct PlainTurnsFixture : ::testing::Test {
-    QTemporaryDir folder;
-    ScriptedPrompts script;
-    ScopedPrompts installed{script};
+struct PlainTurnsFixture : PlainViewerFixture {
     RecordingDesktop desktop;
-    MainWindow main;
-    PlainViewer* viewer = nullptr;
 
     void SetUp() override
     {
-        main.openPlainViewer();
-        viewer = main.plainViewer();
-        ASSERT_NE(viewer, nullptr);
+        PlainViewerFixture::SetUp();
         viewer->setDesktopCalls(desktop);
-    }
-    QString photo(const QString& name) const { return folder.filePath(name); }
-    void open(const QString& name)
-    {
-        script.answerOpen(photo(name));
-        viewer->openPhoto();
     }
 };
 

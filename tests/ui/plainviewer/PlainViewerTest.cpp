@@ -1,3 +1,4 @@
+#include "ui/support/PlainViewerFixture.h"
 #include "ui/support/ViewerTestSupport.h"
 
 #include "ui/main/MainWindow.h"
@@ -21,32 +22,14 @@ using namespace viewer_test;
 
 namespace {
 
-struct PlainViewerFixture : ::testing::Test {
-    QTemporaryDir folder;
-    ScriptedPrompts script;
-    ScopedPrompts installed{script};
-    MainWindow main;
-    PlainViewer* viewer = nullptr;
-
-    void SetUp() override
-    {
-        main.openPlainViewer();
-        viewer = main.plainViewer();
-        ASSERT_NE(viewer, nullptr);
-    }
-    QString photo(const QString& name) const { return folder.filePath(name); }
+struct PlainViewerTest : PlainViewerFixture {
     PanelButton* button(const char* name) { return viewer->findChild<PanelButton*>(name); }
     QAction* item(const char* name) { return viewer->findChild<QAction*>(name); }
     QString label(const char* name) { return viewer->findChild<QLabel*>(name)->text(); }
     QWidget* image() { return viewer->findChild<QWidget*>("photoView"); }
-    void open(const QString& name)
-    {
-        script.answerOpen(photo(name));
-        viewer->openPhoto();
-    }
 };
 
-TEST_F(PlainViewerFixture, StartsWithItsLayoutAndEverythingDisabled)
+TEST_F(PlainViewerTest, StartsWithItsLayoutAndEverythingDisabled)
 {
     EXPECT_EQ(viewer->windowTitle(), "Umbravue  Просмотр");
     EXPECT_EQ(viewer->size(), QSize(758, 515));
@@ -95,7 +78,7 @@ TEST_F(PlainViewerFixture, StartsWithItsLayoutAndEverythingDisabled)
     EXPECT_EQ(item("wallpaperAction")->shortcut(), QKeySequence(Qt::Key_F2));
 }
 
-TEST_F(PlainViewerFixture, AtMostOneAndTheMainWindowsButtonsComeBackOnClose)
+TEST_F(PlainViewerTest, AtMostOneAndTheMainWindowsButtonsComeBackOnClose)
 {
     auto* encrypt = main.findChild<PanelButton*>("encryptButton");
     auto* view = main.findChild<PanelButton*>("plainViewerButton");
@@ -113,7 +96,7 @@ TEST_F(PlainViewerFixture, AtMostOneAndTheMainWindowsButtonsComeBackOnClose)
 
 // A path longer than the window is shortened in its middle; the position beside it stays
 // readable and the whole path is the label's tooltip.
-TEST_F(PlainViewerFixture, ALongPathIsShortenedBeforeThePosition)
+TEST_F(PlainViewerTest, ALongPathIsShortenedBeforeThePosition)
 {
     const QString deep = QString("очень длинное имя папки с фотографиями ").repeated(2);
     ASSERT_TRUE(QDir(folder.path()).mkpath(deep + "/" + deep + "/" + deep));
@@ -135,7 +118,7 @@ TEST_F(PlainViewerFixture, ALongPathIsShortenedBeforeThePosition)
     EXPECT_EQ(path->text(), photo(name));
 }
 
-TEST_F(PlainViewerFixture, ListsOrdinaryPhotosAndEnablesItsTools)
+TEST_F(PlainViewerTest, ListsOrdinaryPhotosAndEnablesItsTools)
 {
     for (const char* name : {"b.JPG", "a.png", "c.tiff"}) writeJpeg(photo(name), 30, 20);
     writeFile(photo("d.webp"), "x");
@@ -169,7 +152,7 @@ TEST_F(PlainViewerFixture, ListsOrdinaryPhotosAndEnablesItsTools)
     EXPECT_EQ(label("positionLabel"), "0");
 }
 
-TEST_F(PlainViewerFixture, OnePhotoEnablesRotateButNotNavigation)
+TEST_F(PlainViewerTest, OnePhotoEnablesRotateButNotNavigation)
 {
     writeJpeg(photo("only.jpg"), 30, 20);
     open("only.jpg");
@@ -182,7 +165,7 @@ TEST_F(PlainViewerFixture, OnePhotoEnablesRotateButNotNavigation)
         EXPECT_FALSE(button(name)->isEnabled()) << name;
 }
 
-TEST_F(PlainViewerFixture, TheHeldPhotoIsDecodedOncePerPosition)
+TEST_F(PlainViewerTest, TheHeldPhotoIsDecodedOncePerPosition)
 {
     for (const char* name : {"a.jpg", "b.jpg"}) writeJpeg(photo(name), 30, 20);
     open("a.jpg");
@@ -219,7 +202,7 @@ TEST_F(PlainViewerFixture, TheHeldPhotoIsDecodedOncePerPosition)
     EXPECT_EQ(viewer->decodeCount(), before + 1);
 }
 
-TEST_F(PlainViewerFixture, FullScreenSkipsOneRefitTickAndRestores)
+TEST_F(PlainViewerTest, FullScreenSkipsOneRefitTickAndRestores)
 {
     writeJpeg(photo("a.jpg"), 30, 20);
     viewer->show();
@@ -249,7 +232,7 @@ TEST_F(PlainViewerFixture, FullScreenSkipsOneRefitTickAndRestores)
     EXPECT_EQ(viewer->decodeCount(), 1);
 }
 
-TEST_F(PlainViewerFixture, KeyboardMap)
+TEST_F(PlainViewerTest, KeyboardMap)
 {
     struct Case {
         int key;
@@ -288,7 +271,7 @@ TEST_F(PlainViewerFixture, KeyboardMap)
     }
 }
 
-TEST_F(PlainViewerFixture, DropsTakeOrdinaryPhotosOnly)
+TEST_F(PlainViewerTest, DropsTakeOrdinaryPhotosOnly)
 {
     for (const char* name : {"a.jpg", "b.GIF"}) writeJpeg(photo(name), 30, 20);
     writeFile(photo("c.zelt"), "x");
@@ -299,7 +282,7 @@ TEST_F(PlainViewerFixture, DropsTakeOrdinaryPhotosOnly)
     EXPECT_TRUE(script.openRequests().empty());
 }
 
-TEST_F(PlainViewerFixture, ItsListOutlivesTheWindow)
+TEST_F(PlainViewerTest, ItsListOutlivesTheWindow)
 {
     for (const char* name : {"a.jpg", "b.jpg"}) writeJpeg(photo(name), 30, 20);
     open("b.jpg");

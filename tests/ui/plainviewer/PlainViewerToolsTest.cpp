@@ -1,3 +1,4 @@
+#include "ui/support/PlainViewerFixture.h"
 #include "ui/support/ViewerTestSupport.h"
 
 #include "ui/main/MainWindow.h"
@@ -16,21 +17,12 @@ using namespace viewer_test;
 
 namespace {
 
-struct PlainViewerToolsTest : ::testing::Test {
-    QTemporaryDir folder;
-    ScriptedPrompts script;
-    ScopedPrompts installed{script};
-    MainWindow main;
-    PlainViewer* viewer = nullptr;
-
+struct PlainViewerToolsTest : PlainViewerFixture {
     void SetUp() override
     {
-        main.openPlainViewer();
-        viewer = main.plainViewer();
-        ASSERT_NE(viewer, nullptr);
-        writeJpeg(folder.filePath("a.jpg"), 120, 80);
-        script.answerOpen(folder.filePath("a.jpg"));
-        viewer->openPhoto();
+        PlainViewerFixture::SetUp();
+        writeJpeg(photo("a.jpg"), 120, 80);
+        open("a.jpg");
         ASSERT_TRUE(viewer->holdsPhoto());
     }
 };

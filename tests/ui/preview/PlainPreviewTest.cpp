@@ -1,3 +1,4 @@
+#include "ui/support/PlainViewerFixture.h"
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/ViewerTestSupport.h"
@@ -36,31 +37,14 @@ void writePng(const QString& path, QSize size, QColor color)
     ASSERT_TRUE(image.save(path, "PNG"));
 }
 
-struct PlainPreviewFixture : ::testing::Test {
-    QTemporaryDir folder;
-    ScriptedPrompts script;
-    ScopedPrompts installed{script};
+struct PlainPreviewFixture : PlainViewerFixture {
     seams::PointerOverride pointer{QPoint(1, 1)};
-    MainWindow main;
-    PlainViewer* viewer = nullptr;
 
-    void SetUp() override
-    {
-        main.openPlainViewer();
-        viewer = main.plainViewer();
-        ASSERT_NE(viewer, nullptr);
-    }
-    QString photo(const QString& name) const { return folder.filePath(name); }
     // Photos p000.png ... in the palette's colours, one after another.
     void writePhotos(int count, QSize size = QSize(12, 12))
     {
         for (int i = 0; i < count; ++i)
             writePng(photo(QString("p%1.png").arg(i, 3, 10, QChar('0'))), size, Palette[i % 5]);
-    }
-    void open(const QString& name)
-    {
-        script.answerOpen(photo(name));
-        viewer->openPhoto();
     }
     // Opens the preview and builds its sheet.
     PlainPreview* openPreview()
