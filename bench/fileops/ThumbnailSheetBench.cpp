@@ -10,6 +10,7 @@
 // ratios can be read against the bare decoder too.
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
+#include "MedianCollector.h"
 
 #include "browse/ThumbnailSheet.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -255,19 +256,6 @@ BENCHMARK(FirstEncryptedThumbnail)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median of every benchmark while the console reporter prints as usual.
-class MedianCollector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 std::int64_t peakOfBuild(const imaging::ThumbnailPrefetch::Load& load)
 {
     bench::startPeakTracking();
@@ -292,7 +280,7 @@ int main(int argc, char** argv)
     std::printf(
         "sheet: %d photos of 6000 x 4000, JPEG quality 90, up to %.1f MB each; %d workers\n",
         SheetPhotos, double(s.photoBytes) / 1e6, workers);
-    MedianCollector reporter;
+    bench::MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto& m = reporter.medians;

@@ -6,6 +6,7 @@
 // 0.5 x its time.
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
+#include "MedianCollector.h"
 
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
@@ -112,19 +113,6 @@ BENCHMARK(TurnJpegByDecoding)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median of every benchmark while the console reporter prints as usual.
-class MedianCollector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 std::int64_t peakOfDecode(QSize box)
 {
     const QByteArray& jpeg = cameraJpeg();
@@ -145,7 +133,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("test photo: 6000 x 4000 JPEG, quality 90, %.1f MB\n", cameraJpeg().size() / 1e6);
-    MedianCollector reporter;
+    umbravue::bench::MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double full = reporter.medians["DecodeFullSize"];

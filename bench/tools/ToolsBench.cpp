@@ -5,6 +5,8 @@
 //   scale by 4 against djpeg -scale 1/4 | cjpeg: at most 0.6 x its time;
 //   full-size decode of one photo against djpeg of it: at most 1.15 x its time.
 // Also the peak resident memory of the compress run, which the workers bound.
+#include "CameraPhoto.h"
+
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
 #include "imaging/PhotoDecoder.h"
@@ -16,9 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -40,37 +40,6 @@ int photoCount()
     return count > 0 ? count : 50;
 }
 
-// 6000 x 4000 with gradients, shapes and sensor-like noise: the entropy of a camera photo.
-QByteArray cameraJpeg(int seed)
-{
-    QImage photo(6000, 4000, QImage::Format_RGB32);
-    QPainter painter(&photo);
-    QLinearGradient sky(0, 0, 0, 4000);
-    sky.setColorAt(0, QColor(90, 140, 210));
-    sky.setColorAt(1, QColor(60, 90, 40));
-    painter.fillRect(photo.rect(), sky);
-    QRandomGenerator shapes{quint32(seed)};
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 200; ++i) {
-        painter.setBrush(QColor::fromHsv(int(shapes.bounded(360)), 120, 200, 140));
-        const int r = 40 + int(shapes.bounded(400));
-        painter.drawEllipse(QPoint(int(shapes.bounded(6000)), int(shapes.bounded(4000))), r, r / 2);
-    }
-    painter.end();
-    for (int y = 0; y < photo.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-        for (int x = 0; x < photo.width(); ++x) {
-            const int n = int(shapes.bounded(13)) - 6;
-            const QRgb p = row[x];
-            row[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255),
-                          qBound(0, qBlue(p) + n, 255));
-        }
-    }
-    QByteArray jpeg;
-    imaging::encodePhoto(photo, imaging::EncoderId::Jpeg, 90, &jpeg);
-    return jpeg;
-}
-
 struct Photos {
     QTemporaryDir dir;
     browse::PhotoList list;
@@ -78,7 +47,7 @@ struct Photos {
     {
         // A few distinct photos, copied under many names: the decoder sees real content.
         std::vector<QByteArray> originals;
-        for (int i = 0; i < 4; ++i) originals.push_back(cameraJpeg(i + 1));
+        for (int i = 0; i < 4; ++i) originals.push_back(bench::makeCameraJpeg(i + 1));
         for (int i = 0; i < photoCount(); ++i) {
             const QString path = dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i));
             QFile file(path);
