@@ -1,6 +1,7 @@
 #include "fileops/ThumbnailLoads.h"
 
 #include "FileopsTestSupport.h"
+#include "ImagingTestSupport.h"
 #include "base/FileError.h"
 #include "browse/ThumbnailSheet.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -19,20 +20,7 @@ namespace umbravue::fileops {
 namespace {
 
 using namespace testing;
-
-// Four flat quarters (red, green / blue, white): flat areas survive lossy formats, unequal
-// sides show any transposition.
-QImage quarterPhoto(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    const int halfW = width / 2, halfH = height / 2;
-    painter.fillRect(0, 0, halfW, halfH, Qt::red);
-    painter.fillRect(halfW, 0, width - halfW, halfH, Qt::green);
-    painter.fillRect(0, halfH, halfW, height - halfH, Qt::blue);
-    painter.fillRect(halfW, halfH, width - halfW, height - halfH, Qt::white);
-    return image;
-}
+using imaging::testing::quarterPhoto;
 
 Bytes encoded(const QImage& image, const char* format)
 {
