@@ -7,10 +7,10 @@
 //   peak memory of the encrypted build / the sheet's bitmap + 2 photos' file bytes per worker
 //                                                                                (want <= 1)
 // The 1/8 decode is also measured inside this process (libjpeg, no process start), so the
-// ratios can be read against the bare decoder too.
+// first thumbnail can be read against the bare decoder too; the sheet on one worker shows what
+// one photo costs against djpeg's, without the second core.
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
-#include "MedianCollector.h"
 
 #include "browse/ThumbnailSheet.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -30,8 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -174,87 +177,87 @@ imaging::ThumbnailPrefetch::Load plainLoad()
     };
 }
 
-void DjpegEighthSheet(benchmark::State& state)
+double secondsOf(const std::function<void()>& work)
 {
-    for (auto _ : state)
-        for (const std::string& path : sheet().plain)
-            if (!runDjpegEighth(path)) state.SkipWithError("djpeg failed (libjpeg-turbo-progs)");
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void DjpegEighthOne(benchmark::State& state)
+void djpegSheet()
 {
-    for (auto _ : state)
-        if (!runDjpegEighth(sheet().plain[0])) state.SkipWithError("djpeg failed");
+    for (const std::string& path : sheet().plain)
+        if (!runDjpegEighth(path)) throw std::runtime_error("djpeg failed (libjpeg-turbo-progs)");
 }
 
-void LibjpegEighthOne(benchmark::State& state)
-{
-    for (auto _ : state)
-        if (!decodeEighthInProcess(sheet().plain[0])) state.SkipWithError("decode failed");
-}
-
-void EncryptedSheet(benchmark::State& state)
-{
-    for (auto _ : state) buildSheet(encryptedLoad());
-}
-
-void PlainSheet(benchmark::State& state)
-{
-    for (auto _ : state) buildSheet(plainLoad());
-}
-
-// The encrypted sheet on one worker: what one photo costs against djpeg's, without the cores.
-void EncryptedSheetOneWorker(benchmark::State& state)
-{
-    for (auto _ : state) buildSheet(encryptedLoad(), 1);
-}
-
-// From the preview's first step to its first thumbnail; stopping the loads that run on is
-// not part of it.
-void FirstEncryptedThumbnail(benchmark::State& state)
+// The machine is shared and its load drifts within minutes, so each repetition measures the
+// reference and the sheets one right after the other, and the ratios are taken per repetition
+// (their median is what counts).
+void SheetAgainstDjpeg(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto prefetch =
-            std::make_unique<imaging::ThumbnailPrefetch>(0, SheetPhotos, encryptedLoad());
-        const imaging::LoadedThumbnail first = prefetch->take(0, [] {});
-        const auto end = std::chrono::steady_clock::now();
-        if (first.error) state.SkipWithError("no first thumbnail");
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        prefetch.reset();
+        const double djpeg = secondsOf(djpegSheet);
+        const double encrypted = secondsOf([] { buildSheet(encryptedLoad()); });
+        const double plain = secondsOf([] { buildSheet(plainLoad()); });
+        const double oneWorker = secondsOf([] { buildSheet(encryptedLoad(), 1); });
+        state.SetIterationTime(encrypted);
+        state.counters["djpeg_s"] = djpeg;
+        state.counters["encrypted_s"] = encrypted;
+        state.counters["encrypted_ratio"] = encrypted / djpeg;
+        state.counters["plain_ratio"] = plain / djpeg;
+        state.counters["one_worker_ratio"] = oneWorker / djpeg;
     }
 }
 
-#define SHEET_BENCHMARK(name, repetitions)                                                         \
-    BENCHMARK(name)                                                                                \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->UseRealTime()                                                                            \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(repetitions)                                                                 \
-        ->ReportAggregatesOnly(true)
+// From the preview's first step to its first thumbnail (stopping the loads that run on is not
+// part of it), each time right after one photo through djpeg and through libjpeg in process.
+void FirstThumbnailAgainstOneDecode(benchmark::State& state)
+{
+    double first = 0, djpeg = 0, inProcess = 0;
+    for (auto _ : state) {
+        djpeg += secondsOf([] { runDjpegEighth(sheet().plain[0]); });
+        inProcess += secondsOf([] { decodeEighthInProcess(sheet().plain[0]); });
+        std::unique_ptr<imaging::ThumbnailPrefetch> prefetch;
+        const double seconds = secondsOf([&] {
+            prefetch =
+                std::make_unique<imaging::ThumbnailPrefetch>(0, SheetPhotos, encryptedLoad());
+            if (prefetch->take(0, [] {}).error) throw std::runtime_error("no first thumbnail");
+        });
+        prefetch.reset();
+        first += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["djpeg_ratio"] = first / djpeg;
+    state.counters["in_process_ratio"] = first / inProcess;
+}
 
-SHEET_BENCHMARK(DjpegEighthSheet, 3);
-SHEET_BENCHMARK(EncryptedSheet, 3);
-SHEET_BENCHMARK(PlainSheet, 3);
-SHEET_BENCHMARK(EncryptedSheetOneWorker, 3);
-BENCHMARK(DjpegEighthOne)
+BENCHMARK(SheetAgainstDjpeg)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10)
-    ->Repetitions(3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(LibjpegEighthOne)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(FirstEncryptedThumbnail)
+BENCHMARK(FirstThumbnailAgainstOneDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// Keeps the median of every counter of every benchmark while the console reporter prints as
+// usual (the ratios here are counters, one per repetition).
+class CounterMedians : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median")
+                for (const auto& [name, counter] : run.counters)
+                    medians[run.run_name.function_name + "." + name] = counter.value;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
 
 std::int64_t peakOfBuild(const imaging::ThumbnailPrefetch::Load& load)
 {
@@ -280,27 +283,20 @@ int main(int argc, char** argv)
     std::printf(
         "sheet: %d photos of 6000 x 4000, JPEG quality 90, up to %.1f MB each; %d workers\n",
         SheetPhotos, double(s.photoBytes) / 1e6, workers);
-    bench::MedianCollector reporter;
+    CounterMedians reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto& m = reporter.medians;
-    std::printf("\n");
-    if (m["DjpegEighthSheet"] > 0) {
-        printRatio("encrypted sheet / djpeg -scale 1/8 of the 84 one by one",
-                   m["EncryptedSheet"] / m["DjpegEighthSheet"], "(want <= 0.6)");
-        printRatio("plain sheet / djpeg -scale 1/8 of the 84 one by one",
-                   m["PlainSheet"] / m["DjpegEighthSheet"], "(reported)");
-        printRatio("encrypted sheet on one worker / djpeg of the 84",
-                   m["EncryptedSheetOneWorker"] / m["DjpegEighthSheet"], "(reported)");
-    }
-    if (m["DjpegEighthOne"] > 0 && m["LibjpegEighthOne"] > 0) {
-        printRatio("first thumbnail / one djpeg -scale 1/8",
-                   m["FirstEncryptedThumbnail"] / m["DjpegEighthOne"], "(want <= 1.5)");
-        printRatio("first thumbnail / one 1/8 decode in process (file read + libjpeg)",
-                   m["FirstEncryptedThumbnail"] / m["LibjpegEighthOne"], "(reported)");
-        printRatio("djpeg of the 84 / 84 x one in-process 1/8 decode",
-                   m["DjpegEighthSheet"] / (SheetPhotos * m["LibjpegEighthOne"]), "(reported)");
-    }
+    std::printf("\nmedians of the per-repetition ratios:\n");
+    printRatio("encrypted sheet / djpeg -scale 1/8 of the 84 one by one",
+               m["SheetAgainstDjpeg.encrypted_ratio"], "(want <= 0.6)");
+    printRatio("plain sheet / the same", m["SheetAgainstDjpeg.plain_ratio"], "(reported)");
+    printRatio("encrypted sheet on one worker / the same", m["SheetAgainstDjpeg.one_worker_ratio"],
+               "(reported)");
+    printRatio("first thumbnail / one djpeg -scale 1/8",
+               m["FirstThumbnailAgainstOneDecode.djpeg_ratio"], "(want <= 1.5)");
+    printRatio("first thumbnail / one 1/8 decode in process (file read + libjpeg)",
+               m["FirstThumbnailAgainstOneDecode.in_process_ratio"], "(reported)");
 
     peakOfBuild(encryptedLoad());  // warm-up: plug-in loading and thread arenas allocate once
     const std::int64_t encryptedPeak = peakOfBuild(encryptedLoad());
