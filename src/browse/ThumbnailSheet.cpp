@@ -128,6 +128,13 @@ std::optional<int> hitTestCell(const ThumbnailSheet& sheet, int count, int viewp
     return sheet.paging ? cell + sheet.pageStart : cell;
 }
 
+CellOrigin cellOriginOf(const ThumbnailSheet& sheet, int position)
+{
+    const int cell = sheet.paging ? position - sheet.pageStart : position;
+    const int columns = sheet.columns > 0 ? sheet.columns : 1;
+    return {SheetMargin + (cell % columns) * CellPitch, SheetMargin + (cell / columns) * CellPitch};
+}
+
 ThumbnailFit fitThumbnail(int photoWidth, int photoHeight)
 {
     if (photoWidth <= 0 || photoHeight <= 0) return {};

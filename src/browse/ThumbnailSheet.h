@@ -102,6 +102,9 @@ bool pageBack(ThumbnailSheet& sheet, int count);
 // square, the gaps to its right and below included.
 std::optional<int> hitTestCell(const ThumbnailSheet& sheet, int count, int viewportX, int viewportY,
                                int scrollY);
+// Where the frame of the cell showing a list position starts on the sheet (the position is one
+// the sheet shows, as hitTestCell gives it).
+CellOrigin cellOriginOf(const ThumbnailSheet& sheet, int position);
 
 // A thumbnail fitted into the 206 × 206 box of a frame: its size and its offset from the
 // frame's top-left corner. The shorter side is 206 ÷ (longer ÷ shorter), halves to even;

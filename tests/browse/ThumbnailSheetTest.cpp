@@ -214,6 +214,21 @@ TEST(HitTestCell, WhilePagingCountsFromThePageStart)
     EXPECT_EQ(hitTestCell(sheet, 100, 20 + 4 * 220 + 100, 100 + 2 * 220, 0), std::nullopt);
 }
 
+TEST(CellOriginOf, GivesTheFrameOfTheCellTheHitTestFinds)
+{
+    ThumbnailSheet sheet;
+    build(sheet, 100, SixColumns);
+    EXPECT_EQ(cellOriginOf(sheet, 0), (CellOrigin{20, 20}));
+    EXPECT_EQ(cellOriginOf(sheet, 13), (CellOrigin{20 + 220, 20 + 2 * 220}));
+    pageForward(sheet, 100);
+    build(sheet, 100, SixColumns);
+    // Position 99 is the fourth cell of the third row of the second portion.
+    EXPECT_EQ(cellOriginOf(sheet, 99), (CellOrigin{20 + 3 * 220, 20 + 2 * 220}));
+    const CellOrigin origin = cellOriginOf(sheet, 90);
+    EXPECT_EQ(hitTestCell(sheet, 100, origin.left + 1, origin.top + 1, 0), 90);
+    EXPECT_EQ(hitTestCell(sheet, 100, origin.left + 219, origin.top + 219, 0), 90);
+}
+
 TEST(FitThumbnail, FitsTheLongerSideAndCentresTheShorter)
 {
     const struct {

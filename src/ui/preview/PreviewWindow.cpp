@@ -3,6 +3,7 @@
 #include "base/InputFile.h"
 #include "fileops/FileCommands.h"
 #include "imaging/ThumbnailPrefetch.h"
+#include "ui/desktop/DisplayPlatform.h"
 #include "ui/preview/SheetView.h"
 #include "ui/services/KeyCapture.h"
 #include "ui/services/Keyboard.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,6 +84,11 @@ void PreviewWindow::buildControls()
 
     sheetView_ = new SheetView(scrollArea_);
     scrollArea_->setWidget(sheetView_);
+    // The mouse carries the aim point along where the keys cannot move the pointer.
+    sheetView_->setMouseTracking(true);
+    sheetView_->installEventFilter(this);
+    connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { updateHighlight(); });
     sheetView_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sheetView_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { contextMenu_->popup(sheetView_->mapToGlobal(at)); });
@@ -200,6 +207,7 @@ void PreviewWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     fitToScreen();
+    startAim();
     // Built once the window is on screen, so the user watches the cells appear.
     QMetaObject::invokeMethod(
         this, [this] { runCommand(this, [this] { buildThumbnailSheet(); }); },
@@ -268,6 +276,7 @@ void PreviewWindow::drawSheet()
     const browse::SheetBuildResult result = browse::runSheetBuild(sheet_, layout, hooks);
     sheetView_->setControlHeight(std::max(boxHeight, result.surfaceHeight));
     countLabel_->setText(QString::fromStdString(browse::sheetCountLabel(sheet_, count)));
+    updateHighlight();
 }
 
 QImage PreviewWindow::countedLoad(const std::filesystem::path& path)
@@ -300,7 +309,7 @@ bool PreviewWindow::pickPhotoUnderPointer()
 {
     sheet_.cellHit = false;
     QCoreApplication::processEvents();
-    const QPoint at = scrollArea_->viewport()->mapFromGlobal(pointerPosition());
+    const QPoint at = scrollArea_->viewport()->mapFromGlobal(aimPosition());
     const int count = list().count();
     const std::optional<int> position = browse::hitTestCell(
         sheet_, count, at.x(), at.y(), scrollArea_->verticalScrollBar()->value());
@@ -338,10 +347,48 @@ void PreviewWindow::scrollSheetBy(int dy)
 
 void PreviewWindow::movePointerBy(int dx, int dy)
 {
-    const QPoint at = pointerPosition();
+    const QPoint at = aimPosition();
     const bool free = (dy < 0 && at.y() > PointerTopLimit) || (dy > 0 && at.y() < cursorLimitY_) ||
                       (dx > 0 && at.x() < cursorLimitX_) || (dx < 0 && at.x() > PointerLeftLimit);
-    if (free) movePointerTo(at + QPoint(dx, dy));
+    if (!free) return;
+    if (!aimsWithHighlight()) {
+        movePointerTo(at + QPoint(dx, dy));
+        return;
+    }
+    aim_ = at + QPoint(dx, dy);
+    updateHighlight();
+}
+
+bool PreviewWindow::aimsWithHighlight() const
+{
+    return !displayPlatform().movesPointer;
+}
+
+QPoint PreviewWindow::aimPosition() const
+{
+    if (aimsWithHighlight() && aim_) return *aim_;
+    return pointerPosition();
+}
+
+void PreviewWindow::startAim()
+{
+    if (!aimsWithHighlight() || aim_) return;
+    // On the middle of the first cell, so the highlight is there from the first thumbnail on.
+    const int middle = browse::SheetMargin + browse::FrameSize / 2;
+    aim_ = scrollArea_->viewport()->mapToGlobal(QPoint(middle, middle));
+}
+
+void PreviewWindow::updateHighlight()
+{
+    if (!aimsWithHighlight() || !aim_) {
+        sheetView_->setHighlight(std::nullopt);
+        return;
+    }
+    const QPoint at = scrollArea_->viewport()->mapFromGlobal(*aim_);
+    const std::optional<int> position = browse::hitTestCell(
+        sheet_, list().count(), at.x(), at.y(), scrollArea_->verticalScrollBar()->value());
+    sheetView_->setHighlight(position ? std::optional(browse::cellOriginOf(sheet_, *position))
+                                      : std::nullopt);
 }
 
 void PreviewWindow::discardSheet()
@@ -382,6 +429,14 @@ void PreviewWindow::wheelEvent(QWheelEvent* event)
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (watched == sheetView_ && aimsWithHighlight() &&
+        (type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
+         type == QEvent::MouseButtonDblClick)) {
+        // The mouse aims as the pointer does: the menu and a double-click act on its cell.
+        aim_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        updateHighlight();
+    }
     if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;

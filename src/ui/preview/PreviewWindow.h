@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -64,7 +65,11 @@ public:
     virtual void copyPhoto() = 0;  // "Копировать - C"
     void showPhotoInfo();          // "Имя - V": folder, name, size and position
     void scrollSheetBy(int dy);    // Z, X
+    // The arrow keys: the pointer moves, or where the display platform forbids that (Wayland),
+    // the sheet's own aim point and its highlighted cell do, within the same limits.
     void movePointerBy(int dx, int dy);
+    // Where the keys and the menu aim, in screen pixels: the pointer, or the aim point.
+    QPoint aimPosition() const;
     // The viewer opened another folder: the sheet is cleared and the window goes.
     void discardSheet();
 
@@ -111,6 +116,9 @@ private:
     void drawSheet();
     void discard();  // the window goes once control is back in the event loop
     int scrollBoxWidth() const;
+    bool aimsWithHighlight() const;
+    void startAim();
+    void updateHighlight();
 
     ViewerWindow& viewer_;
     QScrollArea* scrollArea_ = nullptr;
@@ -131,6 +139,8 @@ private:
     WindowSaveDialog copyDialog_;
 
     browse::ThumbnailSheet sheet_;
+    // Where the keys aim when the pointer cannot be moved; follows the mouse over the sheet.
+    std::optional<QPoint> aim_;
     int cursorLimitX_ = 0;
     int cursorLimitY_ = 0;
     bool building_ = false;

@@ -60,12 +60,35 @@ void SheetView::clear(int height)
     startSheet(width(), height, height);
 }
 
+namespace {
+
+QRect hitSquare(browse::CellOrigin origin)
+{
+    return {origin.left, origin.top, CellPitch, CellPitch};
+}
+
+}  // namespace
+
+void SheetView::setHighlight(std::optional<browse::CellOrigin> origin)
+{
+    if (origin == highlight_) return;
+    if (highlight_) update(hitSquare(*highlight_));
+    highlight_ = origin;
+    if (highlight_) update(hitSquare(*highlight_));
+}
+
 void SheetView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, SheetBackground);
     painter.drawImage(area.topLeft(), bitmap_, area);
+    if (!highlight_) return;
+    // Drawn over the bitmap, never into it: the cell keeps its thumbnail when the outline moves.
+    const int inset = SheetHighlightWidth / 2;
+    painter.setPen(QPen(SheetHighlightColor, SheetHighlightWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(hitSquare(*highlight_).adjusted(inset, inset, -inset - 1, -inset - 1));
 }
 
 void SheetView::mouseDoubleClickEvent(QMouseEvent* event)

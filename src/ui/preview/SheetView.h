@@ -8,11 +8,15 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+#include <optional>
 
 namespace umbravue::ui {
 
 inline const QColor SheetBackground(204, 230, 230);
 inline const QColor SheetFrameColor(20, 166, 173);
+// The outline of the cell the arrow keys aim at where the pointer cannot be moved.
+inline const QColor SheetHighlightColor(230, 110, 20);
+inline constexpr int SheetHighlightWidth = 4;
 
 class SheetView : public QWidget {
     Q_OBJECT
@@ -30,6 +34,11 @@ public:
     // Back to a blank surface as high as the control was made at first.
     void clear(int height);
 
+    // Outlines the hit square of the cell whose frame starts at origin, over the bitmap;
+    // nothing for no cell.
+    void setHighlight(std::optional<browse::CellOrigin> origin);
+    std::optional<browse::CellOrigin> highlight() const { return highlight_; }
+
     const QImage& bitmap() const { return bitmap_; }
 
 signals:
@@ -41,6 +50,7 @@ protected:
 
 private:
     QImage bitmap_;
+    std::optional<browse::CellOrigin> highlight_;
 };
 
 }  // namespace umbravue::ui

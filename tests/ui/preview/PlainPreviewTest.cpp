@@ -3,6 +3,7 @@
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/ViewerTestSupport.h"
 
+#include "ui/desktop/DisplayPlatform.h"
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/preview/PlainPreview.h"
@@ -15,6 +16,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -35,6 +37,39 @@ void writePng(const QString& path, QSize size, QColor color)
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+// The arrow keys' moves from a place on the screen, at the limits and away from them.
+struct PointerMove {
+    int key;
+    QPoint from;
+    QPoint to;
+};
+std::vector<PointerMove> pointerMoves(const PreviewWindow& preview)
+{
+    const int limitX = preview.cursorLimitX();
+    const int limitY = preview.cursorLimitY();
+    return {
+        {Qt::Key_Up, {100, 100}, {100, 95}},
+        {Qt::Key_Up, {100, 61}, {100, 56}},
+        {Qt::Key_Up, {100, 60}, {100, 60}},
+        {Qt::Key_Down, {100, 100}, {100, 105}},
+        {Qt::Key_Down, {100, limitY}, {100, limitY}},
+        {Qt::Key_Right, {100, 100}, {105, 100}},
+        {Qt::Key_Right, {limitX, 100}, {limitX, 100}},
+        {Qt::Key_Left, {100, 100}, {95, 100}},
+        {Qt::Key_Left, {30, 100}, {30, 100}},
+    };
+}
+
+// A mouse message to the sheet at a place on the screen.
+void sendMouse(PreviewWindow& preview, QEvent::Type type, QPoint global,
+               Qt::MouseButton button = Qt::NoButton)
+{
+    SheetView* view = preview.sheetView();
+    QMouseEvent event(type, QPointF(view->mapFromGlobal(global)), QPointF(global), button, button,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
 }
 
 struct PlainPreviewFixture : PlainViewerFixture {
@@ -326,30 +361,15 @@ TEST_F(PlainPreviewFixture, KeyboardMap)
     open("p000.png");
     PlainPreview* preview = openPreview();
     ASSERT_NE(preview, nullptr);
-    const int limitX = preview->cursorLimitX();
-    const int limitY = preview->cursorLimitY();
-    struct Case {
-        int key;
-        QPoint from;
-        QPoint to;
-    };
-    const Case moves[] = {
-        {Qt::Key_Up, {100, 100}, {100, 95}},
-        {Qt::Key_Up, {100, 61}, {100, 56}},
-        {Qt::Key_Up, {100, 60}, {100, 60}},
-        {Qt::Key_Down, {100, 100}, {100, 105}},
-        {Qt::Key_Down, {100, limitY}, {100, limitY}},
-        {Qt::Key_Right, {100, 100}, {105, 100}},
-        {Qt::Key_Right, {limitX, 100}, {limitX, 100}},
-        {Qt::Key_Left, {100, 100}, {95, 100}},
-        {Qt::Key_Left, {30, 100}, {30, 100}},
-    };
-    for (const Case& c : moves) {
+    const std::vector<PointerMove> moves = pointerMoves(*preview);
+    for (const PointerMove& c : moves) {
         SCOPED_TRACE(c.key);
         pointer.moveTo(c.from);
         EXPECT_TRUE(preview->handleKey(c.key, Qt::NoModifier));
         EXPECT_EQ(pointer.position(), c.to);
     }
+    // The pointer itself aims: no highlight of its own.
+    EXPECT_EQ(preview->sheetView()->highlight(), std::nullopt);
 
     auto* bar = preview->findChild<QScrollArea*>("scrollArea")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 100);
@@ -459,3 +479,75 @@ TEST_F(PlainPreviewFixture, GAndFTurnThePhotoUnderThePointerAndRedrawOnlyItsCell
 }
 
 }  // namespace
+
+// Where the display platform forbids moving the pointer (Wayland), the arrow keys move the
+// sheet's own highlighted cell, and the keys and the menu act on that cell.
+TEST_F(PlainPreviewFixture, WithoutPointerMovesTheArrowKeysMoveTheSheetsHighlight)
+{
+    const seams::DisplayPlatformOverride wayland({false, false});
+    writePhotos(30, QSize(4, 4));
+    open("p000.png");
+    PlainPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    SheetView* view = preview->sheetView();
+    const auto originOf = [&](int position) {
+        return std::optional(umbravue::browse::cellOriginOf(preview->sheet(), position));
+    };
+
+    // It starts at the first cell's place on the screen and stays there as the box scrolls,
+    // outlined over the sheet and not drawn into its bitmap.
+    auto* bar = preview->findChild<QScrollArea*>("scrollArea")->verticalScrollBar();
+    ASSERT_GT(bar->value(), 220);  // the box followed the rows as they were drawn
+    EXPECT_NE(view->highlight(), originOf(0));
+    bar->setValue(0);
+    ASSERT_EQ(view->highlight(), originOf(0));
+    const QPoint edge = cellCorner(*preview, 0) + QPoint(1, 105);
+    EXPECT_TRUE(near(view->grab().toImage().pixelColor(edge), SheetHighlightColor));
+    EXPECT_FALSE(near(sheetPixel(*preview, edge), SheetHighlightColor));
+
+    // The pointer's steps and limits; the pointer itself stays where it is.
+    for (const PointerMove& c : pointerMoves(*preview)) {
+        SCOPED_TRACE(c.key);
+        sendMouse(*preview, QEvent::MouseMove, c.from);
+        EXPECT_TRUE(preview->handleKey(c.key, Qt::NoModifier));
+        EXPECT_EQ(preview->aimPosition(), c.to);
+    }
+    EXPECT_EQ(pointer.position(), QPoint(1, 1));
+
+    // From the middle of a cell, 23 steps right reach the next one's hit square, 44 down the
+    // row below; the outline follows.
+    sendMouse(*preview, QEvent::MouseMove, cellOnScreen(*preview, 0));
+    for (int i = 0; i < 23; ++i) preview->handleKey(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(view->highlight(), originOf(1));
+    for (int i = 0; i < 44; ++i) preview->handleKey(Qt::Key_Down, Qt::NoModifier);
+    const int below = 1 + preview->sheet().columns;
+    EXPECT_EQ(view->highlight(), originOf(below));
+    EXPECT_TRUE(near(view->grab().toImage().pixelColor(cellCorner(*preview, below) + edge -
+                                                       cellCorner(*preview, 0)),
+                     SheetHighlightColor));
+    EXPECT_FALSE(near(view->grab().toImage().pixelColor(edge), SheetHighlightColor));
+
+    // V names the highlighted photo, Space shows it in the viewer.
+    EXPECT_TRUE(preview->handleKey(Qt::Key_V, Qt::NoModifier));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].endsWith("\n" + QString::number(below)));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(viewer->photoList().position(), below);
+
+    // The mouse aims as well: the menu opened over a cell acts on that cell.
+    viewer->openPreview();
+    QCoreApplication::processEvents();
+    sendMouse(*preview, QEvent::MouseButtonPress, cellOnScreen(*preview, 4), Qt::RightButton);
+    EXPECT_EQ(view->highlight(), originOf(4));
+    emit preview->findChild<QMenu*>("contextMenu")->aboutToShow();
+    EXPECT_TRUE(preview->sheet().cellHit);
+    EXPECT_EQ(viewer->photoList().position(), 4);
+
+    // Below the last cell nothing is outlined and Space does nothing.
+    sendMouse(*preview, QEvent::MouseMove,
+              onScreen(*preview, cellCorner(*preview, 29) + QPoint(105, 105 + 220)));
+    EXPECT_EQ(view->highlight(), std::nullopt);
+    EXPECT_TRUE(preview->handleKey(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_TRUE(preview->isVisible());
+}

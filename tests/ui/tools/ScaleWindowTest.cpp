@@ -140,8 +140,12 @@ TEST_F(ScaleWindowTest, ResultPreviewOfTheFactor)
         window->findChild<QLabel*>("resultSizeLabel")->clear();
         const auto said = script.messages().size();
         click(*window, "resultButton");
-        if (c.shown) EXPECT_EQ(label("resultSizeLabel"), c.shown) << c.whole << "," << c.fraction;
-        if (c.message) EXPECT_EQ(script.messages().value(said), c.message) << c.whole;
+        if (c.shown) {
+            EXPECT_EQ(label("resultSizeLabel"), c.shown) << c.whole << "," << c.fraction;
+        }
+        if (c.message) {
+            EXPECT_EQ(script.messages().value(said), c.message) << c.whole;
+        }
     }
 
     // Exactly 100000 passes the preview but not the run.
