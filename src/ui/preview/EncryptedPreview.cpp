@@ -40,12 +40,9 @@ void EncryptedPreview::showChosenPhoto(bool byKeyboard)
 
 void EncryptedPreview::copyPhoto()
 {
-    if (!sheet().cellHit) return;
-    const std::filesystem::path photo = list().currentPath();
-    if (!fileops::photoFileExists(photo)) {
-        showOutcome(this, fileops::Outcome::NoFile);
-        return;
-    }
+    const std::optional<std::filesystem::path> chosen = photoToCopy();
+    if (!chosen) return;
+    const std::filesystem::path& photo = *chosen;
     const fileops::ExportSource source = fileops::prepareExport(photo);
     if (source.outcome != fileops::Outcome::Done) {
         showOutcome(this, source.outcome);

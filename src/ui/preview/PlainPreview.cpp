@@ -53,12 +53,9 @@ void PlainPreview::showChosenPhoto(bool)
 
 void PlainPreview::copyPhoto()
 {
-    if (!sheet().cellHit) return;
-    const std::filesystem::path photo = list().currentPath();
-    if (!fileops::photoFileExists(photo)) {
-        showOutcome(this, fileops::Outcome::NoFile);
-        return;
-    }
+    const std::optional<std::filesystem::path> chosen = photoToCopy();
+    if (!chosen) return;
+    const std::filesystem::path& photo = *chosen;
     constexpr fileops::TargetRow Row = fileops::TargetRow::CopyFromPlainPreview;
     const std::optional<fileops::ResolvedTarget> target =
         askForTarget(this, copyDialog(),

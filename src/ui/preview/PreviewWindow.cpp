@@ -7,6 +7,7 @@
 #include "ui/preview/SheetView.h"
 #include "ui/services/KeyCapture.h"
 #include "ui/services/Keyboard.h"
+#include "ui/services/OutcomeMessage.h"
 #include "ui/services/Paths.h"
 #include "ui/services/Pointer.h"
 #include "ui/services/Prompts.h"
@@ -174,6 +175,17 @@ bool PreviewWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
 browse::PhotoList& PreviewWindow::list() const
 {
     return viewer_.photoList();
+}
+
+std::optional<std::filesystem::path> PreviewWindow::photoToCopy()
+{
+    if (!sheet_.cellHit) return std::nullopt;
+    std::filesystem::path photo = list().currentPath();
+    if (!fileops::photoFileExists(photo)) {
+        showOutcome(this, fileops::Outcome::NoFile);
+        return std::nullopt;
+    }
+    return photo;
 }
 
 void PreviewWindow::fitToScreen()

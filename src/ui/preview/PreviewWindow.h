@@ -93,6 +93,9 @@ protected:
     virtual void showChosenPhoto(bool byKeyboard) = 0;
 
     browse::PhotoList& list() const;
+    // The photo the last hit test found, for a command that copies it; nothing when no cell
+    // was hit, and "no such file" said when its file is gone.
+    std::optional<std::filesystem::path> photoToCopy();
     browse::ThumbnailSheet& sheetState() { return sheet_; }
     QMenu& contextMenu() const { return *contextMenu_; }
     void addKey(KeyBinding binding) { keys_.push_back(std::move(binding)); }
