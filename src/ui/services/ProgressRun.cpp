@@ -25,7 +25,7 @@ ProgressRun::ProgressRun(QWidget* strip, QProgressBar* bar, std::function<void()
 ProgressRun::~ProgressRun()
 {
     bar_->setValue(0);
-    strip_->hide();
+    if (strip_) strip_->hide();
 }
 
 base::LoopHooks ProgressRun::hooks() const

@@ -11,6 +11,7 @@
 #include "ui/services/BusyCursor.h"
 #include "ui/services/Keyboard.h"
 #include "ui/services/Paths.h"
+#include "ui/services/ProgressRun.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/ClickableLabel.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace umbravue::ui {
 
@@ -155,28 +157,17 @@ tools::RunReport ToolWindow::runIntoFolder(const std::filesystem::path& folder,
     tools::RunReport report;
     {
         const base::FolderSyncAtEnd syncNames(folder);
-        BusyCursor busy;
-        if (progressHolder_) progressHolder_->show();
-        base::LoopHooks hooks = windowLoopHooks();
+        const ProgressRun progress(progressHolder_, progressBar_, [this] {
+            if (progressHolder_) progressHolder_->show();
+        });
+        base::LoopHooks hooks = progress.hooks();
+        // The run counts up to the list's last position, 0 for a list of one: the bar keeps a
+        // range of at least one step instead of turning into a busy indicator.
+        hooks.progressMaximum = [showMaximum = hooks.progressMaximum](std::int64_t maximum) {
+            showMaximum(std::max<std::int64_t>(maximum, 1));
+        };
         hooks.stopRequested = [this] { return stopRequested_ || ctrlHeld(); };
-        hooks.progressMaximum = [this](std::int64_t maximum) {
-            progressBar_->setRange(0, int(std::max<std::int64_t>(maximum, 1)));
-        };
-        hooks.progressPosition = [this](std::int64_t position) {
-            progressBar_->setValue(int(position));
-        };
-        // The progress goes back to 0 and the panel hides however the run ends.
-        const auto reset = [this] {
-            progressBar_->setValue(0);
-            if (progressHolder_) progressHolder_->hide();
-        };
-        try {
-            report = tools::runAllFiles(list_, nameOutput, work, hooks, workers);
-        } catch (...) {
-            reset();
-            throw;
-        }
-        reset();
+        report = tools::runAllFiles(list_, nameOutput, work, hooks, workers);
     }
     if (report.written == 0) tools::removeFolderIfEmpty(folder);
     return report;
