@@ -99,6 +99,17 @@ std::vector<std::string> filesIn(const fs::path& folder)
     return files;
 }
 
+void readThrough(const std::vector<std::string>& files)
+{
+    std::vector<char> block(1 << 20);
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+               in.gcount() > 0) {
+        }
+    }
+}
+
 void DecryptPeakMemory(benchmark::State& state)
 {
     const Workspace space;
@@ -157,7 +168,10 @@ void FolderAgainstCopy(benchmark::State& state)
         times["encrypt"].push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - encStart).count());
 
+        // Batches leave what they wrote out of the system's cache; decryption starts, like
+        // the copy, from files in the cache.
         const auto encrypted = filesIn(enc / umbravue::cipher::EncryptedFolderName);
+        readThrough(encrypted);
         times["decrypt"].push_back(space.decrypt(encrypted, space.root / "dec").seconds);
         state.SetIterationTime(times["copy"].back());
         for (const char* folder : {"copy", "enc", "dec"}) fs::remove_all(space.root / folder);

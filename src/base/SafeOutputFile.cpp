@@ -19,6 +19,15 @@ namespace umbravue::base {
 
 namespace {
 
+// The most one write() hands the system. The system sizes the cache pages of a file after
+// the writes that fill it, and a write of 2 MiB or more takes a whole 2 MiB block of free
+// memory. Under a hypervisor that reclaims the guest's free memory, those large blocks are
+// the ones it has taken back, and touching them again cost three times as much as the
+// copy itself (50 photos of 8 MiB: 1.5 s against 0.5 s); smaller pieces come from memory
+// the system still holds.
+constexpr std::size_t SystemWriteLength = std::size_t{256} << 10;
+constexpr std::size_t PageLength = 4096;
+
 thread_local std::optional<std::uint64_t> writeBudget;  // the test seam's remaining bytes
 thread_local bool anonymousFilesRefused = false;        // the test seam's named fallback
 
@@ -125,11 +134,8 @@ SafeOutputFile::~SafeOutputFile()
 
 void SafeOutputFile::discard() noexcept
 {
-    if (pending_) {
-        wipe(pending_.get(), pendingSize_);
-        pending_.reset();
-        pendingSize_ = 0;
-    }
+    SecretBuffer().swap(pending_);  // wiped as it goes
+    pendingSize_ = 0;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -151,18 +157,19 @@ void SafeOutputFile::write(const void* data, std::size_t size)
     }
     if (writeBudget) *writeBudget -= size;
     while (size > 0) {
-        // Whole units go to the file straight from the caller's memory; the rest is gathered.
-        if (pendingSize_ == 0 && size >= WriteUnit) {
-            const std::size_t units = size - size % WriteUnit;
-            writeToFile(bytes, units);
-            bytes += units;
-            size -= units;
-            written_ += units;
+        // Whole pages at a page boundary go to the file straight from the caller's memory;
+        // the rest is gathered.
+        if (pendingSize_ == 0 && written_ % PageLength == 0 && size >= PageLength) {
+            const std::size_t pages = size - size % PageLength;
+            writeToFile(bytes, pages);
+            bytes += pages;
+            size -= pages;
+            written_ += pages;
             continue;
         }
-        if (!pending_) pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(WriteUnit);
+        if (pending_.empty()) pending_.resize(WriteUnit);
         const std::size_t take = std::min(size, WriteUnit - pendingSize_);
-        std::memcpy(pending_.get() + pendingSize_, bytes, take);
+        std::memcpy(pending_.data() + pendingSize_, bytes, take);
         pendingSize_ += take;
         bytes += take;
         size -= take;
@@ -178,21 +185,30 @@ void SafeOutputFile::write(const void* data, std::size_t size)
 void SafeOutputFile::flushPending()
 {
     if (pendingSize_ == 0) return;
-    writeToFile(pending_.get(), pendingSize_);
-    wipe(pending_.get(), pendingSize_);
-    pendingSize_ = 0;
+    writeToFile(pending_.data(), pendingSize_);
+    pendingSize_ = 0;  // the next unit overwrites the bytes; the buffer is wiped when freed
 }
 
 void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
 {
+    const std::size_t length = size;
     while (size > 0) {
-        const ssize_t done = ::write(fd_, bytes, size);
+        const ssize_t done = ::write(fd_, bytes, std::min(size, SystemWriteLength));
         if (done < 0) {
             if (errno == EINTR) continue;
             throwLastError(target_);
         }
         bytes += done;
         size -= static_cast<std::size_t>(done);
+    }
+    inFile_ += length;
+    synced_ = false;
+    // The disk starts on each unit's bytes while the next ones are made, so a sync waits
+    // only for the last of them.
+    if (inFile_ - writebackFrom_ >= WriteUnit) {
+        ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                          static_cast<off_t>(inFile_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = inFile_;
     }
 }
 
@@ -217,10 +233,29 @@ std::size_t SafeOutputFile::readBack(void* data, std::size_t size, std::uint64_t
 
 void SafeOutputFile::commit(FolderSync sync)
 {
+    syncToDisk(sync);
+    giveName(sync);
+}
+
+void SafeOutputFile::finishWriting()
+{
     if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     flushPending();
-    pending_.reset();
+    SecretBuffer().swap(pending_);
+}
+
+void SafeOutputFile::syncToDisk(FolderSync sync)
+{
+    finishWriting();
     if (::fsync(fd_) != 0) throwLastError(target_);  // the destructor drops the file
+    synced_ = true;
+    // On disk now, so the system can free its cache pages at once; they serve the next file.
+    if (sync == FolderSync::ByCaller) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+void SafeOutputFile::giveName(FolderSync sync)
+{
+    if (!synced_) syncToDisk(sync);  // never a name before the bytes are on disk
     if (temporary_.empty()) {
         linkUnderTargetName();  // the anonymous file stays open until it has its name
         const int fd = std::exchange(fd_, -1);

@@ -6,9 +6,13 @@
 // frees a file without a name when it is closed. File systems without anonymous files get a
 // hidden temporary file beside the target instead, removed when the file is not committed.
 //
-// Bytes reach the file in aligned units of WriteUnit, however small the pieces the caller
-// hands over: fewer system calls, and the system can keep the file in large pages of its
-// cache, so reading it back (a photo being shown) costs less.
+// Bytes reach the file in whole pages, however small the pieces the caller hands over:
+// pieces of whole pages at a page boundary go straight from the caller's memory, others are
+// gathered into units of WriteUnit. Each write() hands over up to 256 KiB: few system calls,
+// and the system keeps the file in cache pages of that size, so reading it back (a photo
+// being shown) costs less. The disk starts on each piece as soon as it is handed over.
+#include "base/Wipe.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,9 +35,13 @@ enum class FileAccess {
 // When commit() syncs the folder that received the new name. A batch defers it and syncs
 // the folder once at its end (syncFolder): each file is still whole on disk before its name
 // appears, and a power cut can at most lose names given since the last folder sync.
+// A batch's files also leave the system's cache as soon as they are on disk: a batch writes
+// far more than anyone reads back soon, and cache pages freed by one file serve the next.
+// Fresh memory for each file cost more than the copy into it where a hypervisor reclaims
+// the guest's free memory (decrypting 50 photos of 8 MiB: 1.5 s instead of 0.6 s).
 enum class FolderSync {
     Now,
-    ByCaller,
+    ByCaller,  // a batch
 };
 
 class SafeOutputFile {
@@ -51,6 +59,12 @@ public:
     // written before it gets its name); fewer only at the end.
     std::size_t readBack(void* data, std::size_t size, std::uint64_t offset);
     void commit(FolderSync sync = FolderSync::Now);
+    // commit() in its steps, for a batch that syncs several files before it names them
+    // (CommitGroup): every byte handed to the system and the write buffer freed, every byte
+    // on disk, then the name. Each step takes the ones before it if need be.
+    void finishWriting();
+    void syncToDisk(FolderSync sync);
+    void giveName(FolderSync sync);
     // Drops what was written; the target is untouched.
     void discard() noexcept;
 
@@ -67,10 +81,13 @@ private:
     std::filesystem::path temporary_;  // the named fallback's hidden file; empty when anonymous
     ExistingTarget existing_;
     int fd_ = -1;
-    std::uint64_t written_ = 0;  // bytes accepted by write()
-    // Bytes of the unit being filled; they may be secret (decrypted photos, codes), so they
-    // are cleared once written and the buffer is cleared when it is freed.
-    std::unique_ptr<std::uint8_t[]> pending_;
+    std::uint64_t written_ = 0;        // bytes accepted by write()
+    std::uint64_t inFile_ = 0;         // bytes handed to the system
+    std::uint64_t writebackFrom_ = 0;  // where the bytes not yet sent on to the disk start
+    bool synced_ = false;              // every byte handed to the system is on disk
+    // Bytes of the unit being filled; they may be secret (decrypted photos, codes), so the
+    // buffer is wiped when it is freed, and never dumped.
+    SecretBuffer pending_;
     std::size_t pendingSize_ = 0;
 };
 

@@ -15,8 +15,9 @@ enum class SwapGuard {
 
 // Throws std::bad_alloc when the system has no memory to give.
 void* allocateSecretPages(std::size_t bytes, SwapGuard guard);
-// Wipes the bytes and gives the pages back.
-void releaseSecretPages(void* data, std::size_t bytes) noexcept;
+// Wipes the bytes and gives the pages back; a few working blocks (64 KiB to 4 MiB) are kept,
+// wiped, for this thread's next allocation of the same length and guard.
+void releaseSecretPages(void* data, std::size_t bytes, SwapGuard guard) noexcept;
 
 // True once the system has refused to lock an allocation made with SwapGuard::Locked.
 bool secretMemoryLockRefused() noexcept;

@@ -29,7 +29,7 @@ template <typename T, SwapGuard Guard> struct SecretAllocator {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         return static_cast<T*>(allocateSecretPages(n * sizeof(T), Guard));
     }
-    void deallocate(T* p, std::size_t n) noexcept { releaseSecretPages(p, n * sizeof(T)); }
+    void deallocate(T* p, std::size_t n) noexcept { releaseSecretPages(p, n * sizeof(T), Guard); }
     template <typename U> bool operator==(const SecretAllocator<U, Guard>&) const noexcept
     {
         return true;

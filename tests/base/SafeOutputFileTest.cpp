@@ -94,8 +94,8 @@ TEST_P(SafeOutputFileTest, ReplaceSwapsTheContentInOneStep)
     EXPECT_EQ(entries(), 1u);
 }
 
-// Bytes are gathered into whole units before they reach the file; every way of handing
-// them over, across unit boundaries and around them, must give back the same file.
+// Bytes go to the file straight or gathered into units; every way of handing them over,
+// across page and unit boundaries and around them, must give back the same file.
 TEST_P(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes)
 {
     constexpr std::size_t Unit = SafeOutputFile::WriteUnit;
@@ -105,6 +105,8 @@ TEST_P(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes)
         {Unit},                                 // exactly one unit
         {Unit - 1, 2, Unit - 1},                // ending one byte short of a boundary
         {0, 5, 0},                              // empty pieces
+        {393216, 393216, 100, 4096, 8192},      // whole pages, then gathered to the end
+        {4096, 5, 3 * 4096 + 1, 8192},          // pages, then off the page boundary
     };
     for (const auto& pieces : cases) {
         std::string expected;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -67,6 +69,21 @@ TEST(SecretMemory, SecretsAreNeverDumpedAndKeysAreLocked)
 #endif
     }
     EXPECT_EQ(key[245'759], 7);
+}
+
+// A batch takes the same block for every photo: the block comes back to it, and never with
+// the bytes of the photo before.
+TEST(SecretMemory, AWorkingBlockGivenBackServesTheNextOfItsLengthWiped)
+{
+    constexpr std::size_t Length = std::size_t{1} << 20;
+    void* first = allocateSecretPages(Length, SwapGuard::Unlocked);
+    std::memset(first, 0xAB, Length);
+    releaseSecretPages(first, Length, SwapGuard::Unlocked);
+    auto* again = static_cast<unsigned char*>(allocateSecretPages(Length, SwapGuard::Unlocked));
+    EXPECT_EQ(static_cast<void*>(again), first);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(again, again + Length, 0)), Length);
+    EXPECT_TRUE(hasFlag(mappingFlags(again), "dd"));
+    releaseSecretPages(again, Length, SwapGuard::Unlocked);
 }
 
 TEST(ProcessProtection, NoCoreDumpIsPossibleAfterStart)
