@@ -1,10 +1,13 @@
 #include "cipher/BatchEncryption.h"
 
+#include "base/CommitGroup.h"
 #include "base/FileError.h"
 #include "base/FileNames.h"
 #include "base/Folders.h"
 #include "cipher/EncryptedPhotoFile.h"
 
+#include <exception>
+#include <memory>
 #include <stdexcept>
 
 namespace umbravue::cipher {
@@ -39,6 +42,50 @@ bool encryptIntoFreeTarget(const KeyTables& keys, const fs::path& source, const 
     return true;
 }
 
+// The files of a batch, written one by one and named a group at a time. A file whose name
+// was taken meanwhile is passed over; any other failure to sync or name one ends the batch,
+// as a failure to write it does.
+class GroupedTargets {
+public:
+    explicit GroupedTargets(BatchReport& report) : report_(report) {}
+
+    void encrypt(const KeyTables& keys, const fs::path& source, const fs::path& target,
+                 const base::LoopHooks& hooks)
+    {
+        auto file = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+        writeEncryptedPhoto(keys, source, extensionToRecord(source), hooks, *file);
+        group_.add(std::move(file), [this, source, target](const std::exception_ptr& failure) {
+            named(source, target, failure);
+        });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+    void finish()
+    {
+        group_.commitWaiting();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    void named(const fs::path& source, const fs::path& target, const std::exception_ptr& failure)
+    {
+        if (!failure) {
+            report_.written.push_back(target);
+            return;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const base::TargetExists&) {
+            report_.passedOver.push_back({source, PassOverReason::TargetExists});
+        } catch (...) {
+            if (!failure_) failure_ = failure;
+        }
+    }
+
+    BatchReport& report_;
+    std::exception_ptr failure_;
+    base::CommitGroup group_;  // goes first: a batch that ends early still names its files
+};
+
 void encryptOne(const KeyTables& keys, const BatchRequest& request, const fs::path& singleTarget,
                 const base::LoopHooks& hooks, BatchReport& report)
 {
@@ -52,6 +99,7 @@ void encryptOne(const KeyTables& keys, const BatchRequest& request, const fs::pa
 void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
                     const base::LoopHooks& hooks, BatchReport& report)
 {
+    GroupedTargets targets(report);
     const auto count = static_cast<std::int64_t>(request.chosen.size());
     hooks.maximum(count - 1);
     for (std::int64_t r = 0; r < count; ++r) {
@@ -67,11 +115,12 @@ void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
             continue;
         }
         const fs::path target = report.outFolder / encryptedName(source.filename());
-        if (!isTaken(target) && encryptIntoFreeTarget(keys, source, target, hooks))
-            report.written.push_back(target);
-        else
+        if (isTaken(target))
             report.passedOver.push_back({source, PassOverReason::TargetExists});
+        else
+            targets.encrypt(keys, source, target, hooks);
     }
+    targets.finish();
     hooks.position(0);
 }
 
@@ -92,6 +141,7 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
         if (isPhoto(name) && !isTaken(targetOf(name))) ++total;
     hooks.maximum(total);
 
+    GroupedTargets targets(report);
     std::int64_t done = 0;
     for (const fs::path& name : entries) {
         hooks.pump();
@@ -106,11 +156,9 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
             continue;
         }
         hooks.position(++done);
-        if (encryptIntoFreeTarget(keys, dir / name, target, hooks))
-            report.written.push_back(target);
-        else
-            report.passedOver.push_back({dir / name, PassOverReason::TargetExists});
+        targets.encrypt(keys, dir / name, target, hooks);
     }
+    targets.finish();
     hooks.position(0);
 }
 

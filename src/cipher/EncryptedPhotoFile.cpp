@@ -66,21 +66,19 @@ bool isRecordableExtension(std::string_view extension)
            extension[0] == '.' && std::all_of(extension.begin() + 1, extension.end(), isLowerAlnum);
 }
 
-void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
-                      const std::filesystem::path& targetPath, std::string_view extension,
-                      const base::LoopHooks& hooks, base::ExistingTarget existing,
-                      base::FolderSync sync)
+void writeEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& sourcePath,
+                         std::string_view extension, const base::LoopHooks& hooks,
+                         base::SafeOutputFile& target)
 {
     if (!isRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
     hooks.pump();
     InputFile source(sourcePath);
     const std::uint64_t length = source.size();
-    base::SafeOutputFile target(targetPath, existing);
     const Header header = makeHeader(keys, extension);
     target.write(header.data(), header.size());
 
-    base::SecretBytes buffer(ChunkLength * ChunksPerBlock);
+    base::SecretBuffer buffer(ChunkLength * ChunksPerBlock);  // wiped once, when freed
     PieceWalk walk(keys, length);
     std::uint64_t done = 0;
     do {  // an empty photo still has its one empty piece
@@ -91,19 +89,29 @@ void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
         source.readExactly(block.data(), run);
         walk.transformRun(block, block);
         target.write(block.data(), run);
-        base::wipe(block.data(), run);
         done += run;
     } while (done < length);
     std::uint8_t extra = 0;
     if (source.read(&extra, 1) != 0)
         throw base::FileError(sourcePath, base::FileFault::ChangedWhileRead);
+}
+
+void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
+                      const std::filesystem::path& targetPath, std::string_view extension,
+                      const base::LoopHooks& hooks, base::ExistingTarget existing,
+                      base::FolderSync sync)
+{
+    if (!isRecordableExtension(extension))
+        throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
+    base::SafeOutputFile target(targetPath, existing);
+    writeEncryptedPhoto(keys, sourcePath, extension, hooks, target);
     target.commit(sync);
 }
 
 bool writePlainPhoto(const KeyTables& keys, const OpenedEncryptedPhoto& photo,
                      base::SafeOutputFile& out)
 {
-    base::SecretBytes buffer(ChunkLength * ChunksPerBlock);
+    base::SecretBuffer buffer(ChunkLength * ChunksPerBlock);  // wiped once, when freed
     PieceWalk walk(keys, photo.length);
     std::uint64_t done = 0;
     do {  // an empty photo still has its one empty piece
@@ -113,7 +121,6 @@ bool writePlainPhoto(const KeyTables& keys, const OpenedEncryptedPhoto& photo,
         if (photo.file->readAt(block.data(), run, HeaderLength + done) != run) return false;
         walk.transformRun(block, block);
         out.write(block.data(), run);
-        base::wipe(block.data(), run);
         done += run;
     } while (done < photo.length);
     return true;

@@ -53,6 +53,11 @@ void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
                       const base::LoopHooks& hooks = {},
                       base::ExistingTarget existing = base::ExistingTarget::Refuse,
                       base::FolderSync sync = base::FolderSync::Now);
+// The header and the encrypted photo written into `target`, which is not committed: a batch
+// commits its files a group at a time (base::CommitGroup).
+void writeEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& sourcePath,
+                         std::string_view extension, const base::LoopHooks& hooks,
+                         base::SafeOutputFile& target);
 
 // Checks the code and gives the plain photo bytes in memory; nothing is written to disk.
 // A path that is not a regular file is Missing. Read failures throw base::FileError.

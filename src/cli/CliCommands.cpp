@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "base/CommitGroup.h"
 #include "base/FileError.h"
 #include "base/Folders.h"
 #include "base/SafeOutputFile.h"
@@ -13,6 +14,7 @@
 #include "cli/TerminalCode.h"
 
 #include <algorithm>
+#include <exception>
 #include <getopt.h>
 #include <memory>
 #include <new>
@@ -275,22 +277,20 @@ bool isTaken(const fs::path& path)
 }
 
 // Deciphers one photo into the output folder under its recorded extension, streaming it
-// through one block; nullopt when written, else why it was passed over.
+// through one block; the written file joins the group, which names it. The reason it was
+// passed over when it was not written.
 std::optional<std::string> decryptOne(const cipher::KeyTables& keys, const fs::path& file,
-                                      const fs::path& outFolder)
+                                      const fs::path& outFolder, base::CommitGroup& group,
+                                      const base::CommitGroup::Outcome& named)
 {
     const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(keys, file);
     if (photo.result != cipher::ReadResult::Ok) return describe(photo.result);
     fs::path target = outFolder / file.filename();
     target.replace_extension(photo.extension);
     if (isTaken(target)) return target.string() + " exists";  // spares reading a large photo
-    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
-    if (!cipher::writePlainPhoto(keys, photo, out)) return describe(cipher::ReadResult::Damaged);
-    try {
-        out.commit(base::FolderSync::ByCaller);
-    } catch (const base::TargetExists&) {
-        return target.string() + " exists";
-    }
+    auto out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+    if (!cipher::writePlainPhoto(keys, photo, *out)) return describe(cipher::ReadResult::Damaged);
+    group.add(std::move(out), named);
     return std::nullopt;
 }
 
@@ -303,9 +303,34 @@ int decrypt(const Options& options, const CliEnvironment& env)
     const base::FolderSyncAtEnd syncNames(outFolder);  // once, not after every photo
     ProgressLine progress(env, options.files.size() > 1);
     int status = AllDone;
+    auto passOver = [&](const fs::path& file, const std::string& reason) {
+        report(env, progress, "passed over " + file.string() + ": " + reason);
+        status = std::max<int>(status, SomePassedOver);
+    };
+    auto fail = [&](const std::string& message) {
+        report(env, progress, message);
+        status = UsageOrInputError;
+    };
+    // Photos are named a group at a time; a name taken meanwhile passes the photo over.
+    base::CommitGroup group;
+    auto namedFrom = [&](const fs::path& file) -> base::CommitGroup::Outcome {
+        return [&, file](const std::exception_ptr& failure) {
+            if (!failure) return;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const base::TargetExists& taken) {
+                passOver(file, taken.path().string() + " exists");
+            } catch (const base::FileError& error) {
+                fail(error.what());
+            } catch (const std::exception& error) {
+                fail(file.string() + ": " + error.what());
+            }
+        };
+    };
     const auto total = static_cast<std::int64_t>(options.files.size());
     for (std::int64_t i = 0; i < total; ++i) {
         if (env.stopRequested && env.stopRequested()) {
+            group.commitWaiting();
             report(env, progress, "stopped");
             return std::max<int>(status, SomePassedOver);
         }
@@ -313,18 +338,15 @@ int decrypt(const Options& options, const CliEnvironment& env)
         const fs::path& file = options.files[static_cast<std::size_t>(i)];
         // One photo that cannot be read or written is reported; the others still get done.
         try {
-            if (const auto reason = decryptOne(*keys, file, outFolder)) {
-                report(env, progress, "passed over " + file.string() + ": " + *reason);
-                status = std::max<int>(status, SomePassedOver);
-            }
+            if (const auto reason = decryptOne(*keys, file, outFolder, group, namedFrom(file)))
+                passOver(file, *reason);
         } catch (const base::FileError& error) {
-            report(env, progress, error.what());
-            status = UsageOrInputError;
+            fail(error.what());
         } catch (const std::bad_alloc&) {
-            report(env, progress, file.string() + ": not enough memory");
-            status = UsageOrInputError;
+            fail(file.string() + ": not enough memory");
         }
     }
+    group.commitWaiting();
     return status;
 }
 

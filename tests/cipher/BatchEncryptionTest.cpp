@@ -191,6 +191,23 @@ TEST_F(BatchEncryptionTest, WholeFolderCountsOnlyPhotosWhoseTargetIsFree)
     EXPECT_EQ(log.events, (std::vector<std::string>{"max 2", "pos 1", "pos 2", "pos 0"}));
 }
 
+// Photos are named a group at a time: a folder of several groups still has every photo
+// named, reported in the order of the folder.
+TEST_F(BatchEncryptionTest, WholeFolderOfSeveralGroupsNamesEveryPhotoInOrder)
+{
+    std::vector<fs::path> expected;
+    for (int i = 10; i < 50; ++i) {
+        photo(std::to_string(i) + ".jpg");
+        expected.push_back(out() / (std::to_string(i) + ".zelt"));
+    }
+    const auto report =
+        encryptBatch(keys, {{source / "10.jpg"}, true, place / "x"}, log.hooks(), folderSource());
+    EXPECT_EQ(report.outcome, BatchOutcome::Finished);
+    EXPECT_EQ(report.written, expected);
+    EXPECT_EQ(outputs().size(), expected.size());
+    EXPECT_EQ(recorded("49.zelt"), ".jpg");
+}
+
 TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
 {
     const std::vector<fs::path> chosen = {photo("1.jpg"), photo("2.jpg"), photo("3.jpg")};
