@@ -161,10 +161,10 @@ void SafeOutputFile::write(const void* data, std::size_t size)
         // the rest is gathered.
         if (pendingSize_ == 0 && written_ % PageLength == 0 && size >= PageLength) {
             const std::size_t pages = size - size % PageLength;
+            written_ += pages;
             writeToFile(bytes, pages);
             bytes += pages;
             size -= pages;
-            written_ += pages;
             continue;
         }
         if (pending_.empty()) pending_.resize(WriteUnit);
@@ -185,13 +185,12 @@ void SafeOutputFile::write(const void* data, std::size_t size)
 void SafeOutputFile::flushPending()
 {
     if (pendingSize_ == 0) return;
-    writeToFile(pending_.data(), pendingSize_);
-    pendingSize_ = 0;  // the next unit overwrites the bytes; the buffer is wiped when freed
+    // The next unit overwrites the bytes; the buffer is wiped when freed.
+    writeToFile(pending_.data(), std::exchange(pendingSize_, 0));
 }
 
 void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
 {
-    const std::size_t length = size;
     while (size > 0) {
         const ssize_t done = ::write(fd_, bytes, std::min(size, SystemWriteLength));
         if (done < 0) {
@@ -201,14 +200,14 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
         bytes += done;
         size -= static_cast<std::size_t>(done);
     }
-    inFile_ += length;
     synced_ = false;
     // The disk starts on each unit's bytes while the next ones are made, so a sync waits
     // only for the last of them.
-    if (inFile_ - writebackFrom_ >= WriteUnit) {
+    const std::uint64_t inFile = written_ - pendingSize_;
+    if (inFile - writebackFrom_ >= WriteUnit) {
         ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
-                          static_cast<off_t>(inFile_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
-        writebackFrom_ = inFile_;
+                          static_cast<off_t>(inFile - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = inFile;
     }
 }
 

@@ -81,8 +81,7 @@ private:
     std::filesystem::path temporary_;  // the named fallback's hidden file; empty when anonymous
     ExistingTarget existing_;
     int fd_ = -1;
-    std::uint64_t written_ = 0;        // bytes accepted by write()
-    std::uint64_t inFile_ = 0;         // bytes handed to the system
+    std::uint64_t written_ = 0;        // bytes accepted by write(); less pendingSize_ in the file
     std::uint64_t writebackFrom_ = 0;  // where the bytes not yet sent on to the disk start
     bool synced_ = false;              // every byte handed to the system is on disk
     // Bytes of the unit being filled; they may be secret (decrypted photos, codes), so the

@@ -101,8 +101,6 @@ void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& source
                       const base::LoopHooks& hooks, base::ExistingTarget existing,
                       base::FolderSync sync)
 {
-    if (!isRecordableExtension(extension))
-        throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
     base::SafeOutputFile target(targetPath, existing);
     writeEncryptedPhoto(keys, sourcePath, extension, hooks, target);
     target.commit(sync);
