@@ -1,16 +1,8 @@
 #include "fileops/EncryptedPhotoDevice.h"
 
-#include "fileops/FileMessages.h"
-
-#include <exception>
 #include <span>
 
 namespace umbravue::fileops {
-
-EncryptedPhotoDevice::EncryptedPhotoDevice(cipher::EncryptedPhotoReader& reader) : reader_(reader)
-{
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
 
 qint64 EncryptedPhotoDevice::size() const
 {
@@ -24,17 +16,10 @@ bool EncryptedPhotoDevice::seek(qint64 position)
     return true;
 }
 
-qint64 EncryptedPhotoDevice::readData(char* data, qint64 maxSize)
+std::size_t EncryptedPhotoDevice::readAt(char* data, std::size_t size, std::uint64_t offset)
 {
-    // The decoder underneath is C code: no exception may pass through it.
-    try {
-        reader_.seek(std::uint64_t(pos()));
-        return qint64(
-            reader_.read(std::span(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize))));
-    } catch (const std::exception& error) {
-        setErrorString(QString::fromStdString(errorText(error)));
-        return -1;
-    }
+    reader_.seek(offset);
+    return reader_.read(std::span(reinterpret_cast<std::uint8_t*>(data), size));
 }
 
 }  // namespace umbravue::fileops

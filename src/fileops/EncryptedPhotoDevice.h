@@ -1,25 +1,21 @@
 #pragma once
 // An encrypted photo as a read-only Qt device, deciphered piece by piece as the image
-// decoder reads it. Opened unbuffered, so Qt keeps no copy of the plain bytes of its own.
-// A file that fails or shrinks while it is read makes the read fail; the decoder then
-// reports the photo as unreadable.
+// decoder reads it. A file that fails or shrinks while it is read makes the read fail; the
+// decoder then reports the photo as unreadable.
 #include "cipher/EncryptedPhotoReader.h"
-
-#include <QIODevice>
+#include "fileops/RandomAccessDevice.h"
 
 namespace umbravue::fileops {
 
-class EncryptedPhotoDevice : public QIODevice {
+class EncryptedPhotoDevice : public RandomAccessDevice {
 public:
-    explicit EncryptedPhotoDevice(cipher::EncryptedPhotoReader& reader);
+    explicit EncryptedPhotoDevice(cipher::EncryptedPhotoReader& reader) : reader_(reader) {}
 
-    bool isSequential() const override { return false; }
     qint64 size() const override;
     bool seek(qint64 position) override;
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
+    std::size_t readAt(char* data, std::size_t size, std::uint64_t offset) override;
 
 private:
     cipher::EncryptedPhotoReader& reader_;

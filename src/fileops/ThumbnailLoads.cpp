@@ -6,9 +6,8 @@
 #include "cipher/EncryptedPhotoReader.h"
 #include "fileops/EncryptedPhotoDevice.h"
 #include "fileops/FileMessages.h"
+#include "fileops/RandomAccessDevice.h"
 #include "imaging/PhotoDecoder.h"
-
-#include <QIODevice>
 
 namespace umbravue::fileops {
 namespace {
@@ -31,28 +30,16 @@ std::string notShownText(const std::filesystem::path& path, cipher::ReadResult r
 
 // A plain photo file as a random-access device, read where the decoder reads: a JPEG larger
 // than its thumbnail streams through the decoder and is never whole in memory.
-class PlainFileDevice : public QIODevice {
+class PlainFileDevice : public RandomAccessDevice {
 public:
-    explicit PlainFileDevice(base::InputFile& file) : file_(file), size_(qint64(file.size()))
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return false; }
+    explicit PlainFileDevice(base::InputFile& file) : file_(file), size_(qint64(file.size())) {}
     qint64 size() const override { return size_; }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
+    std::size_t readAt(char* data, std::size_t size, std::uint64_t offset) override
     {
-        // The decoder underneath is C code: no exception may pass through it.
-        try {
-            return qint64(file_.readAt(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize),
-                                       std::uint64_t(pos())));
-        } catch (const std::exception& error) {
-            setErrorString(QString::fromStdString(errorText(error)));
-            return -1;
-        }
+        return file_.readAt(reinterpret_cast<std::uint8_t*>(data), size, offset);
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     base::InputFile& file_;

@@ -3,22 +3,22 @@
 // decode as an image from the bytes on their way to disk, before the file gets its name,
 // without holding the photo in memory. The device keeps no buffer of its own.
 #include "base/SafeOutputFile.h"
-
-#include <QIODevice>
+#include "fileops/RandomAccessDevice.h"
 
 namespace umbravue::fileops {
 
-class WrittenFileDevice : public QIODevice {
+class WrittenFileDevice : public RandomAccessDevice {
 public:
-    // Opened for reading at position 0; `file` must outlive the device.
-    explicit WrittenFileDevice(base::SafeOutputFile& file);
+    // `file` must outlive the device.
+    explicit WrittenFileDevice(base::SafeOutputFile& file) : file_(file) {}
 
-    bool isSequential() const override { return false; }
-    qint64 size() const override;
+    qint64 size() const override { return static_cast<qint64>(file_.bytesWritten()); }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
+    std::size_t readAt(char* data, std::size_t size, std::uint64_t offset) override
+    {
+        return file_.readBack(data, size, offset);
+    }
 
 private:
     base::SafeOutputFile& file_;

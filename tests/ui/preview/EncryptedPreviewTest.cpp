@@ -11,7 +11,6 @@
 #include "ui/services/RunCommand.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -27,13 +26,7 @@ const QColor Colors[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(30, 40
 
 QByteArray pngBytes(QColor color)
 {
-    QImage image(16, 12, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return viewer_test::photoBytes(16, 12, color, "PNG");
 }
 
 struct EncryptedPreviewFixture : ::testing::Test {

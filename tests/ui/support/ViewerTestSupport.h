@@ -18,15 +18,21 @@
 
 namespace viewer_test {
 
-inline QByteArray jpegBytes(int width, int height, QColor color = Qt::darkCyan)
+// A photo of one colour, in the format Qt writes under that name.
+inline QByteArray photoBytes(int width, int height, QColor color, const char* format)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+inline QByteArray jpegBytes(int width, int height, QColor color = Qt::darkCyan)
+{
+    return photoBytes(width, height, color, "JPG");
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes)
