@@ -321,15 +321,20 @@ bool PreviewWindow::pickPhotoUnderPointer()
 {
     sheet_.cellHit = false;
     QCoreApplication::processEvents();
-    const QPoint at = scrollArea_->viewport()->mapFromGlobal(aimPosition());
     const int count = list().count();
-    const std::optional<int> position = browse::hitTestCell(
-        sheet_, count, at.x(), at.y(), scrollArea_->verticalScrollBar()->value());
+    const std::optional<int> position = cellAt(aimPosition());
     if (!position || *position < 0 || *position >= count) return false;
     if (!fileops::photoFileExists(list().pathAt(*position))) return false;
     sheet_.cellHit = true;
     list().setPosition(*position);
     return true;
+}
+
+std::optional<int> PreviewWindow::cellAt(QPoint global) const
+{
+    const QPoint at = scrollArea_->viewport()->mapFromGlobal(global);
+    return browse::hitTestCell(sheet_, list().count(), at.x(), at.y(),
+                               scrollArea_->verticalScrollBar()->value());
 }
 
 void PreviewWindow::showInViewer(bool byKeyboard)
@@ -396,9 +401,7 @@ void PreviewWindow::updateHighlight()
         sheetView_->setHighlight(std::nullopt);
         return;
     }
-    const QPoint at = scrollArea_->viewport()->mapFromGlobal(*aim_);
-    const std::optional<int> position = browse::hitTestCell(
-        sheet_, list().count(), at.x(), at.y(), scrollArea_->verticalScrollBar()->value());
+    const std::optional<int> position = cellAt(*aim_);
     sheetView_->setHighlight(position ? std::optional(browse::cellOriginOf(sheet_, *position))
                                       : std::nullopt);
 }

@@ -70,6 +70,8 @@ public:
     void movePointerBy(int dx, int dy);
     // Where the keys and the menu aim, in screen pixels: the pointer, or the aim point.
     QPoint aimPosition() const;
+    // The list position of the cell under a point of the screen, by the sheet's hit test.
+    std::optional<int> cellAt(QPoint global) const;
     // The viewer opened another folder: the sheet is cleared and the window goes.
     void discardSheet();
 
