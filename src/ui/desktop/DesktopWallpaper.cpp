@@ -1,5 +1,7 @@
 #include "ui/desktop/DesktopWallpaper.h"
 
+#include "ui/desktop/DesktopLog.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -108,6 +110,7 @@ WallpaperOutcome setDesktopWallpaper(const QString& path, DesktopCalls& desktop)
                                                    : WallpaperOutcome::Refused;
     if (desktop.runProgram(QStringLiteral("feh"), {"--bg-fill", absolute}))
         return WallpaperOutcome::Set;
+    qCInfo(desktopLog) << "no wallpaper route for the desktops" << desktops;
     return WallpaperOutcome::Unsupported;
 }
 

@@ -1,6 +1,7 @@
 // The real desktop behind DesktopCalls: GIO for GSettings, the session bus for Plasma, and
 // programs started with an argument vector, never through a shell.
 #include "ui/desktop/DesktopCalls.h"
+#include "ui/desktop/DesktopLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -29,9 +30,14 @@ struct ObjectUnref {
 std::unique_ptr<GSettingsSchema, SchemaUnref> lookUpSchema(const QString& schema)
 {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source) return nullptr;
-    return std::unique_ptr<GSettingsSchema, SchemaUnref>(
+    if (!source) {
+        qCInfo(desktopLog) << "no GSettings schemas are installed";
+        return nullptr;
+    }
+    std::unique_ptr<GSettingsSchema, SchemaUnref> found(
         g_settings_schema_source_lookup(source, schema.toUtf8().constData(), TRUE));
+    if (!found) qCInfo(desktopLog) << "GSettings schema" << schema << "is not installed";
+    return found;
 }
 
 class SystemDesktopCalls final : public DesktopCalls {
@@ -46,7 +52,10 @@ public:
     bool hasGSetting(const QString& schema, const QString& key) override
     {
         const auto found = lookUpSchema(schema);
-        return found && g_settings_schema_has_key(found.get(), key.toUtf8().constData());
+        const bool has = found && g_settings_schema_has_key(found.get(), key.toUtf8().constData());
+        if (found && !has)
+            qCInfo(desktopLog) << "GSettings schema" << schema << "has no key" << key;
+        return has;
     }
 
     bool setGSetting(const QString& schema, const QString& key, const QString& value) override
@@ -58,32 +67,47 @@ public:
         const bool set = g_settings_set_string(settings.get(), key.toUtf8().constData(),
                                                value.toUtf8().constData());
         g_settings_sync();
+        if (!set) qCInfo(desktopLog) << "GSettings refused to set" << schema << key;
         return set;
     }
 
     bool evaluatePlasmaScript(const QString& script) override
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) return false;
+        if (!bus.isConnected()) {
+            qCInfo(desktopLog) << "no session bus for Plasma's shell";
+            return false;
+        }
         QDBusMessage call = QDBusMessage::createMethodCall("org.kde.plasmashell", "/PlasmaShell",
                                                            "org.kde.PlasmaShell", "evaluateScript");
         call << script;
-        return bus.call(call).type() == QDBusMessage::ReplyMessage;
+        const QDBusMessage reply = bus.call(call);
+        if (reply.type() == QDBusMessage::ReplyMessage) return true;
+        // The error's name only: its text may quote the script, which holds the photo's path.
+        qCInfo(desktopLog) << "Plasma's shell refused the wallpaper script:" << reply.errorName();
+        return false;
     }
 
     std::optional<QString> runProgram(const QString& program, const QStringList& arguments) override
     {
+        // The arguments are not traced: they may hold the photo's path.
         const QString found = QStandardPaths::findExecutable(program);
-        if (found.isEmpty()) return std::nullopt;
+        if (found.isEmpty()) {
+            qCInfo(desktopLog) << program << "is not on PATH";
+            return std::nullopt;
+        }
         QProcess process;
         process.start(found, arguments);
         if (!process.waitForFinished(ProgramTimeoutMs)) {
+            qCInfo(desktopLog) << program << "did not finish:" << process.error();
             process.kill();
             process.waitForFinished();
             return std::nullopt;
         }
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            qCInfo(desktopLog) << program << "failed with exit code" << process.exitCode();
             return std::nullopt;
+        }
         return QString::fromLocal8Bit(process.readAllStandardOutput());
     }
 };

@@ -1,6 +1,8 @@
 #include "ui/desktop/DesktopWallpaper.h"
+#include "ui/desktop/DesktopLog.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -150,6 +152,40 @@ TEST_F(DesktopWallpaper, MissingPhotoOrRefusingDesktopIsReported)
     desktop.refuse = true;
     EXPECT_EQ(setDesktopWallpaper(photo, desktop), WallpaperOutcome::Refused);
     EXPECT_TRUE(desktop.calls.size() == 1);
+}
+
+QStringList desktopTraces;
+
+void recordDesktopTrace(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (QLatin1String(context.category) == QLatin1String("umbravue.desktop")) desktopTraces << text;
+}
+
+// The real desktop on a machine with no route for a wallpaper: a trace only when asked for,
+// and never with the photo's path in it.
+TEST_F(DesktopWallpaper, RefusalLeavesATraceWithoutThePathWhenAsked)
+{
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("XDG_CURRENT_DESKTOP", "nosuchdesktop");
+    qputenv("PATH", QFile::encodeName(dir.path()));  // no feh there
+    const QtMessageHandler previous = qInstallMessageHandler(recordDesktopTrace);
+
+    desktopTraces.clear();
+    EXPECT_EQ(setDesktopWallpaper(photo, systemDesktopCalls()), WallpaperOutcome::Unsupported);
+    EXPECT_TRUE(desktopTraces.isEmpty()) << desktopTraces.join('\n').toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("umbravue.desktop.info=true"));
+    EXPECT_EQ(setDesktopWallpaper(photo, systemDesktopCalls()), WallpaperOutcome::Unsupported);
+    QLoggingCategory::setFilterRules(QString());
+
+    qInstallMessageHandler(previous);
+    qputenv("PATH", savedPath);
+    qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    const QString traces = desktopTraces.join('\n');
+    EXPECT_TRUE(traces.contains("is not on PATH")) << traces.toStdString();
+    EXPECT_TRUE(traces.contains("no wallpaper route")) << traces.toStdString();
+    EXPECT_FALSE(traces.contains("sea view")) << traces.toStdString();
 }
 
 TEST(JavaScriptStringLiteral, HoldsAnyTextExactly)
