@@ -27,8 +27,7 @@ namespace umbravue::ui {
 namespace {
 
 const QSize ClientSize{603, 397};
-constexpr std::uint32_t FormColor = 13395456;
-const QRect MemoPlace{2, 2, 599, 351};
+const QRect CodeEditPlace{2, 2, 599, 351};
 constexpr int ButtonTop = 361;
 constexpr int ButtonWidth = 113;
 constexpr int ButtonHeight = 30;
@@ -42,8 +41,8 @@ const QString NoCodeText = QStringLiteral("Нет кода");
 
 QPointer<CodeWindow>& openWindow()
 {
-    static QPointer<CodeWindow> form;
-    return form;
+    static QPointer<CodeWindow> open;
+    return open;
 }
 
 // Gives the open code window the focus when a load or save command ends, however it ends.
@@ -52,9 +51,9 @@ public:
     FocusBackOnExit() = default;
     ~FocusBackOnExit()
     {
-        if (CodeWindow* form = CodeWindow::current()) {
-            form->activateWindow();
-            form->setFocus();
+        if (CodeWindow* window = CodeWindow::current()) {
+            window->activateWindow();
+            window->setFocus();
         }
     }
     FocusBackOnExit(const FocusBackOnExit&) = delete;
@@ -112,10 +111,10 @@ CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables)
     setObjectName(QStringLiteral("codeWindow"));
     setWindowTitle(QStringLiteral("Код  Umbravue"));
     setAttribute(Qt::WA_DeleteOnClose);
-    makeFixedDialog(*this, ClientSize, colorFromBgr(FormColor));
+    makeFixedDialog(*this, ClientSize, CodeWindowBackground);
 
     codeEdit_->setObjectName(QStringLiteral("codeEdit"));
-    codeEdit_->setGeometry(MemoPlace);
+    codeEdit_->setGeometry(CodeEditPlace);
     codeEdit_->setFont(fontInPixels(QStringLiteral("MS Sans Serif"), 16));
     codeEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     codeEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -233,10 +232,10 @@ bool CodeWindow::handleKey(QKeyEvent& key)
 
 bool askForCode(QWidget* owner, cipher::KeyTables& tables)
 {
-    auto* form = new CodeWindow(owner, tables);
+    auto* window = new CodeWindow(owner, tables);
     bool accepted = false;
-    QObject::connect(form, &QDialog::accepted, [&accepted] { accepted = true; });
-    form->exec();  // the window is destroyed when it closes
+    QObject::connect(window, &QDialog::accepted, [&accepted] { accepted = true; });
+    window->exec();  // the window is destroyed when it closes
     return accepted;
 }
 

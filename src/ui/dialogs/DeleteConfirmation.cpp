@@ -23,8 +23,8 @@ const QSize ClientSize{385, 150};
 // The one open confirmation; a second delete command finds it and does nothing.
 QPointer<DeleteConfirmation>& openConfirmation()
 {
-    static QPointer<DeleteConfirmation> form;
-    return form;
+    static QPointer<DeleteConfirmation> open;
+    return open;
 }
 
 }  // namespace
@@ -33,10 +33,11 @@ std::optional<DeleteConfirmation::Answer> DeleteConfirmation::ask(QWidget* owner
                                                                   const QString& path)
 {
     if (isOpen()) return std::nullopt;
-    auto* form = new DeleteConfirmation(owner, path);
+    auto* confirmation = new DeleteConfirmation(owner, path);
     Answer answer = Answer::Closed;
-    connect(form, &DeleteConfirmation::answered, [&answer](Answer given) { answer = given; });
-    form->exec();  // the window is destroyed when it closes
+    connect(confirmation, &DeleteConfirmation::answered,
+            [&answer](Answer given) { answer = given; });
+    confirmation->exec();  // the window is destroyed when it closes
     return answer;
 }
 

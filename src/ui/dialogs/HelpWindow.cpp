@@ -13,8 +13,6 @@ namespace umbravue::ui {
 namespace {
 
 const QSize ClientSize{642, 436};
-constexpr std::uint32_t FormColor = 13367954;
-constexpr std::uint32_t MemoColor = 12517245;
 
 }  // namespace
 
@@ -23,7 +21,7 @@ HelpWindow::HelpWindow(QWidget* owner) : QDialog(owner), helpTextView_(new QPlai
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QStringLiteral("Справка"));
     setAttribute(Qt::WA_DeleteOnClose);
-    makeFixedDialog(*this, ClientSize, colorFromBgr(FormColor));
+    makeFixedDialog(*this, ClientSize, HelpWindowBackground);
 
     helpTextView_->setObjectName(QStringLiteral("helpTextView"));
     helpTextView_->setReadOnly(true);
@@ -32,7 +30,7 @@ HelpWindow::HelpWindow(QWidget* owner) : QDialog(owner), helpTextView_(new QPlai
     helpTextView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     helpTextView_->setFont(fontInPixels(QStringLiteral("Verdana"), 19));
     QPalette palette = helpTextView_->palette();
-    palette.setColor(QPalette::Base, colorFromBgr(MemoColor));
+    palette.setColor(QPalette::Base, HelpTextBackground);
     palette.setColor(QPalette::Text, Qt::black);
     helpTextView_->setPalette(palette);
     // One line per entry: the joined text ends in a line break, so the empty last line

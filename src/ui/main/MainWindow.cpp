@@ -15,6 +15,7 @@
 #include "ui/preview/EncryptedPreview.h"
 #include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
+#include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
 
@@ -51,7 +52,7 @@ constexpr ViewerWindow::BarPlan MainBar{
 
 MainWindow::MainWindow(QWidget* parent)
     : ViewerWindow(
-          parent, mainList_, browse::ViewerKind::Main, MainBar, QColor(35, 71, 71),
+          parent, mainList_, browse::ViewerKind::Main, MainBar, MainViewColor,
           {.moveRow = fileops::TargetRow::MoveMain, .releasePhoto = {}, .takesFocusBack = false})
 {
     setObjectName("mainWindow");

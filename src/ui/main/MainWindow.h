@@ -38,7 +38,6 @@ public:
     void openGivenFile(const QString& path);
 
     PlainViewer* plainViewer() const { return plainViewer_; }
-    double photoAspect() const { return photoAspect_; }
     bool photoShown() const { return photoShown_; }
 
 signals:

@@ -9,6 +9,7 @@
 #include "ui/services/Paths.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
+#include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
 
@@ -41,7 +42,7 @@ constexpr ViewerWindow::BarPlan PlainBar{
 }  // namespace
 
 PlainViewer::PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSize)
-    : ViewerWindow(owner, list, browse::ViewerKind::Plain, PlainBar, QColor(2, 55, 68),
+    : ViewerWindow(owner, list, browse::ViewerKind::Plain, PlainBar, PlainViewColor,
                    {.moveRow = fileops::TargetRow::MovePlain,
                     // The decoded photo is let go before a command touches its file.
                     .releasePhoto = [this] { releasePhoto(); },

@@ -13,6 +13,7 @@
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/viewer/ViewerWindow.h"
+#include "ui/widgets/Colors.h"
 #include "ui/widgets/WindowLook.h"
 
 #include <QAction>
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int LegendBarHeight = 25;
 constexpr QSize CountBoxSize(70, 25);
-const QColor LegendColor(20, 166, 173);
 // The pointer moves up only below this screen row and left only right of this column.
 constexpr int PointerTopLimit = 60;
 constexpr int PointerLeftLimit = 30;
@@ -98,7 +98,7 @@ void PreviewWindow::buildControls()
 
     legendBar_ = new QWidget(this);
     legendBar_->setObjectName("legendBar");
-    fillBackground(*legendBar_, LegendColor);
+    fillBackground(*legendBar_, PreviewLegendColor);
     countBox_ = new QWidget(legendBar_);
     countBox_->setObjectName("countBox");
     fillBackground(*countBox_, Qt::black);

@@ -4,6 +4,7 @@
 // sets how far the box scrolls; the bitmap holds the rows a build can draw, and whatever lies
 // below it shows the background colour.
 #include "browse/ThumbnailSheet.h"
+#include "ui/widgets/Colors.h"
 
 #include <QColor>
 #include <QImage>
@@ -12,10 +13,6 @@
 
 namespace umbravue::ui {
 
-inline const QColor SheetBackground(204, 230, 230);
-inline const QColor SheetFrameColor(20, 166, 173);
-// The outline of the cell the arrow keys aim at where the pointer cannot be moved.
-inline const QColor SheetHighlightColor(230, 110, 20);
 inline constexpr int SheetHighlightWidth = 4;
 
 class SheetView : public QWidget {

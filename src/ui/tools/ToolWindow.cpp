@@ -15,6 +15,7 @@
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/WindowLook.h"
 
@@ -29,8 +30,6 @@
 namespace umbravue::ui {
 
 namespace {
-
-const QColor ToolBackground(212, 208, 200);
 
 // Sets a flag for as long as it lives, however the scope is left.
 class FlagWhileAlive {

@@ -138,10 +138,12 @@ TEST_F(CodeWindowFixture, AcceptByButtonOrF1BuildsTheKeyOfTheWholeText)
             ->setPlainText(QStringLiteral("первая строка\nвторая"));
         way.accept(*window);
         EXPECT_TRUE(script.messages().isEmpty()) << way.how;
-        EXPECT_TRUE(!alive || !alive->isVisible()) << way.how;
+        // Accepted and closed, but not yet destroyed: that waits for the deferred delete.
+        ASSERT_FALSE(alive.isNull()) << way.how;
+        EXPECT_FALSE(alive->isVisible()) << way.how;
         EXPECT_EQ(window->findChild<HelpWindow*>(), nullptr)
             << way.how << ": F1 must not open the help";
-        EXPECT_TRUE(alive && alive->codeAccepted()) << way.how;
+        EXPECT_TRUE(alive->codeAccepted()) << way.how;
         EXPECT_TRUE(sameKey(built, tablesFor(u"первая строка\r\nвторая"))) << way.how;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull()) << way.how << ": closing destroys the window";

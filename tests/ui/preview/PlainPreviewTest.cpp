@@ -383,8 +383,9 @@ TEST_F(PlainPreviewFixture, KeyboardMap)
         EXPECT_TRUE(preview->handleKey(s.key, Qt::NoModifier));
         EXPECT_EQ(bar->value(), before + s.delta);
     }
-    EXPECT_TRUE(preview->findChild<QScrollArea*>("scrollArea")->hasFocus() ||
-                !preview->isActiveWindow());
+    // The scroll keys give the sheet's scroll box the focus (the window's focus widget even
+    // where the test platform never makes the window active).
+    EXPECT_EQ(preview->focusWidget(), preview->findChild<QScrollArea*>("scrollArea"));
     // The wheel: 8 pixels per message whatever the size of the turn, up when turned away.
     for (const Scroll s : {Scroll{480, -8}, Scroll{-120, 8}}) {
         const int before = bar->value();

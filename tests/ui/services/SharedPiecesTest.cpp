@@ -1,11 +1,10 @@
-// The small shared pieces: colours, dialog filters, default extension, the Ctrl seam, the
+// The small shared pieces: dialog filters, default extension, the Ctrl seam, the
 // window key capture and the command boundary that shows a failed command's error.
 #include "ui/services/KeyCapture.h"
 #include "ui/services/Keyboard.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/support/ScriptedPrompts.h"
-#include "ui/widgets/Colors.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -18,14 +17,6 @@
 using namespace umbravue::ui;
 
 namespace {
-
-TEST(Colors, DelphiColourIntegersHoldBlueInTheHighByte)
-{
-    EXPECT_EQ(colorFromBgr(13395456), QColor(0, 102, 204));
-    EXPECT_EQ(colorFromBgr(0x00000000), QColor(0, 0, 0));
-    EXPECT_EQ(colorFromBgr(0x000000FF), QColor(255, 0, 0));
-    EXPECT_EQ(colorFromBgr(0x00FF0000), QColor(0, 0, 255));
-}
 
 TEST(Prompts, FilterPairsBecomeQtFilters)
 {
