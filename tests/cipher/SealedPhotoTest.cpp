@@ -1,5 +1,6 @@
 #include "SealedTestSupport.h"
 #include "base/FileError.h"
+#include "cipher/CanonicalCode.h"
 #include "cipher/CipherFault.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/PhotoFormat.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <sodium.h>
 
 namespace umbravue::cipher {
 namespace {
@@ -74,6 +78,55 @@ TEST_F(SealedPhotoTest, ReadsBackEveryLengthInOrderAndAtAnyPosition)
             EXPECT_EQ(reader.position(), std::min<std::uint64_t>(at + run.size(), length));
         }
     }
+}
+
+// The bytes follow the layout described in SealedPhotoFormat.h, checked with libsodium's own
+// calls instead of the reader, so a reader made from that description opens them.
+TEST_F(SealedPhotoTest, TheFileFollowsTheDescribedLayout)
+{
+    const auto plain = photoBytes(Chunk + 500, 4);
+    const auto file = readFile(sealBytes(*keys, dir, "p", plain, ".gif"));
+    ASSERT_EQ(file.size(), Head + plain.size() + 2 * 16);
+    const std::vector<std::uint8_t> magic = {0x89, 'U', 'V', 'S', 'E', 'A', 'L', 0x1A, 1};
+    EXPECT_EQ(slice(file, 0, 9), magic);
+    const std::vector<std::uint8_t> params = {1, 0, 0, 0, 8, 0, 0, 0};  // SmallParams
+    EXPECT_EQ(slice(file, 9, 8), params);
+    std::uint8_t sum[16];
+    crypto_generichash(sum, sizeof sum, file.data(), 65, nullptr, 0);
+    EXPECT_EQ(slice(file, 65, 16), std::vector<std::uint8_t>(sum, sum + 16));
+
+    const auto codeBytes = canonicalCodeBytes(u"мой код");
+    std::uint8_t master[32];
+    ASSERT_EQ(crypto_pwhash(master, sizeof master, reinterpret_cast<const char*>(codeBytes.data()),
+                            codeBytes.size(), &file[17], 1, 8 * 1024, crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    const std::string checkText = "umbravue sealed key check";
+    std::uint8_t check[16];
+    crypto_generichash(check, sizeof check, reinterpret_cast<const std::uint8_t*>(checkText.data()),
+                       checkText.size(), master, sizeof master);
+    EXPECT_EQ(slice(file, 49, 16), std::vector<std::uint8_t>(check, check + 16));
+    std::uint8_t key[32];
+    crypto_kdf_derive_from_key(key, sizeof key, 1, "UVsealed", master);
+
+    const auto open = [&](std::size_t at, std::size_t length, std::uint64_t number,
+                          std::uint8_t kind) -> std::optional<std::vector<std::uint8_t>> {
+        std::uint8_t nonce[24];
+        std::memcpy(nonce, &file[33], 16);
+        for (int i = 0; i < 8; ++i) nonce[16 + i] = static_cast<std::uint8_t>(number >> (8 * i));
+        std::vector<std::uint8_t> data(file.begin(), file.begin() + 81);
+        data.push_back(kind);
+        std::vector<std::uint8_t> out(length - 16);
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), nullptr, nullptr, &file[at],
+                                                       length, data.data(), data.size(), nonce,
+                                                       key) != 0)
+            return std::nullopt;
+        return out;
+    };
+    const std::vector<std::uint8_t> extension = {4, '.', 'g', 'i', 'f', 0, 0};
+    EXPECT_EQ(open(81, 23, 0, 0), extension);
+    EXPECT_EQ(open(Head, Stored, 1, 1), slice(plain, 0, Chunk));
+    EXPECT_EQ(open(Head + Stored, 516, 2, 2), slice(plain, Chunk, 500));
+    EXPECT_EQ(open(Head + Stored, 516, 2, 1), std::nullopt);  // the last one is marked
 }
 
 // The key comes from the same counted units as the key tables: what opens an old photo
