@@ -57,8 +57,8 @@ struct SealedParams {
     std::uint32_t memoryKiB = 0;
     auto operator<=>(const SealedParams&) const = default;
 };
-// About half a second of one core on a two-core desktop of 2026 (0.54 s of processor time
-// measured; a session pays it once).
+// 128 MiB and 3 passes: 0.54 s of processor time on the two-core development machine. A
+// session pays it once for what it writes, and once per salt for what it reads.
 inline constexpr SealedParams DefaultSealedParams{3, 128u << 10};
 // A reader refuses anything beyond (the file is damaged) rather than trying it.
 inline constexpr SealedParams SealedParamsCap{10, 1u << 20};

@@ -267,6 +267,13 @@ TEST_F(SealedPhotoTest, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
         reader.seek(std::size_t(c.failingChunk) * Chunk + 5);
         EXPECT_THROW(reader.read(run), base::FileError);
     }
+    // Another code is told by the key check alone, before any record is opened.
+    File changed = original;
+    flip(changed, last + 500);
+    writeFile(dir / "changed.zelt", changed);
+    CountingRing otherCode{u"чужой код"};
+    EXPECT_EQ(SealedPhotoReader(otherCode.ring, dir / "changed.zelt").result(),
+              ReadResult::WrongCode);
 }
 
 // Parameters past the cap are damage, refused before any derivation is tried, even with a
