@@ -7,7 +7,8 @@ namespace umbravue::cipher {
 const std::error_category& cipherFaultCategory()
 {
     static const base::FaultCategory Category(
-        "umbravue.cipher", {"the photo does not fit in memory", "the code file is too large"});
+        "umbravue.cipher", {"the photo does not fit in memory", "the code file is too large",
+                            "the encrypted photo is damaged"});
     return Category;
 }
 

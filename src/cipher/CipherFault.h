@@ -10,6 +10,7 @@ namespace umbravue::cipher {
 enum class CipherFault {
     PhotoTooLargeForMemory = 1,  // the plain photo would not fit in the address space
     CodeFileTooLarge,            // a code text file above MaxCodeFileBytes
+    PhotoDamaged,                // a sealed photo whose bytes were changed or cut
 };
 
 const std::error_category& cipherFaultCategory();

@@ -1,5 +1,7 @@
 #include "cipher/KeyTables.h"
 
+#include "cipher/CanonicalCode.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -8,49 +10,15 @@ namespace umbravue::cipher {
 namespace {
 
 using base::SecretBytes;
-using Units = std::vector<char16_t, base::WipingAllocator<char16_t>>;
 
-bool isCounted(char16_t unit)
-{
-    // Spaces and line breaks do not count. U+0000 cannot come from a text box; it is left
-    // out too, since a zero unit would give no key digit at all.
-    return unit != u' ' && unit != u'\r' && unit != u'\n' && unit != u'\0';
-}
-
-Units countedUnits(std::u16string_view codeText)
-{
-    const auto cut = codeText.substr(0, std::min(codeText.size(), CodeCutLength));
-    Units counted;
-    counted.reserve(cut.size());
-    for (const char16_t unit : cut)
-        if (isCounted(unit)) counted.push_back(unit);
-    return counted;
-}
-
-// Cycles the counted units to 7,910 and reorders each 113-unit block.
-Units reorderedUnits(const Units& counted)
-{
-    Units reordered(CycledLength);
-    for (std::size_t block = 0; block < BlockCount; ++block) {
-        const std::size_t base = block * BlockLength;
-        for (std::size_t i = 0; i < BlockLength; ++i) {
-            const std::size_t from = base + BlockReorderTable[i] - 1;
-            reordered[base + i] = counted[from % counted.size()];
-        }
-    }
-    return reordered;
-}
-
-SecretBytes digitsOf(const Units& reordered)
+// Each byte of the code gives one digit per set bit, in the order of its variant table.
+SecretBytes digitsOf(const SecretBytes& codeBytes)
 {
     SecretBytes digits;
     digits.reserve(DigitStageBytes * 8);
-    for (std::size_t k = 0; k < DigitStageBytes; ++k) {
-        const char16_t unit = reordered[k / 2];
-        const auto byte = static_cast<std::uint8_t>(k % 2 == 0 ? unit & 0xFF : unit >> 8);
+    for (std::size_t k = 0; k < DigitStageBytes; ++k)
         for (const BitDigit& pair : BitDigitTables[k % 4])
-            if (byte & (1u << pair.bit)) digits.push_back(pair.digit);
-    }
+            if (codeBytes[k] & (1u << pair.bit)) digits.push_back(pair.digit);
     return digits;
 }
 
@@ -126,10 +94,10 @@ void KeyTables::installKeyCopy(std::span<const std::uint8_t> copy)
 
 bool buildKeyTables(std::u16string_view codeText, KeyTables& tables)
 {
-    const Units counted = countedUnits(codeText);
-    if (counted.empty()) return false;
+    const SecretBytes codeBytes = canonicalCodeBytes(codeText);
+    if (codeBytes.empty()) return false;
 
-    SecretBytes h = foldedDigits(digitsOf(reorderedUnits(counted)));
+    SecretBytes h = foldedDigits(digitsOf(codeBytes));
     const unsigned rounds = shuffleCount(h);
     const std::size_t digitSum = std::accumulate(h.begin(), h.end(), std::size_t{0});
     SecretBytes w(KeyCopyLength + digitSum);

@@ -2,7 +2,10 @@
 // build must read what earlier builds wrote. Set UMBRAVUE_WRITE_GOLDEN=1 once to create a
 // missing fixture; an existing one is never rewritten.
 #include "CipherTestSupport.h"
+#include "SealedTestSupport.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/PhotoFormat.h"
+#include "cipher/SealedPhotoFile.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,7 @@ TEST(GoldenFiles, EncryptedPhotosOfEarlierBuildsReadBackByteForByte)
         ASSERT_EQ(read.result, ReadResult::Ok) << path;
         EXPECT_TRUE(std::equal(read.bytes.begin(), read.bytes.end(), plain.begin(), plain.end()));
         EXPECT_EQ(readPhotoHeader(path), ".jpg");
+        EXPECT_EQ(photoFormatOf(testing::readFile(path)), PhotoFormat::Zelt);
 
         // Writing the same photo today gives the same file.
         testing::TempFolder temp;
@@ -103,6 +107,40 @@ TEST(GoldenFiles, EncryptedPhotosOfEarlierBuildsReadBackByteForByte)
         encryptPhotoFile(keys, temp / "photo.jpg", temp / "photo.zelt", ".jpg");
         EXPECT_EQ(testing::readFile(temp / "photo.zelt"), testing::readFile(path));
     }
+}
+
+// Written once by one session under a known code, with small derivation parameters (they are
+// stored in each file like any others).
+TEST(GoldenFiles, SealedPhotosOfEarlierBuildsReadBackByteForByte)
+{
+    struct Golden {
+        const char* name;
+        std::size_t length;
+        const char* extension;
+    } goldens[] = {{"empty", 0, ""}, {"photo-300", 300, ".png"}, {"photo-65537", 65537, ".jpg"}};
+    const auto dir = goldenDir / "sealed";
+    testing::CountingRing code{u"Summer 2019"};
+    testing::CountingRing other{u"Winter 2019"};
+    for (const Golden& golden : goldens) {
+        SCOPED_TRACE(golden.name);
+        const auto path = dir / (std::string(golden.name) + ".zelt");
+        const auto plain = testing::photoBytes(golden.length, 2026);
+        if (!std::filesystem::exists(path) && mayWriteGolden()) {
+            testing::TempFolder temp;
+            testing::writeFile(temp / "photo", plain);
+            std::filesystem::create_directories(dir);
+            sealPhotoFile(*code.ring.writingKeys(testing::SmallParams), temp / "photo", path,
+                          golden.extension);
+        }
+        ASSERT_TRUE(std::filesystem::exists(path)) << "missing " << path;
+        EXPECT_EQ(photoFormatOf(testing::readFile(path)), PhotoFormat::Sealed);
+        SealedPhotoReader reader(code.ring, path);
+        ASSERT_EQ(reader.result(), ReadResult::Ok);
+        EXPECT_EQ(reader.extension(), golden.extension);
+        EXPECT_EQ(testing::readRest(reader), plain);
+        EXPECT_EQ(SealedPhotoReader(other.ring, path).result(), ReadResult::WrongCode);
+    }
+    EXPECT_EQ(code.derivations, 1);  // one session wrote them all
 }
 
 TEST(GoldenFiles, Sha256MatchesKnownDigests)

@@ -1,0 +1,146 @@
+// Cost of the sealed format, printed after the runs:
+//   Argon2id at the default parameters, wall and processor time   (want 0.5 .. 1 s processor)
+//   a 20 MiB photo streamed through SealedPhotoReader / through EncryptedPhotoReader, in the
+//   64 KiB reads a decoder makes, both measured in this run
+#include "base/SafeOutputFile.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/EncryptedPhotoReader.h"
+#include "cipher/KeyTables.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoFile.h"
+#include "cipher/SealedPhotoReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace umbravue::cipher;
+namespace fs = std::filesystem;
+
+constexpr std::size_t PhotoBytes = 20u << 20;
+constexpr std::size_t ReadSize = 64u << 10;
+
+std::map<std::string, double> medians;  // seconds per iteration, by name
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double processorSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_DeriveDefaultKey(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> code(15300, 0x41);
+    const SealedSalt salt{};
+    std::vector<double> walls, processors;
+    for (auto _ : state) {
+        LockedKey<SealedKeyLength> master;
+        const double processorStart = processorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        deriveMasterKey(code, salt, DefaultSealedParams, master.bytes());
+        walls.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        processors.push_back(processorSeconds() - processorStart);
+    }
+    medians["deriveWall"] = median(walls);
+    medians["deriveProcessor"] = median(processors);
+}
+
+struct PhotoFiles {
+    fs::path folder, old, sealed;
+    KeyTables tables;
+    SealedKeyRing ring;
+    PhotoFiles()
+    {
+        std::string pattern = (fs::temp_directory_path() / "umbravue-bench-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        std::vector<char> bytes(PhotoBytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+        umbravue::base::writeWholeFile(folder / "photo.jpg", bytes.data(), bytes.size(),
+                                       umbravue::base::ExistingTarget::Refuse);
+        buildKeyTables(u"benchmark code", tables);
+        ring.setCode(u"benchmark code");
+        old = folder / "old.zelt";
+        sealed = folder / "sealed.zelt";
+        encryptPhotoFile(tables, folder / "photo.jpg", old, ".jpg");
+        // Small parameters: the key is derived once, before the clock runs.
+        sealPhotoFile(*ring.writingKeys({1, 8}), folder / "photo.jpg", sealed, ".jpg");
+    }
+    ~PhotoFiles() { fs::remove_all(folder); }
+};
+
+PhotoFiles& files()
+{
+    static PhotoFiles made;
+    return made;
+}
+
+template <typename Reader>
+void streamed(benchmark::State& state, const std::string& name, auto open)
+{
+    std::vector<std::uint8_t> run(ReadSize);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Reader reader = open();
+        while (reader.read(run) != 0) benchmark::DoNotOptimize(run.data());
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    medians[name] = median(times);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PhotoBytes));
+}
+
+void BM_EncryptedReader20MiB(benchmark::State& state)
+{
+    streamed<EncryptedPhotoReader>(
+        state, "oldRead", [] { return EncryptedPhotoReader(files().tables, files().old); });
+}
+
+void BM_SealedReader20MiB(benchmark::State& state)
+{
+    streamed<SealedPhotoReader>(state, "sealedRead",
+                                [] { return SealedPhotoReader(files().ring, files().sealed); });
+}
+
+BENCHMARK(BM_DeriveDefaultKey)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EncryptedReader20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SealedReader20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto has = [](const char* name) { return medians.count(name) > 0; };
+    std::printf("\nmedians of this run:\n");
+    if (has("deriveWall"))
+        std::printf(
+            "  Argon2id, %u passes, %u MiB: wall %.2f s, processor %.2f s  (want 0.5 .. 1 s "
+            "processor)\n",
+            DefaultSealedParams.passes, DefaultSealedParams.memoryKiB >> 10, medians["deriveWall"],
+            medians["deriveProcessor"]);
+    if (has("oldRead") && has("sealedRead"))
+        std::printf("  sealed / older reader, 20 MiB in 64 KiB reads: %.2f\n",
+                    medians["sealedRead"] / medians["oldRead"]);
+    return 0;
+}

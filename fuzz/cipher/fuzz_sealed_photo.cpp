@@ -1,0 +1,97 @@
+// Feeds arbitrary bytes to the sealed photo reader through a temporary file: the header
+// rules, the key check, the chunk layout and the opening of every chunk. An input that
+// starts like a sealed header is read a second time with its header checksum made to match,
+// so that changes to a valid file (the golden files in tests/fixtures/cipher/sealed, written
+// under the code below, make a good seed corpus) reach the records behind the header.
+#include "base/FileError.h"
+#include "cipher/SealedPhotoReader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace umbravue::cipher;
+
+SealedKeyRing& ring()
+{
+    static SealedKeyRing keys;
+    static const bool coded = keys.setCode(u"Summer 2019");
+    (void)coded;
+    return keys;
+}
+
+const std::string& scratchFile()
+{
+    static const std::string path = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "umbravue-fuzz-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        ::close(fd);
+        return pattern;
+    }();
+    return path;
+}
+
+std::uint32_t u32At(const std::uint8_t* at)
+{
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
+           std::uint32_t(at[3]) << 24;
+}
+
+void readSealed(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& path = scratchFile();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    SealedPhotoReader reader(ring(), path);
+    if (reader.result() != ReadResult::Ok) {
+        if (reader.size() != 0 || !reader.extension().empty()) std::abort();
+        return;
+    }
+    if (!isRecordableExtension(reader.extension())) std::abort();
+    if (sealedFileLength(reader.size()) != size) std::abort();
+    std::vector<std::uint8_t> run(40000);
+    std::uint64_t total = 0;
+    try {
+        while (const std::size_t n = reader.read(run)) total += n;
+        if (total != reader.size()) std::abort();
+    } catch (const umbravue::base::FileError&) {
+        // A chunk that does not open: nothing of it was handed out.
+        if (total % SealedChunkLength != 0 || total >= reader.size()) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // The ring keeps a key per salt it meets; start afresh now and then to bound its memory.
+    static unsigned runs = 0;
+    if (++runs % 4096 == 0) {
+        ring().clear();
+        ring().setCode(u"Summer 2019");
+    }
+    readSealed(data, size);
+
+    if (size < SealedClearHeaderLength) return 0;
+    SealedHeader header;
+    header.params = {u32At(data + 9), u32At(data + 13)};
+    // Large accepted parameters would spend the run in Argon2id.
+    if (header.params.passes > 2 || header.params.memoryKiB > 64) return 0;
+    std::memcpy(header.salt.data(), data + 17, header.salt.size());
+    std::memcpy(header.fileNonce.data(), data + 33, header.fileNonce.size());
+    std::memcpy(header.keyCheck.data(), data + 49, header.keyCheck.size());
+    const ClearHeader fixed = encodeSealedHeader(header);
+    std::vector<std::uint8_t> mended(data, data + size);
+    std::memcpy(mended.data(), fixed.data(), fixed.size());
+    readSealed(mended.data(), mended.size());
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The keys of the sealed format for one code, kept for the program session. Argon2id costs
+// most of a second, so it runs once per (salt, parameters) pair, not once per file: a
+// session writes all its files with one salt of its own, and a folder written over k
+// sessions costs k derivations to read. The code's canonical bytes and every derived key
+// live in locked memory that no core dump holds, and are wiped by clear() (the program
+// locks) and at exit. Safe to use from several threads at once.
+#include "base/Wipe.h"
+#include "cipher/SealedKeys.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace umbravue::cipher {
+
+class SealedKeyRing {
+public:
+    using Derivation =
+        std::function<void(std::span<const std::uint8_t> codeBytes, const SealedSalt& salt,
+                           SealedParams params, std::span<std::uint8_t, SealedKeyLength> master)>;
+
+    // Tests pass their own derivation (to count the runs); the program uses Argon2id.
+    explicit SealedKeyRing(Derivation derive = deriveMasterKey);
+    ~SealedKeyRing();
+    SealedKeyRing(const SealedKeyRing&) = delete;
+    SealedKeyRing& operator=(const SealedKeyRing&) = delete;
+
+    // Takes a new code and forgets every key of the earlier one. False, and nothing changed,
+    // when the text holds no counted unit.
+    bool setCode(std::u16string_view codeText);
+    bool hasCode() const;
+    // Wipes the code and every derived key the ring holds. A reader or writer still open
+    // keeps the keys it took until it closes.
+    void clear();
+
+    // The keys a file with this salt and these parameters was written with, derived on the
+    // first request and kept. Throws std::logic_error when no code is set.
+    std::shared_ptr<const SealedKeys> keysFor(const SealedSalt& salt, SealedParams params);
+    // The keys everything written in this session is sealed with: one random salt, chosen
+    // on the first request after setCode().
+    std::shared_ptr<const SealedKeys> writingKeys(SealedParams params = DefaultSealedParams);
+
+private:
+    struct Slot;
+    using SlotKey = std::pair<SealedSalt, SealedParams>;
+
+    Derivation derive_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const base::SecretBytes> code_;  // the canonical code bytes
+    std::optional<SealedSalt> writingSalt_;
+    std::map<SlotKey, std::shared_ptr<Slot>> slots_;
+};
+
+// The program's one ring; wiped when the program exits.
+SealedKeyRing& programSealedKeyRing();
+
+}  // namespace umbravue::cipher

@@ -1,0 +1,97 @@
+#pragma once
+// The sealed photo file: the photo's bytes under authenticated encryption, in chunks that
+// each open on their own, so a reader can start anywhere and any change to the file is
+// found. It keeps the ".zelt" name; its magic tells it from the older format, whose eighth
+// byte (the extension length) is never above 6. Numbers are little endian.
+//
+//   offset   0,  8 bytes  magic 89 55 56 53 45 41 4C 1A
+//   offset   8,  1 byte   format version, 1
+//   offset   9,  4 bytes  Argon2id passes (opslimit), 1 .. 10
+//   offset  13,  4 bytes  Argon2id memory in KiB (memlimit / 1024), 8 .. 1,048,576
+//   offset  17, 16 bytes  salt of the key derivation (one per program session, not per file)
+//   offset  33, 16 bytes  file nonce, random for every file
+//   offset  49, 16 bytes  key check: BLAKE2b-128 of "umbravue sealed key check", keyed with
+//                         the derived key; a reader with another code gets another value
+//   offset  65, 16 bytes  header checksum: BLAKE2b-128 of bytes 0 .. 64, so that damage to
+//                         the header is told from another code
+//   offset  81, 23 bytes  extension record: 7 sealed bytes (n = 0 .. 6, then the 6-byte
+//                         extension field, first n bytes significant, the rest zero) and
+//                         their 16-byte tag
+//   offset 104            chunks: the photo's bytes cut into 64 KiB, the last one shorter
+//                         (1 .. 65,536 bytes; an empty photo has one empty chunk), each
+//                         sealed with its 16-byte tag after it
+//
+// Records are sealed with XChaCha20-Poly1305 (IETF) under the content key, a subkey of the
+// derived key (crypto_kdf, id 1, context "UVsealed"). Record r has the nonce: file nonce,
+// then r as 8 bytes (the extension record is 0, chunk i is i + 1). The additional data of
+// every record is the clear header (bytes 0 .. 80) and one byte of the record's kind:
+// 0 extension record, 1 chunk with more to follow, 2 last chunk. So a chunk opens only in
+// its own file, at its own place, and only the last one can end the file: a cut, extended,
+// reordered or mixed file fails to open.
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace umbravue::cipher {
+
+inline constexpr std::array<std::uint8_t, 8> SealedMagic = {0x89, 'U', 'V', 'S',
+                                                            'E',  'A', 'L', 0x1A};
+inline constexpr std::uint8_t SealedVersion = 1;
+inline constexpr std::size_t SealedSaltLength = 16;
+inline constexpr std::size_t FileNonceLength = 16;
+inline constexpr std::size_t KeyCheckLength = 16;
+inline constexpr std::size_t SealedClearHeaderLength = 81;
+inline constexpr std::size_t SealedTagLength = 16;
+inline constexpr std::size_t ExtensionRecordLength = 7;
+inline constexpr std::size_t SealedHeaderLength =
+    SealedClearHeaderLength + ExtensionRecordLength + SealedTagLength;  // 104
+inline constexpr std::size_t SealedChunkLength = std::size_t{64} << 10;
+inline constexpr std::size_t SealedStoredChunkLength = SealedChunkLength + SealedTagLength;
+
+// The cost of the key derivation, stored in every file so that it can be raised later.
+struct SealedParams {
+    std::uint32_t passes = 0;
+    std::uint32_t memoryKiB = 0;
+    auto operator<=>(const SealedParams&) const = default;
+};
+// 128 MiB and 3 passes: 0.54 s of processor time on the two-core development machine. A
+// session pays it once for what it writes, and once per salt for what it reads.
+inline constexpr SealedParams DefaultSealedParams{3, 128u << 10};
+// A reader refuses anything beyond (the file is damaged) rather than trying it.
+inline constexpr SealedParams SealedParamsCap{10, 1u << 20};
+bool isAcceptedSealedParams(SealedParams params);
+
+using SealedSalt = std::array<std::uint8_t, SealedSaltLength>;
+using FileNonce = std::array<std::uint8_t, FileNonceLength>;
+using KeyCheck = std::array<std::uint8_t, KeyCheckLength>;
+using ClearHeader = std::array<std::uint8_t, SealedClearHeaderLength>;
+
+struct SealedHeader {
+    SealedParams params;
+    SealedSalt salt{};
+    FileNonce fileNonce{};
+    KeyCheck keyCheck{};
+};
+
+// The clear header with magic, version and checksum.
+ClearHeader encodeSealedHeader(const SealedHeader& header);
+// Nullopt for a header no writer makes: another magic or version, a checksum that does not
+// match, derivation parameters outside the accepted range.
+std::optional<SealedHeader>
+decodeSealedHeader(std::span<const std::uint8_t, SealedClearHeaderLength> bytes);
+
+// How the bytes after the header are cut into chunks.
+struct SealedChunks {
+    std::uint64_t count = 0;     // at least 1
+    std::size_t lastLength = 0;  // plain bytes of the last chunk
+    std::uint64_t photoLength() const { return (count - 1) * SealedChunkLength + lastLength; }
+};
+SealedChunks sealedChunksOf(std::uint64_t photoLength);
+// Nullopt when no photo gives a file of that length.
+std::optional<SealedChunks> sealedChunksOfFile(std::uint64_t fileLength);
+std::uint64_t sealedFileLength(std::uint64_t photoLength);
+
+}  // namespace umbravue::cipher

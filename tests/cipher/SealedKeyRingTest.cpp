@@ -1,0 +1,103 @@
+#include "SealedTestSupport.h"
+#include "cipher/SealedPhotoFile.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace umbravue::cipher {
+namespace {
+
+using testing::CountingRing;
+using testing::photoBytes;
+using testing::sealBytes;
+using testing::SmallParams;
+using testing::TempFolder;
+
+SealedSalt saltOf(std::uint8_t first)
+{
+    SealedSalt salt{};
+    salt[0] = first;
+    return salt;
+}
+
+// A folder written over k sessions costs k derivations to read, however many files each
+// session wrote; a session writes all its files with one derivation.
+TEST(SealedKeyRing, DerivesOncePerSaltAndParameters)
+{
+    TempFolder dir;
+    std::vector<std::filesystem::path> files;
+    for (int session = 0; session < 3; ++session) {
+        CountingRing writing{u"код"};
+        for (int i = 0; i < 3; ++i) {
+            const auto keys = writing.ring.writingKeys(SmallParams);
+            files.push_back(sealBytes(*keys, dir, std::to_string(session) + "-" + std::to_string(i),
+                                      photoBytes(100, i)));
+        }
+        EXPECT_EQ(writing.derivations, 1);
+    }
+    CountingRing reading{u"код"};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& file : files)
+            EXPECT_EQ(SealedPhotoReader(reading.ring, file).result(), ReadResult::Ok);
+    EXPECT_EQ(reading.derivations, 3);
+
+    // Other parameters with a known salt are another key.
+    const SealedParams more{2, 8};
+    EXPECT_NE(reading.ring.keysFor(saltOf(1), SmallParams), nullptr);
+    EXPECT_NE(reading.ring.keysFor(saltOf(1), more), nullptr);
+    EXPECT_NE(reading.ring.keysFor(saltOf(1), SmallParams), nullptr);
+    EXPECT_EQ(reading.derivations, 5);
+}
+
+TEST(SealedKeyRing, ThreadsAskingForOneSaltShareOneDerivation)
+{
+    CountingRing code{u"код"};
+    std::vector<std::shared_ptr<const SealedKeys>> got(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] { got[i] = code.ring.keysFor(saltOf(i % 2), SmallParams); });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(code.derivations, 2);
+    EXPECT_EQ(got[0], got[2]);
+    EXPECT_EQ(got[1], got[3]);
+    EXPECT_NE(got[0]->keyCheck, got[1]->keyCheck);
+}
+
+// clear() lets go of the code and of every key: the keys' memory is freed (and wiped) once
+// no reader holds them, and nothing is derived again without a new code.
+TEST(SealedKeyRing, ClearForgetsTheCodeAndEveryKey)
+{
+    CountingRing code{u"код"};
+    std::weak_ptr<const SealedKeys> reading = code.ring.keysFor(saltOf(1), SmallParams);
+    std::weak_ptr<const SealedKeys> writing = code.ring.writingKeys(SmallParams);
+    EXPECT_FALSE(reading.expired());
+    code.ring.clear();
+    EXPECT_TRUE(reading.expired());
+    EXPECT_TRUE(writing.expired());
+    EXPECT_FALSE(code.ring.hasCode());
+    EXPECT_THROW(code.ring.keysFor(saltOf(1), SmallParams), std::logic_error);
+    EXPECT_THROW(code.ring.writingKeys(SmallParams), std::logic_error);
+
+    ASSERT_TRUE(code.ring.setCode(u"код"));
+    const int before = code.derivations;
+    code.ring.keysFor(saltOf(1), SmallParams);
+    EXPECT_EQ(code.derivations, before + 1);
+}
+
+TEST(SealedKeyRing, ANewCodeReplacesTheKeysAndATextWithoutCountedUnitsChangesNothing)
+{
+    CountingRing code{u"код"};
+    const auto first = code.ring.keysFor(saltOf(1), SmallParams);
+    const auto writingSalt = code.ring.writingKeys(SmallParams)->salt;
+    for (const std::u16string_view empty : {u"", u" \r\n "}) EXPECT_FALSE(code.ring.setCode(empty));
+    EXPECT_EQ(code.ring.keysFor(saltOf(1), SmallParams), first);
+    EXPECT_EQ(code.ring.writingKeys(SmallParams)->salt, writingSalt);
+
+    ASSERT_TRUE(code.ring.setCode(u"другой"));
+    EXPECT_NE(code.ring.keysFor(saltOf(1), SmallParams)->keyCheck, first->keyCheck);
+    EXPECT_NE(code.ring.writingKeys(SmallParams)->salt, writingSalt);
+}
+
+}  // namespace
+}  // namespace umbravue::cipher

@@ -1,0 +1,365 @@
+#include "SealedTestSupport.h"
+#include "base/FileError.h"
+#include "cipher/CanonicalCode.h"
+#include "cipher/CipherFault.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/PhotoFormat.h"
+#include "cipher/SealedPhotoFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <sodium.h>
+
+namespace umbravue::cipher {
+namespace {
+
+using testing::CountingRing;
+using testing::photoBytes;
+using testing::readFile;
+using testing::readRest;
+using testing::sealBytes;
+using testing::SmallParams;
+using testing::TempFolder;
+using testing::writeFile;
+
+constexpr std::size_t Chunk = 65536;
+constexpr std::size_t Stored = Chunk + 16;  // a full chunk and its tag
+constexpr std::size_t Head = 104;           // clear header and extension record
+
+std::vector<std::uint8_t> slice(const std::vector<std::uint8_t>& bytes, std::uint64_t from,
+                                std::size_t n)
+{
+    const auto begin = std::min<std::uint64_t>(from, bytes.size());
+    const auto end = std::min<std::uint64_t>(from + n, bytes.size());
+    return {bytes.begin() + std::ptrdiff_t(begin), bytes.begin() + std::ptrdiff_t(end)};
+}
+
+class SealedPhotoTest : public ::testing::Test {
+protected:
+    TempFolder dir;
+    CountingRing code{u"мой код"};
+    std::shared_ptr<const SealedKeys> keys = code.ring.writingKeys(SmallParams);
+};
+
+// Lengths around the chunk size; every read, whatever its size and place, gives the
+// source's bytes, and the file has exactly the length of the layout.
+TEST_F(SealedPhotoTest, ReadsBackEveryLengthInOrderAndAtAnyPosition)
+{
+    for (const std::size_t length : {0u, 1u, 65536u, 65537u, 3u * 65536u + 123u}) {
+        SCOPED_TRACE(length);
+        const auto plain = photoBytes(length, 11);
+        const auto path = sealBytes(*keys, dir, "p" + std::to_string(length), plain, ".png");
+        const std::size_t chunks = length == 0 ? 1 : (length + Chunk - 1) / Chunk;
+        EXPECT_EQ(std::filesystem::file_size(path), Head + length + 16 * chunks);
+
+        for (const std::size_t step : {7u, 4096u, 65536u, 100000u}) {
+            SealedPhotoReader reader(code.ring, path);
+            ASSERT_EQ(reader.result(), ReadResult::Ok);
+            EXPECT_EQ(reader.size(), length);
+            EXPECT_EQ(reader.extension(), ".png");
+            EXPECT_EQ(readRest(reader, step), plain) << "reads of " << step;
+            EXPECT_EQ(reader.position(), length);
+        }
+
+        SealedPhotoReader reader(code.ring, path);
+        std::vector<std::uint8_t> run(300);
+        for (const std::uint64_t at :
+             {std::uint64_t(length) - 1, std::uint64_t(65535), std::uint64_t(0),
+              std::uint64_t(2 * Chunk - 100), std::uint64_t(65536), std::uint64_t(length) + 5,
+              std::uint64_t(3 * Chunk - 1), std::uint64_t(50)}) {
+            SCOPED_TRACE(at);
+            reader.seek(at);
+            run.resize(300);
+            run.resize(reader.read(run));
+            EXPECT_EQ(run, slice(plain, at, 300));
+            EXPECT_EQ(reader.position(), std::min<std::uint64_t>(at + run.size(), length));
+        }
+    }
+}
+
+// The bytes follow the layout described in SealedPhotoFormat.h, checked with libsodium's own
+// calls instead of the reader, so a reader made from that description opens them.
+TEST_F(SealedPhotoTest, TheFileFollowsTheDescribedLayout)
+{
+    const auto plain = photoBytes(Chunk + 500, 4);
+    const auto file = readFile(sealBytes(*keys, dir, "p", plain, ".gif"));
+    ASSERT_EQ(file.size(), Head + plain.size() + 2 * 16);
+    const std::vector<std::uint8_t> magic = {0x89, 'U', 'V', 'S', 'E', 'A', 'L', 0x1A, 1};
+    EXPECT_EQ(slice(file, 0, 9), magic);
+    const std::vector<std::uint8_t> params = {1, 0, 0, 0, 8, 0, 0, 0};  // SmallParams
+    EXPECT_EQ(slice(file, 9, 8), params);
+    std::uint8_t sum[16];
+    crypto_generichash(sum, sizeof sum, file.data(), 65, nullptr, 0);
+    EXPECT_EQ(slice(file, 65, 16), std::vector<std::uint8_t>(sum, sum + 16));
+
+    const auto codeBytes = canonicalCodeBytes(u"мой код");
+    std::uint8_t master[32];
+    ASSERT_EQ(crypto_pwhash(master, sizeof master, reinterpret_cast<const char*>(codeBytes.data()),
+                            codeBytes.size(), &file[17], 1, 8 * 1024, crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    const std::string checkText = "umbravue sealed key check";
+    std::uint8_t check[16];
+    crypto_generichash(check, sizeof check, reinterpret_cast<const std::uint8_t*>(checkText.data()),
+                       checkText.size(), master, sizeof master);
+    EXPECT_EQ(slice(file, 49, 16), std::vector<std::uint8_t>(check, check + 16));
+    std::uint8_t key[32];
+    crypto_kdf_derive_from_key(key, sizeof key, 1, "UVsealed", master);
+
+    const auto open = [&](std::size_t at, std::size_t length, std::uint64_t number,
+                          std::uint8_t kind) -> std::optional<std::vector<std::uint8_t>> {
+        std::uint8_t nonce[24];
+        std::memcpy(nonce, &file[33], 16);
+        for (int i = 0; i < 8; ++i) nonce[16 + i] = static_cast<std::uint8_t>(number >> (8 * i));
+        std::vector<std::uint8_t> data(file.begin(), file.begin() + 81);
+        data.push_back(kind);
+        std::vector<std::uint8_t> out(length - 16);
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), nullptr, nullptr, &file[at],
+                                                       length, data.data(), data.size(), nonce,
+                                                       key) != 0)
+            return std::nullopt;
+        return out;
+    };
+    const std::vector<std::uint8_t> extension = {4, '.', 'g', 'i', 'f', 0, 0};
+    EXPECT_EQ(open(81, 23, 0, 0), extension);
+    EXPECT_EQ(open(Head, Stored, 1, 1), slice(plain, 0, Chunk));
+    EXPECT_EQ(open(Head + Stored, 516, 2, 2), slice(plain, Chunk, 500));
+    EXPECT_EQ(open(Head + Stored, 516, 2, 1), std::nullopt);  // the last one is marked
+}
+
+// The key comes from the same counted units as the key tables: what opens an old photo
+// opens a sealed one.
+TEST_F(SealedPhotoTest, CodesThatDifferOnlyInUncountedUnitsReadEachOthersPhotos)
+{
+    const auto plain = photoBytes(1000, 3);
+    const auto path = sealBytes(*code.ring.writingKeys(SmallParams), dir, "p", plain);
+    CountingRing written{u"abc def"};
+    const auto shared = sealBytes(*written.ring.writingKeys(SmallParams), dir, "s", plain);
+    struct Case {
+        std::u16string reader;
+        ReadResult expected;
+    } cases[] = {
+        {u"abc def", ReadResult::Ok},         {u"abcdef", ReadResult::Ok},
+        {u"abc\r\ndef", ReadResult::Ok},      {u"abc\ndef", ReadResult::Ok},
+        {u" abcdef \r\n", ReadResult::Ok},    {u"abcdefabcdef", ReadResult::Ok},
+        {u"abc\tdef", ReadResult::WrongCode}, {u"abcdeg", ReadResult::WrongCode},
+        {u"ABC DEF", ReadResult::WrongCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reader.begin(), c.reader.end()));
+        CountingRing reading{c.reader};
+        SealedPhotoReader reader(reading.ring, shared);
+        ASSERT_EQ(reader.result(), c.expected);
+        if (c.expected == ReadResult::Ok) {
+            EXPECT_EQ(readRest(reader), plain);
+        } else {
+            EXPECT_EQ(reader.size(), 0u);
+            EXPECT_EQ(reader.extension(), "");
+        }
+    }
+    CountingRing other{u"другой код"};
+    EXPECT_EQ(SealedPhotoReader(other.ring, path).result(), ReadResult::WrongCode);
+}
+
+// How a change to the file shows: at opening (the header, the extension record, the last
+// chunk, the length) or when the changed chunk is read. Either way nothing of a chunk that
+// does not open is handed out.
+struct Tamper {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& other)>
+        change;
+    // -1: Damaged at opening; otherwise the first chunk whose read fails.
+    int failingChunk;
+};
+
+void flip(std::vector<std::uint8_t>& file, std::size_t at)
+{
+    file.at(at) ^= 0x20;
+}
+
+void copyChunk(std::vector<std::uint8_t>& file, std::size_t to,
+               const std::vector<std::uint8_t>& from, std::size_t chunk)
+{
+    std::copy_n(from.begin() + std::ptrdiff_t(Head + chunk * Stored), Stored,
+                file.begin() + std::ptrdiff_t(Head + to * Stored));
+}
+
+TEST_F(SealedPhotoTest, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
+{
+    // Three full chunks and a last one of 1,000 bytes; the other file is sealed with the same
+    // key and has the same length.
+    const auto plain = photoBytes(3 * Chunk + 1000, 5);
+    const auto original = readFile(sealBytes(*keys, dir, "a", plain));
+    const auto other = readFile(sealBytes(*keys, dir, "b", photoBytes(plain.size(), 6)));
+    const std::size_t last = Head + 3 * Stored;
+    using File = std::vector<std::uint8_t>;
+    const Tamper cases[] = {
+        {"magic", [](File& f, const File&) { flip(f, 0); }, -1},
+        {"version", [](File& f, const File&) { f[8] = 2; }, -1},
+        {"passes", [](File& f, const File&) { flip(f, 9); }, -1},
+        {"memory", [](File& f, const File&) { flip(f, 14); }, -1},
+        {"salt", [](File& f, const File&) { flip(f, 20); }, -1},
+        {"file nonce", [](File& f, const File&) { flip(f, 40); }, -1},
+        {"key check", [](File& f, const File&) { flip(f, 60); }, -1},
+        {"header checksum", [](File& f, const File&) { flip(f, 70); }, -1},
+        {"extension record", [](File& f, const File&) { flip(f, 82); }, -1},
+        {"extension tag", [](File& f, const File&) { flip(f, 100); }, -1},
+        {"first chunk", [](File& f, const File&) { flip(f, Head + 10); }, 0},
+        {"middle chunk", [](File& f, const File&) { flip(f, Head + Stored + 30000); }, 1},
+        {"tag of a chunk", [](File& f, const File&) { flip(f, Head + 2 * Stored - 3); }, 1},
+        {"last chunk", [&](File& f, const File&) { flip(f, last + 500); }, -1},
+        {"tag of the last chunk", [](File& f, const File&) { flip(f, f.size() - 1); }, -1},
+        {"cut after a chunk", [](File& f, const File&) { f.resize(Head + 2 * Stored); }, -1},
+        {"cut after the first", [](File& f, const File&) { f.resize(Head + Stored); }, -1},
+        {"cut inside a chunk", [](File& f, const File&) { f.resize(Head + Stored + 700); }, -1},
+        {"cut by one byte", [](File& f, const File&) { f.pop_back(); }, -1},
+        {"cut to the header", [](File& f, const File&) { f.resize(Head); }, -1},
+        {"cut inside the header", [](File& f, const File&) { f.resize(50); }, -1},
+        {"one byte appended", [](File& f, const File&) { f.push_back(0); }, -1},
+        {"a tag's length appended", [](File& f, const File&) { f.resize(f.size() + 16); }, -1},
+        {"last chunk twice",
+         [&](File& f, const File&) {
+             f.insert(f.end(), f.begin() + std::ptrdiff_t(last), f.end());
+         },
+         -1},
+        {"two chunks swapped",
+         [](File& f, const File&) {
+             const File copy = f;
+             copyChunk(f, 0, copy, 1);
+             copyChunk(f, 1, copy, 0);
+         },
+         0},
+        {"chunk of another file", [](File& f, const File& o) { copyChunk(f, 2, o, 2); }, 2},
+        {"last chunk of another file",
+         [&](File& f, const File& o) {
+             std::copy(o.begin() + std::ptrdiff_t(last), o.end(), f.begin() + std::ptrdiff_t(last));
+         },
+         -1},
+        {"header of another file",
+         [](File& f, const File& o) { std::copy_n(o.begin(), Head, f.begin()); }, -1},
+    };
+    for (const Tamper& c : cases) {
+        SCOPED_TRACE(c.what);
+        File changed = original;
+        c.change(changed, other);
+        writeFile(dir / "changed.zelt", changed);
+        SealedPhotoReader reader(code.ring, dir / "changed.zelt");
+        if (c.failingChunk < 0) {
+            EXPECT_EQ(reader.result(), ReadResult::Damaged);
+            EXPECT_EQ(reader.size(), 0u);
+            EXPECT_EQ(reader.extension(), "");
+            continue;
+        }
+        ASSERT_EQ(reader.result(), ReadResult::Ok);
+        std::vector<std::uint8_t> got;
+        std::vector<std::uint8_t> run(4096);
+        try {
+            while (const std::size_t n = reader.read(run))
+                got.insert(got.end(), run.begin(), run.begin() + std::ptrdiff_t(n));
+            ADD_FAILURE() << "the whole photo was read";
+        } catch (const base::FileError& error) {
+            EXPECT_EQ(error.code(), std::error_code(CipherFault::PhotoDamaged));
+        }
+        EXPECT_EQ(got, slice(plain, 0, std::size_t(c.failingChunk) * Chunk));
+        // Read on its own, the chunk still does not open.
+        reader.seek(std::size_t(c.failingChunk) * Chunk + 5);
+        EXPECT_THROW(reader.read(run), base::FileError);
+    }
+    // Another code is told by the key check alone, before any record is opened.
+    File changed = original;
+    flip(changed, last + 500);
+    writeFile(dir / "changed.zelt", changed);
+    CountingRing otherCode{u"чужой код"};
+    EXPECT_EQ(SealedPhotoReader(otherCode.ring, dir / "changed.zelt").result(),
+              ReadResult::WrongCode);
+}
+
+// Parameters past the cap are damage, refused before any derivation is tried, even with a
+// header checksum that matches.
+TEST_F(SealedPhotoTest, DerivationParametersPastTheCapAreDamagedAndNeverTried)
+{
+    const auto file = readFile(sealBytes(*keys, dir, "p", photoBytes(100, 1)));
+    SealedHeader header =
+        decodeSealedHeader(std::span<const std::uint8_t, 81>(file.data(), 81)).value();
+    const SealedParams cases[] = {
+        {11, 8}, {1, (1u << 20) + 1}, {0, 8}, {1, 7}, {0xFFFFFFFF, 0xFFFFFFFF}};
+    for (const SealedParams params : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << params.passes << " passes, " << params.memoryKiB << " KiB");
+        header.params = params;
+        const ClearHeader clear = encodeSealedHeader(header);
+        auto changed = file;
+        std::copy(clear.begin(), clear.end(), changed.begin());
+        writeFile(dir / "changed.zelt", changed);
+        const int before = code.derivations;
+        EXPECT_EQ(SealedPhotoReader(code.ring, dir / "changed.zelt").result(), ReadResult::Damaged);
+        EXPECT_EQ(code.derivations, before);
+    }
+    header.params = SealedParamsCap;  // the cap itself is accepted
+    EXPECT_TRUE(decodeSealedHeader(encodeSealedHeader(header)).has_value());
+}
+
+TEST_F(SealedPhotoTest, TheFirstBytesTellTheFormat)
+{
+    const auto sealed = readFile(sealBytes(*keys, dir, "s", photoBytes(10, 1)));
+    const KeyTables tables = testing::keysFor(u"мой код");
+    writeFile(dir / "old.jpg", photoBytes(10, 1));
+    encryptPhotoFile(tables, dir / "old.jpg", dir / "old.zelt", ".jpg");
+    const auto old = readFile(dir / "old.zelt");
+    auto futureVersion = sealed;
+    futureVersion[8] = 7;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> head;
+        PhotoFormat expected;
+    } cases[] = {
+        {"sealed", sealed, PhotoFormat::Sealed},
+        {"sealed, magic only", slice(sealed, 0, 8), PhotoFormat::Sealed},
+        {"another version", futureVersion, PhotoFormat::Sealed},
+        {"older format", old, PhotoFormat::Zelt},
+        {"magic cut short", slice(sealed, 0, 7), PhotoFormat::Zelt},
+        {"empty", {}, PhotoFormat::Zelt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(photoFormatOf(c.head), c.expected) << c.what;
+    // Each reader refuses the other's files instead of reading garbage.
+    EXPECT_EQ(SealedPhotoReader(code.ring, dir / "old.zelt").result(), ReadResult::Damaged);
+    EXPECT_EQ(readEncryptedPhoto(tables, dir / "s.zelt").result, ReadResult::Damaged);
+    EXPECT_EQ(SealedPhotoReader(code.ring, dir / "none.zelt").result(), ReadResult::Missing);
+    EXPECT_EQ(SealedPhotoReader(code.ring, dir.path()).result(), ReadResult::Missing);
+}
+
+TEST_F(SealedPhotoTest, TheWriterRefusesExtensionsThatCannotBeRecordedAndLeavesNoFile)
+{
+    writeFile(dir / "p.plain", photoBytes(10, 1));
+    for (const std::string_view extension : {"jpg", ".JPG", ".jpeg12", "./x", ".j/g"}) {
+        EXPECT_THROW(sealPhotoFile(*keys, dir / "p.plain", dir / "p.zelt", extension),
+                     std::invalid_argument)
+            << extension;
+        EXPECT_FALSE(std::filesystem::exists(dir / "p.zelt"));
+    }
+}
+
+// The one test with the default parameters: another session derives the key they ask for.
+TEST_F(SealedPhotoTest, DefaultParametersAreStoredAndReadByAnotherSession)
+{
+    CountingRing writing{u"код по умолчанию"};
+    const auto plain = photoBytes(70000, 9);
+    const auto path = sealBytes(*writing.ring.writingKeys(), dir, "p", plain, ".tiff");
+    const auto file = readFile(path);
+    const auto header = decodeSealedHeader(std::span<const std::uint8_t, 81>(file.data(), 81));
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->params, DefaultSealedParams);
+    EXPECT_GE(std::uint64_t{header->params.memoryKiB} * 1024, std::uint64_t{64} << 20);
+
+    CountingRing reading{u"код по умолчанию"};
+    SealedPhotoReader reader(reading.ring, path);
+    ASSERT_EQ(reader.result(), ReadResult::Ok);
+    EXPECT_EQ(reader.extension(), ".tiff");
+    EXPECT_EQ(readRest(reader), plain);
+    EXPECT_EQ(reading.derivations, 1);
+}
+
+}  // namespace
+}  // namespace umbravue::cipher

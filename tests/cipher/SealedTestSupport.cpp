@@ -1,0 +1,39 @@
+#include "SealedTestSupport.h"
+
+#include "cipher/SealedPhotoFile.h"
+
+#include <stdexcept>
+
+namespace umbravue::testing {
+
+CountingRing::CountingRing(std::u16string_view code)
+    : ring([this](std::span<const std::uint8_t> codeBytes, const cipher::SealedSalt& salt,
+                  cipher::SealedParams params, std::span<std::uint8_t, 32> master) {
+          ++derivations;
+          cipher::deriveMasterKey(codeBytes, salt, params, master);
+      })
+{
+    if (!ring.setCode(code)) throw std::invalid_argument("a code without counted units");
+}
+
+std::filesystem::path sealBytes(const cipher::SealedKeys& keys, const TempFolder& dir,
+                                const std::string& name, const std::vector<std::uint8_t>& plain,
+                                std::string_view extension)
+{
+    const auto source = dir / (name + ".plain");
+    const auto target = dir / (name + ".zelt");
+    writeFile(source, plain);
+    cipher::sealPhotoFile(keys, source, target, extension);
+    return target;
+}
+
+std::vector<std::uint8_t> readRest(cipher::SealedPhotoReader& reader, std::size_t step)
+{
+    std::vector<std::uint8_t> all;
+    std::vector<std::uint8_t> run(step);
+    while (const std::size_t n = reader.read(run))
+        all.insert(all.end(), run.begin(), run.begin() + std::ptrdiff_t(n));
+    return all;
+}
+
+}  // namespace umbravue::testing

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers of the sealed format's tests: a key ring that counts its derivations, cheap
+// derivation parameters, photos sealed from bytes and read back whole.
+#include "CipherTestSupport.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoReader.h"
+
+#include <atomic>
+#include <string_view>
+
+namespace umbravue::testing {
+
+// Stored in the header like any parameters; they keep the tests fast.
+inline constexpr cipher::SealedParams SmallParams{1, 8};
+
+// A key ring with a code set whose Argon2id runs are counted.
+struct CountingRing {
+    explicit CountingRing(std::u16string_view code);
+    std::atomic<int> derivations{0};
+    cipher::SealedKeyRing ring;
+};
+
+std::filesystem::path sealBytes(const cipher::SealedKeys& keys, const TempFolder& dir,
+                                const std::string& name, const std::vector<std::uint8_t>& plain,
+                                std::string_view extension = ".jpg");
+
+// Every byte from the position on, in reads of `step` bytes.
+std::vector<std::uint8_t> readRest(cipher::SealedPhotoReader& reader, std::size_t step = 4096);
+
+}  // namespace umbravue::testing
