@@ -3,9 +3,52 @@
 #include "base/FileError.h"
 #include "cipher/CipherFault.h"
 
+#include <cerrno>
+
 namespace umbravue::fileops {
 
 namespace {
+
+// The system's errors users meet most, said in Russian; rarer ones keep the system's words.
+// On this system both the generic and the system category carry errno values.
+const char* systemReasonText(std::error_code code)
+{
+    if (code.category() != std::generic_category() && code.category() != std::system_category())
+        return nullptr;
+    switch (code.value()) {
+    case ENOSPC:
+        return "Нет места на диске";
+    case EDQUOT:
+        return "Превышена дисковая квота";
+    case EROFS:
+        return "Диск доступен только для чтения";
+    case EACCES:
+        return "Нет прав доступа";
+    case EPERM:
+        return "Действие не разрешено";
+    case ENOENT:
+        return "Нет такого файла или папки";
+    case EEXIST:
+        return "Файл или папка с таким именем уже существует";
+    case EIO:
+        return "Ошибка чтения или записи на диске";
+    case ENAMETOOLONG:
+        return "Слишком длинное имя файла";
+    case EMFILE:
+    case ENFILE:
+        return "Открыто слишком много файлов";
+    case EXDEV:
+        return "Нельзя перенести на другой диск за один шаг";
+    case ENOTDIR:
+        return "Часть пути не является папкой";
+    case EISDIR:
+        return "Это папка, а не файл";
+    case ENOTEMPTY:
+        return "Папка не пуста";
+    default:
+        return nullptr;
+    }
+}
 
 std::string reasonText(std::error_code code)
 {
@@ -26,6 +69,7 @@ std::string reasonText(std::error_code code)
             return "файл кода слишком велик";
         }
     }
+    if (const char* text = systemReasonText(code)) return text;
     return code.message();  // the system's own words
 }
 

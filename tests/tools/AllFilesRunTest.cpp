@@ -176,7 +176,7 @@ TEST_F(AllFilesRunTest, MoveOntoAnotherFileSystemKeepsTheSourceUntilTheCopyIsCom
     EXPECT_EQ(report.written, 1);
     ASSERT_EQ(report.failures.size(), 1U);
     EXPECT_EQ(report.failures[0].source.filename(), "big.jpg");
-    EXPECT_FALSE(report.failures[0].reason.isEmpty());
+    EXPECT_TRUE(report.failures[0].reason.endsWith(QStringLiteral(": Нет места на диске")));
     EXPECT_FALSE(std::filesystem::exists(root / "small.jpg"));
     EXPECT_TRUE(std::filesystem::exists(target / "small.jpg"));
     EXPECT_EQ(std::filesystem::file_size(root / "big.jpg"), big.size());

@@ -112,7 +112,9 @@ TEST_F(PhotoWorkTest, FailuresLeaveNothingBehindAndSayWhy)
         base::seams::FailWritesAfter diskFull(10);
         const FileResult full = compressPhoto(photo, path("full.jpg"), 70);
         EXPECT_EQ(full.kind, FileResult::Kind::Failed);
-        EXPECT_FALSE(full.reason.isEmpty());
+        // The system's error in the window's language.
+        EXPECT_TRUE(full.reason.endsWith(QStringLiteral(": Нет места на диске")))
+            << full.reason.toStdString();
     }
     // A name taken meanwhile is never replaced.
     write("taken.jpg", "mine");
