@@ -3,6 +3,7 @@
 #include "base/FileError.h"
 #include "cipher/CipherFault.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace umbravue::fileops {
@@ -110,6 +111,30 @@ std::string errorText(const std::exception& error)
     if (const auto* fileError = dynamic_cast<const base::FileError*>(&error))
         return fileError->path().string() + ": " + reasonText(fileError->code());
     return error.what();
+}
+
+std::string unwrittenFileLine(const UnwrittenFile& file)
+{
+    return file.source.filename().string() + " — " + file.why;
+}
+
+std::string unwrittenFilesText(const std::vector<UnwrittenFile>& files)
+{
+    if (files.empty()) return {};
+    std::string text = "Не записано файлов: " + std::to_string(files.size());
+    const std::size_t listed = std::min<std::size_t>(files.size(), MaxListedFiles);
+    for (std::size_t i = 0; i < listed; ++i) text += "\n" + unwrittenFileLine(files[i]);
+    if (files.size() > listed) text += "\nи ещё " + std::to_string(files.size() - listed);
+    return text;
+}
+
+std::string goneFilesText(const std::vector<std::filesystem::path>& gone)
+{
+    std::vector<UnwrittenFile> files;
+    files.reserve(gone.size());
+    for (const std::filesystem::path& path : gone)
+        files.push_back({path, std::string(GonePassedOver)});
+    return unwrittenFilesText(files);
 }
 
 }  // namespace umbravue::fileops

@@ -4,8 +4,10 @@
 #include "cipher/BatchEncryption.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace umbravue::fileops {
 
@@ -38,5 +40,24 @@ std::string_view messageFor(cipher::BatchOutcome outcome);
 // rarer ones; any other error its own text. The command-line companion does not come here:
 // it keeps the system's English (FileError::what()).
 std::string errorText(const std::exception& error);
+
+// A photo a run over many photos did not write, and why: the reason of a failure, or what
+// passed it over.
+struct UnwrittenFile {
+    std::filesystem::path source;
+    std::string why;
+};
+// Why a run passed over a photo whose file was gone by its turn.
+inline constexpr std::string_view GonePassedOver = "пропущено: файла нет";
+
+// "name — why": how a photo that was not written is told.
+std::string unwrittenFileLine(const UnwrittenFile& file);
+// The end message of a run that did not write every photo it took on: their number, then
+// the line of each of the first MaxListedFiles and how many more there are. Empty when the
+// list is.
+inline constexpr int MaxListedFiles = 15;
+std::string unwrittenFilesText(const std::vector<UnwrittenFile>& files);
+// The same for photos whose files were gone by their turn (deleted or moved meanwhile).
+std::string goneFilesText(const std::vector<std::filesystem::path>& gone);
 
 }  // namespace umbravue::fileops
