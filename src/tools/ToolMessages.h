@@ -12,7 +12,7 @@ inline constexpr const char* NotScaledMessage = "Этот файл не масш
 inline constexpr const char* NoneScaledMessage = "Эти файлы не масштабируются";
 inline constexpr const char* TooSmallMessage = "Мал масштаб";
 inline constexpr const char* TooLargeMessage = "Большой масштаб";
-inline constexpr const char* ZeroFactorMessage = "Число ровно нулю";
+inline constexpr const char* ZeroFactorMessage = "Число равно нулю";
 // A current photo the viewer could not read has no size to scale from.
 inline constexpr const char* UnknownSizeMessage =
     "Размер фото неизвестен: фото не удалось прочитать.";

@@ -197,6 +197,7 @@ TEST(ToolMessages, ConvertMessagesAndTheListOfPhotosNotWritten)
     EXPECT_EQ(noneConvertedMessage("jpg"), "Эти файлы не преобразуются в форматjpgтипа");
     EXPECT_EQ(oneFileFailureMessage("Этот файл не масштабируется", {"/s/a.png", "причина"}),
               "Этот файл не масштабируется\na.png — причина");
+    EXPECT_EQ(ZeroFactorMessage, std::string_view("Число равно нулю"));
 
     const struct {
         RunReport report;

@@ -133,7 +133,7 @@ TEST_F(ScaleWindowTest, ResultPreviewOfTheFactor)
         const char* message;  // or said
     } cases[] = {
         {"2", "5", "400 / 400", nullptr},       {"", "5", "2002 / 2000", nullptr},
-        {"0", "", nullptr, "Число ровно нулю"}, {"", "", nullptr, "Число ровно нулю"},
+        {"0", "", nullptr, "Число равно нулю"}, {"", "", nullptr, "Число равно нулю"},
         {"200", "", nullptr, "Мал масштаб"},    {"0", "0001", nullptr, "Большой масштаб"},
     };
     for (const auto& c : cases) {
