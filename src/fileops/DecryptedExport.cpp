@@ -99,10 +99,12 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
                 }
             }
         }
-        if (outcome == Outcome::Done)
+        if (outcome == Outcome::Done) {
             ++result.written;
-        else
+        } else {
             ++result.passedOver;
+            if (outcome == Outcome::NoFile) result.gone.push_back(photo);
+        }
         hooks.position(i);
     }
     return result;

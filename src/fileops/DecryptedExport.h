@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace umbravue::fileops {
 
@@ -60,11 +61,15 @@ struct ExportAllResult {
     int written = 0;
     int passedOver = 0;    // missing, damaged, another code, target taken (, undecodable)
     bool stopped = false;  // the stop hook (Ctrl) ended the run early
+    // The photos passed over because their files were gone by their turn, in list order:
+    // the one kind of passing over the user is told about (goneFilesText).
+    std::vector<std::filesystem::path> gone;
 };
 
 // Every photo of the list, position 0 to last, into `outputFolder` under its plain name.
 // Per photo: pump events, then stop if asked; photos that cannot be written are passed over
-// without a message; the progress position is set to the photo's index. The progress
+// (the caller tells the user of those that were gone); the progress position is set to the
+// photo's index. The progress
 // maximum is the list's last position. Throws base::FileError (and UndecodablePhoto with
 // EndRun); the caller hides its progress panel and restores the cursor however the run ends.
 ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,

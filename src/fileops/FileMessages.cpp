@@ -3,9 +3,53 @@
 #include "base/FileError.h"
 #include "cipher/CipherFault.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace umbravue::fileops {
 
 namespace {
+
+// The system's errors users meet most, said in Russian; rarer ones keep the system's words.
+// On this system both the generic and the system category carry errno values.
+const char* systemReasonText(std::error_code code)
+{
+    if (code.category() != std::generic_category() && code.category() != std::system_category())
+        return nullptr;
+    switch (code.value()) {
+    case ENOSPC:
+        return "Нет места на диске";
+    case EDQUOT:
+        return "Превышена дисковая квота";
+    case EROFS:
+        return "Диск доступен только для чтения";
+    case EACCES:
+        return "Нет прав доступа";
+    case EPERM:
+        return "Действие не разрешено";
+    case ENOENT:
+        return "Нет такого файла или папки";
+    case EEXIST:
+        return "Файл или папка с таким именем уже существует";
+    case EIO:
+        return "Ошибка чтения или записи на диске";
+    case ENAMETOOLONG:
+        return "Слишком длинное имя файла";
+    case EMFILE:
+    case ENFILE:
+        return "Открыто слишком много файлов";
+    case EXDEV:
+        return "Нельзя перенести на другой диск за один шаг";
+    case ENOTDIR:
+        return "Часть пути не является папкой";
+    case EISDIR:
+        return "Это папка, а не файл";
+    case ENOTEMPTY:
+        return "Папка не пуста";
+    default:
+        return nullptr;
+    }
+}
 
 std::string reasonText(std::error_code code)
 {
@@ -26,6 +70,7 @@ std::string reasonText(std::error_code code)
             return "файл кода слишком велик";
         }
     }
+    if (const char* text = systemReasonText(code)) return text;
     return code.message();  // the system's own words
 }
 
@@ -66,6 +111,30 @@ std::string errorText(const std::exception& error)
     if (const auto* fileError = dynamic_cast<const base::FileError*>(&error))
         return fileError->path().string() + ": " + reasonText(fileError->code());
     return error.what();
+}
+
+std::string unwrittenFileLine(const UnwrittenFile& file)
+{
+    return file.source.filename().string() + " — " + file.why;
+}
+
+std::string unwrittenFilesText(const std::vector<UnwrittenFile>& files)
+{
+    if (files.empty()) return {};
+    std::string text = "Не записано файлов: " + std::to_string(files.size());
+    const std::size_t listed = std::min<std::size_t>(files.size(), MaxListedFiles);
+    for (std::size_t i = 0; i < listed; ++i) text += "\n" + unwrittenFileLine(files[i]);
+    if (files.size() > listed) text += "\nи ещё " + std::to_string(files.size() - listed);
+    return text;
+}
+
+std::string goneFilesText(const std::vector<std::filesystem::path>& gone)
+{
+    std::vector<UnwrittenFile> files;
+    files.reserve(gone.size());
+    for (const std::filesystem::path& path : gone)
+        files.push_back({path, std::string(GonePassedOver)});
+    return unwrittenFilesText(files);
 }
 
 }  // namespace umbravue::fileops

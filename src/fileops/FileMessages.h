@@ -4,8 +4,10 @@
 #include "cipher/BatchEncryption.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace umbravue::fileops {
 
@@ -17,8 +19,8 @@ inline constexpr std::string_view DamagedPhotoMessage = "Файл поврежд
 inline constexpr std::string_view NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
 
 // How a command on one photo ended. Failures of the file system are not outcomes: they are
-// thrown as base::FileError, whose text is the system's message, and shown by the
-// application's general error box.
+// thrown as base::FileError, which carries the system's error code, and shown by the
+// application's general error box in the words errorText gives them.
 enum class Outcome {
     Done,
     NoFile,        // the photo's file is gone: "Нет файла."
@@ -33,8 +35,29 @@ std::string_view messageFor(Outcome outcome);
 std::string_view messageFor(cipher::BatchOutcome outcome);
 
 // The text of the error box for an error a command raised. A base::FileError reads
-// "path: reason", the reason in the program's words for its own faults and the system's
-// message for the system's; any other error its own text.
+// "path: reason", the reason in the program's words for its own faults and for the common
+// errors of the system (no space, read-only disk, no access...), the system's message for the
+// rarer ones; any other error its own text. The command-line companion does not come here:
+// it keeps the system's English (FileError::what()).
 std::string errorText(const std::exception& error);
+
+// A photo a run over many photos did not write, and why: the reason of a failure, or what
+// passed it over.
+struct UnwrittenFile {
+    std::filesystem::path source;
+    std::string why;
+};
+// Why a run passed over a photo whose file was gone by its turn.
+inline constexpr std::string_view GonePassedOver = "пропущено: файла нет";
+
+// "name — why": how a photo that was not written is told.
+std::string unwrittenFileLine(const UnwrittenFile& file);
+// The end message of a run that did not write every photo it took on: their number, then
+// the line of each of the first MaxListedFiles and how many more there are. Empty when the
+// list is.
+inline constexpr int MaxListedFiles = 15;
+std::string unwrittenFilesText(const std::vector<UnwrittenFile>& files);
+// The same for photos whose files were gone by their turn (deleted or moved meanwhile).
+std::string goneFilesText(const std::vector<std::filesystem::path>& gone);
 
 }  // namespace umbravue::fileops

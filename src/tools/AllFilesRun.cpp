@@ -20,11 +20,14 @@ using namespace std::chrono_literals;
 // How often the run lets pending events through while it waits for a worker.
 constexpr auto PumpInterval = 15ms;
 
-// One photo on its way: its position and, unless it was passed over, its work.
+// One photo on its way: its position and its work, or why it was passed over (nothing for
+// a photo the tool does not take on). A photo whose file is gone does not advance the progress.
 struct Pending {
     int position;
     std::filesystem::path source;
     std::optional<std::future<FileResult>> result;
+    std::optional<PassReason> passed;
+    bool advances = true;
 };
 
 FileResult guarded(const WorkOnFile& work, const std::filesystem::path& source,
@@ -46,7 +49,13 @@ public:
     {
     }
 
-    void passOver(int position) { pending_.push_back({position, {}, std::nullopt}); }
+    // A photo the tool does not take on (no output name for it): not told.
+    void leaveOut(int position) { pending_.push_back({position, {}, std::nullopt}); }
+
+    void passOver(int position, const std::filesystem::path& source, PassReason why)
+    {
+        pending_.push_back({position, source, std::nullopt, why, why != PassReason::FileGone});
+    }
 
     void start(int position, const std::filesystem::path& source,
                const std::filesystem::path& target)
@@ -101,8 +110,11 @@ private:
                 ++report_.written;
             else if (result.kind == FileResult::Kind::Failed)
                 report_.failures.push_back({next.source, std::move(result.reason)});
+            else
+                next.passed = result.passReason;
         }
-        hooks_.position(next.position);
+        if (next.passed) report_.passedOver.push_back({next.source, *next.passed});
+        if (next.advances) hooks_.position(next.position);
     }
 
     const WorkOnFile& work_;
@@ -133,10 +145,13 @@ RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutpu
             break;
         }
         const std::filesystem::path source = list.pathAt(i);
-        if (!fileops::photoFileExists(source)) continue;
-        const std::optional<std::filesystem::path> target = nameOutput(source);
-        if (!target || given.contains(*target) || fileops::entryExists(*target)) {
-            runner.passOver(i);
+        std::optional<std::filesystem::path> target;
+        if (!fileops::photoFileExists(source)) {
+            runner.passOver(i, source, PassReason::FileGone);
+        } else if (target = nameOutput(source); !target) {
+            runner.leaveOut(i);
+        } else if (given.contains(*target) || fileops::entryExists(*target)) {
+            runner.passOver(i, source, PassReason::NameTaken);
         } else {
             given.insert(*target);
             runner.start(i, source, *target);

@@ -1,11 +1,13 @@
 #pragma once
 // The all-photos run the tools share. Each photo of the list is looked at in list order on
 // the calling thread: a stop request ends the run before the next photo, a photo whose file
-// is gone is passed over, the tool names its output (or passes it over), and an output name
-// already on disk or already given to an earlier photo of this run is passed over, so the
-// first of two same-named photos wins. The work on the photos (decoding, encoding, writing)
-// runs on up to `workers` threads at once; its results come back in list order, and the
-// progress advances in list order too. Memory is bounded by the workers, not by the list.
+// is gone is passed over, the tool names its output (or leaves the photo out: not one it
+// takes on), and an output name already on disk or already given to an earlier photo of this
+// run is passed over, so the first of two same-named photos wins. Every photo passed over is
+// in the report with its reason, for the user to be told. The work on the photos (decoding,
+// encoding, writing) runs on up to `workers` threads at once; its results come back in list
+// order, and the progress advances in list order too. Memory is bounded by the workers, not
+// by the list.
 #include "base/LoopHooks.h"
 #include "browse/PhotoList.h"
 #include "tools/FileResult.h"
@@ -16,7 +18,8 @@
 
 namespace umbravue::tools {
 
-// On the calling thread: the output of this source, or nothing to pass it over.
+// On the calling thread: the output of this source, or nothing when the tool does not take
+// it on (a photo outside the chosen format group, a format the tool cannot write).
 using NameOutput =
     std::function<std::optional<std::filesystem::path>(const std::filesystem::path& source)>;
 // On a worker thread: makes the output. It must write whole-or-nothing and never replace.

@@ -8,17 +8,25 @@
 
 namespace umbravue::tools {
 
+// Why a run passed over a photo it had taken on; every one of them is told at the end.
+enum class PassReason {
+    NameTaken,       // its output name was on disk, or given to an earlier photo of the run
+    FileGone,        // its file was gone by its turn
+    SizeOutOfRange,  // reduced by the factor it would come out too small or too large
+};
+
 struct FileResult {
     enum class Kind {
         Written,  // the output is complete under its name
-        Skipped,  // passed over as the tool's rules say (no format, out of size range, taken)
+        Skipped,  // passed over as the tool's rules say (see passReason)
         Failed,   // could not be read, encoded or written: nothing was left behind
     };
     Kind kind = Kind::Skipped;
-    QString reason;  // why it failed; empty otherwise
+    QString reason;                                 // why it failed; empty otherwise
+    PassReason passReason = PassReason::NameTaken;  // why it was passed over (Skipped)
 
     static FileResult written() { return {Kind::Written, {}}; }
-    static FileResult skipped() { return {Kind::Skipped, {}}; }
+    static FileResult skipped(PassReason why) { return {Kind::Skipped, {}, why}; }
     static FileResult failed(QString why) { return {Kind::Failed, std::move(why)}; }
 };
 
@@ -27,9 +35,15 @@ struct FileFailure {
     QString reason;
 };
 
+struct PassedOver {
+    std::filesystem::path source;
+    PassReason reason;
+};
+
 struct RunReport {
     int written = 0;
-    std::vector<FileFailure> failures;
+    std::vector<FileFailure> failures;   // in list order
+    std::vector<PassedOver> passedOver;  // in list order
     bool stopped = false;  // Ctrl or a stop request ended the run before the last photo
 };
 

@@ -49,7 +49,7 @@ FileResult save(const QImage& image, const std::filesystem::path& target,
         // A name taken meanwhile by someone else: passed over like any taken name. The caller
         // syncs the folder once (a run: at its end), not once a photo.
         if (fileops::commitNewFile(out, base::FolderSync::ByCaller) != fileops::Outcome::Done)
-            return FileResult::skipped();
+            return FileResult::skipped(PassReason::NameTaken);
     } catch (const std::exception& error) {
         return FileResult::failed(QString::fromStdString(fileops::errorText(error)));
     }
@@ -89,6 +89,19 @@ imaging::DecodedPhoto decodeFor(const std::filesystem::path& source, QSize size)
     // The box keeps the photo's proportion, so it is widened to cover both sides of `size`.
     const QSize box = shrinks ? announced->scaled(size, Qt::KeepAspectRatioByExpanding) : QSize();
     return decodeSource(source, box);
+}
+
+// A copy or move: done, or passed over for a source gone or a target taken meanwhile.
+FileResult resultOf(fileops::Outcome outcome)
+{
+    switch (outcome) {
+    case fileops::Outcome::Done:
+        return FileResult::written();
+    case fileops::Outcome::NoFile:
+        return FileResult::skipped(PassReason::FileGone);
+    default:  // TargetExists, the only other outcome of a copy or a move
+        return FileResult::skipped(PassReason::NameTaken);
+    }
 }
 
 }  // namespace
@@ -147,7 +160,7 @@ FileResult scalePhotoByFactor(const std::filesystem::path& source,
     };
     if (const std::optional<QSize> announced = announcedUprightSize(source)) {
         const std::optional<QSize> size = fits(*announced);
-        if (!size) return FileResult::skipped();
+        if (!size) return FileResult::skipped(PassReason::SizeOutOfRange);
         imaging::DecodedPhoto decoded = decodeFor(source, *size);
         // The header's size is trusted only where the decoder agrees with it.
         if (!decoded.ok() || decoded.fullSize == *announced)
@@ -156,20 +169,18 @@ FileResult scalePhotoByFactor(const std::filesystem::path& source,
     imaging::DecodedPhoto decoded = decodeSource(source);
     if (!decoded.ok()) return FileResult::failed(decoded.error);
     const std::optional<QSize> size = fits(decoded.fullSize);
-    if (!size) return FileResult::skipped();
+    if (!size) return FileResult::skipped(PassReason::SizeOutOfRange);
     return scaleDecoded(std::move(decoded), *size, target, encoder);
 }
 
 FileResult copyPhotoFile(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    return fileops::copyPhoto(source, target) == fileops::Outcome::Done ? FileResult::written()
-                                                                        : FileResult::skipped();
+    return resultOf(fileops::copyPhoto(source, target));
 }
 
 FileResult movePhotoFile(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    return fileops::movePhoto(source, target) == fileops::Outcome::Done ? FileResult::written()
-                                                                        : FileResult::skipped();
+    return resultOf(fileops::movePhoto(source, target));
 }
 
 }  // namespace umbravue::tools

@@ -1,13 +1,12 @@
 #include "tools/ToolMessages.h"
 
-#include <QFile>
+#include "fileops/FileMessages.h"
 
 namespace umbravue::tools {
 
 QString notConvertedMessage(const QString& canonical)
 {
-    return QStringLiteral("Этот файл не преобразуются в формат") + canonical +
-           QStringLiteral("типа");
+    return QStringLiteral("Этот файл не преобразуются в формат %1 типа").arg(canonical);
 }
 
 QString noneConvertedMessage(const QString& canonical)
@@ -26,21 +25,35 @@ QString notNumberMessage(const QString& text)
     return QStringLiteral("«%1» — не число.").arg(text);
 }
 
-QString failuresMessage(const std::vector<FileFailure>& failures)
+QString passedOverText(PassReason reason)
 {
-    if (failures.empty()) return {};
-    QString text = QStringLiteral("Не удалось записать файлов: %1").arg(failures.size());
-    int listed = 0;
-    for (const FileFailure& failure : failures) {
-        if (listed++ == MaxListedFailures) {
-            text += QStringLiteral("\nи ещё %1").arg(int(failures.size()) - MaxListedFailures);
-            break;
-        }
-        const QString name =
-            QFile::decodeName(QByteArray::fromStdString(failure.source.filename().native()));
-        text += QStringLiteral("\n%1 — %2").arg(name, failure.reason);
+    switch (reason) {
+    case PassReason::NameTaken:
+        return QStringLiteral("пропущено: имя занято");
+    case PassReason::FileGone:
+        return QString::fromUtf8(fileops::GonePassedOver);
+    case PassReason::SizeOutOfRange:
+        return QStringLiteral("пропущено: размер вне пределов");
     }
-    return text;
+    return {};
+}
+
+QString unwrittenMessage(const RunReport& report)
+{
+    std::vector<fileops::UnwrittenFile> files;
+    files.reserve(report.failures.size() + report.passedOver.size());
+    for (const FileFailure& failure : report.failures)
+        files.push_back({failure.source, failure.reason.toStdString()});
+    for (const PassedOver& passed : report.passedOver)
+        files.push_back({passed.source, passedOverText(passed.reason).toStdString()});
+    return QString::fromStdString(fileops::unwrittenFilesText(files));
+}
+
+QString oneFileFailureMessage(const QString& toolText, const FileFailure& failure)
+{
+    return toolText + QLatin1Char('\n') +
+           QString::fromStdString(
+               fileops::unwrittenFileLine({failure.source, failure.reason.toStdString()}));
 }
 
 }  // namespace umbravue::tools

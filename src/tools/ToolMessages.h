@@ -12,12 +12,12 @@ inline constexpr const char* NotScaledMessage = "Этот файл не масш
 inline constexpr const char* NoneScaledMessage = "Эти файлы не масштабируются";
 inline constexpr const char* TooSmallMessage = "Мал масштаб";
 inline constexpr const char* TooLargeMessage = "Большой масштаб";
-inline constexpr const char* ZeroFactorMessage = "Число ровно нулю";
+inline constexpr const char* ZeroFactorMessage = "Число равно нулю";
 // A current photo the viewer could not read has no size to scale from.
 inline constexpr const char* UnknownSizeMessage =
     "Размер фото неизвестен: фото не удалось прочитать.";
 
-// "Этот файл не преобразуются в формат" + "png" + "типа", joined as they stand.
+// "Этот файл не преобразуются в формат png типа": the format spaced off from the words.
 QString notConvertedMessage(const QString& canonical);
 // "Эти файлы не преобразуются в формат" + "png" + "типа".
 QString noneConvertedMessage(const QString& canonical);
@@ -26,9 +26,16 @@ QString noneConvertedMessage(const QString& canonical);
 QString notWholeNumberMessage(const QString& text);
 QString notNumberMessage(const QString& text);
 
-// One message for the photos a run could not write: each photo's file name and the reason,
-// the first MaxListedFailures of them and how many more. Empty when nothing failed.
-inline constexpr int MaxListedFailures = 15;
-QString failuresMessage(const std::vector<FileFailure>& failures);
+// Why a photo was passed over, as its line tells it: "пропущено: имя занято".
+QString passedOverText(PassReason reason);
+
+// The one end message of an all-photos run for the photos it took on and did not write:
+// first those that failed with their reasons, then those passed over with why, each as
+// "name — why", the first fileops::MaxListedFiles of them and how many more. Empty when
+// every photo it took on was written.
+QString unwrittenMessage(const RunReport& report);
+
+// A one-photo run that failed: the tool's text, then "name — reason" on the next line.
+QString oneFileFailureMessage(const QString& toolText, const FileFailure& failure);
 
 }  // namespace umbravue::tools

@@ -152,6 +152,9 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     const ExportAllResult result = exportAllPhotos(keys, list, folder, first.hooks());
     EXPECT_EQ(result.written, 2);
     EXPECT_EQ(result.passedOver, 3);
+    // Only the photo deleted meanwhile is told; another code and damage pass in silence.
+    EXPECT_EQ(result.gone, std::vector<std::filesystem::path>{photos / "d.zelt"});
+    EXPECT_EQ(goneFilesText(result.gone), "Не записано файлов: 1\nd.zelt — пропущено: файла нет");
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(first.maxima, std::vector<std::int64_t>{4});
     EXPECT_EQ(first.positions, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));

@@ -27,12 +27,47 @@ TEST(FileMessages, ErrorsReadAsPathAndReasonInTheProgramsWords)
         {{p, cipher::CipherFault::PhotoTooLargeForMemory},
          "/photos/IMG_7.zelt: фото не помещается в памяти"},
         {{p, cipher::CipherFault::CodeFileTooLarge}, "/photos/IMG_7.zelt: файл кода слишком велик"},
-        {{p, std::make_error_code(std::errc::permission_denied)},
-         "/photos/IMG_7.zelt: " + std::generic_category().message(EACCES)},
     };
     for (const auto& c : cases) EXPECT_EQ(errorText(c.error), c.text);
     EXPECT_EQ(errorText(UndecodablePhoto(p, "Файл пуст")), "/photos/IMG_7.zelt: Файл пуст");
     EXPECT_EQ(errorText(std::runtime_error("other")), "other");
+}
+
+TEST(FileMessages, CommonSystemErrorsReadInRussianWhileTheCompanionKeepsEnglish)
+{
+    const std::filesystem::path p = "/photos/IMG_7.zelt";
+    const struct {
+        int error;
+        std::string reason;
+    } cases[] = {
+        {ENOSPC, "Нет места на диске"},
+        {EDQUOT, "Превышена дисковая квота"},
+        {EROFS, "Диск доступен только для чтения"},
+        {EACCES, "Нет прав доступа"},
+        {EPERM, "Действие не разрешено"},
+        {ENOENT, "Нет такого файла или папки"},
+        {EEXIST, "Файл или папка с таким именем уже существует"},
+        {EIO, "Ошибка чтения или записи на диске"},
+        {ENAMETOOLONG, "Слишком длинное имя файла"},
+        {EMFILE, "Открыто слишком много файлов"},
+        {ENFILE, "Открыто слишком много файлов"},
+        {EXDEV, "Нельзя перенести на другой диск за один шаг"},
+        {ENOTDIR, "Часть пути не является папкой"},
+        {EISDIR, "Это папка, а не файл"},
+        {ENOTEMPTY, "Папка не пуста"},
+        // A rare error keeps the system's own words.
+        {ETIMEDOUT, std::generic_category().message(ETIMEDOUT)},
+    };
+    for (const auto& c : cases) {
+        for (const std::error_category* category :
+             {&std::generic_category(), &std::system_category()}) {
+            const base::FileError error(p, std::error_code(c.error, *category));
+            EXPECT_EQ(errorText(error), "/photos/IMG_7.zelt: " + c.reason) << c.error;
+            // what() is the companion's text: the system's English, untouched.
+            EXPECT_EQ(std::string(error.what()),
+                      "/photos/IMG_7.zelt: " + std::generic_category().message(c.error));
+        }
+    }
 }
 
 TEST(FileMessages, CodeFileFaultsReachTheWindowInItsWords)

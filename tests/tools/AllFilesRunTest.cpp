@@ -42,12 +42,15 @@ struct AllFilesRunTest : ::testing::Test {
     {
         return outputInFolder(out, source, ".jpg");
     }
-    // Writes the source's text into the target; sources named "bad*" fail.
+    // Writes the source's text into the target; sources named "bad*" fail, "tiny*" are
+    // passed over by the work itself.
     static FileResult copyText(const std::filesystem::path& source,
                                const std::filesystem::path& target)
     {
         if (source.filename().native().starts_with("bad"))
             return FileResult::failed(QStringLiteral("не читается"));
+        if (source.filename().native().starts_with("tiny"))
+            return FileResult::skipped(PassReason::SizeOutOfRange);
         std::ifstream in(source);
         std::string text;
         std::getline(in, text);
@@ -77,6 +80,7 @@ TEST_F(AllFilesRunTest, FirstOfSameNamedPhotosWinsInListOrderOnEveryWorkerCount)
         add("gone.png", false);  // vanished after the scan
         add("bad.png");
         add("c.jpeg");
+        add("tiny.png");
         std::ofstream(out / "c.jpg") << "there before";
 
         const RunReport report = runAllFiles(
@@ -87,12 +91,24 @@ TEST_F(AllFilesRunTest, FirstOfSameNamedPhotosWinsInListOrderOnEveryWorkerCount)
         EXPECT_EQ(report.failures[0].source.filename(), "bad.png");
         EXPECT_EQ(report.failures[0].reason, QStringLiteral("не читается"));
         EXPECT_FALSE(report.stopped);
+        // Every photo passed over is reported with its reason, in list order.
+        const std::vector<std::pair<std::string, PassReason>> passed = {
+            {"a.bmp", PassReason::NameTaken},
+            {"b.tif", PassReason::NameTaken},
+            {"gone.png", PassReason::FileGone},
+            {"c.jpeg", PassReason::NameTaken},
+            {"tiny.png", PassReason::SizeOutOfRange}};
+        ASSERT_EQ(report.passedOver.size(), passed.size()) << workers;
+        for (std::size_t i = 0; i < passed.size(); ++i) {
+            EXPECT_EQ(report.passedOver[i].source.filename(), passed[i].first) << workers;
+            EXPECT_EQ(report.passedOver[i].reason, passed[i].second) << passed[i].first;
+        }
         EXPECT_EQ(textOf("a.jpg"), "a.png");
         EXPECT_EQ(textOf("b.jpg"), "sub/b.png");
         EXPECT_EQ(textOf("c.jpg"), "there before");
-        EXPECT_EQ(maximum, 6);
+        EXPECT_EQ(maximum, 7);
         // Every existing photo advances the progress, in list order; the vanished one not.
-        EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 1, 2, 3, 5, 6})) << workers;
+        EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 1, 2, 3, 5, 6, 7})) << workers;
     }
 }
 
@@ -176,7 +192,7 @@ TEST_F(AllFilesRunTest, MoveOntoAnotherFileSystemKeepsTheSourceUntilTheCopyIsCom
     EXPECT_EQ(report.written, 1);
     ASSERT_EQ(report.failures.size(), 1U);
     EXPECT_EQ(report.failures[0].source.filename(), "big.jpg");
-    EXPECT_FALSE(report.failures[0].reason.isEmpty());
+    EXPECT_TRUE(report.failures[0].reason.endsWith(QStringLiteral(": Нет места на диске")));
     EXPECT_FALSE(std::filesystem::exists(root / "small.jpg"));
     EXPECT_TRUE(std::filesystem::exists(target / "small.jpg"));
     EXPECT_EQ(std::filesystem::file_size(root / "big.jpg"), big.size());

@@ -112,11 +112,15 @@ TEST_F(PhotoWorkTest, FailuresLeaveNothingBehindAndSayWhy)
         base::seams::FailWritesAfter diskFull(10);
         const FileResult full = compressPhoto(photo, path("full.jpg"), 70);
         EXPECT_EQ(full.kind, FileResult::Kind::Failed);
-        EXPECT_FALSE(full.reason.isEmpty());
+        // The system's error in the window's language.
+        EXPECT_TRUE(full.reason.endsWith(QStringLiteral(": Нет места на диске")))
+            << full.reason.toStdString();
     }
     // A name taken meanwhile is never replaced.
     write("taken.jpg", "mine");
-    EXPECT_EQ(compressPhoto(photo, path("taken.jpg"), 70).kind, FileResult::Kind::Skipped);
+    const FileResult taken = compressPhoto(photo, path("taken.jpg"), 70);
+    EXPECT_EQ(taken.kind, FileResult::Kind::Skipped);
+    EXPECT_EQ(taken.passReason, PassReason::NameTaken);
     EXPECT_EQ(std::filesystem::file_size(path("taken.jpg")), 4U);
 
     for (const char* name : {"x.png", "x.emf", "i2.ico", "full.jpg"})
@@ -165,8 +169,11 @@ TEST_F(PhotoWorkTest, ScaleByFactorPassesOverSizesOutOfRange)
     int n = 0;
     for (const auto& c : cases) {
         const auto target = path(("out" + std::to_string(n++) + ".tiff").c_str());
-        EXPECT_EQ(scalePhotoByFactor(source, target, c.factor, EncoderId::Tiff).kind, c.kind)
-            << c.factor;
+        const FileResult result = scalePhotoByFactor(source, target, c.factor, EncoderId::Tiff);
+        EXPECT_EQ(result.kind, c.kind) << c.factor;
+        if (c.kind == FileResult::Kind::Skipped) {
+            EXPECT_EQ(result.passReason, PassReason::SizeOutOfRange) << c.factor;
+        }
         if (c.kind == FileResult::Kind::Written) {
             QByteArray format;
             EXPECT_EQ(read(target, &format).size(), c.size);

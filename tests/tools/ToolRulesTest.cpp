@@ -1,3 +1,4 @@
+#include "fileops/FileMessages.h"
 #include "tools/OutputNames.h"
 #include "tools/RunFolder.h"
 #include "tools/ScaleRules.h"
@@ -190,19 +191,39 @@ TEST(ToolFormats, GroupsAndOwnFormats)
     EXPECT_EQ(encoderFor("image/png"), imaging::EncoderId::Png);
 }
 
-TEST(ToolMessages, ConvertMessagesAndTheFailuresList)
+TEST(ToolMessages, ConvertMessagesAndTheListOfPhotosNotWritten)
 {
-    EXPECT_EQ(notConvertedMessage("png"), "Этот файл не преобразуются в форматpngтипа");
+    EXPECT_EQ(notConvertedMessage("png"), "Этот файл не преобразуются в формат png типа");
     EXPECT_EQ(noneConvertedMessage("jpg"), "Эти файлы не преобразуются в форматjpgтипа");
-    EXPECT_EQ(failuresMessage({}), "");
+    EXPECT_EQ(oneFileFailureMessage("Этот файл не масштабируется", {"/s/a.png", "причина"}),
+              "Этот файл не масштабируется\na.png — причина");
+    EXPECT_EQ(ZeroFactorMessage, std::string_view("Число равно нулю"));
 
-    std::vector<FileFailure> failures;
-    for (int i = 0; i < MaxListedFailures + 3; ++i)
-        failures.push_back({"/s/f" + std::to_string(i) + ".png", QStringLiteral("причина")});
-    const QString text = failuresMessage(failures);
-    EXPECT_TRUE(
-        text.startsWith(QStringLiteral("Не удалось записать файлов: 18\nf0.png — причина")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\nи ещё 3")));
+    const struct {
+        RunReport report;
+        QString text;
+    } cases[] = {
+        {{.written = 3}, ""},
+        {{.failures = {{"/s/bad.png", "причина"}}}, "Не записано файлов: 1\nbad.png — причина"},
+        // Failures first, then the photos passed over, each in list order.
+        {{.written = 2,
+          .failures = {{"/s/bad.png", "причина"}},
+          .passedOver = {{"/s/a.png", PassReason::NameTaken},
+                         {"/s/gone.png", PassReason::FileGone},
+                         {"/s/mini.png", PassReason::SizeOutOfRange}}},
+         "Не записано файлов: 4\nbad.png — причина\na.png — пропущено: имя занято\n"
+         "gone.png — пропущено: файла нет\nmini.png — пропущено: размер вне пределов"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unwrittenMessage(c.report), c.text);
+
+    RunReport many;
+    for (int i = 0; i < fileops::MaxListedFiles + 1; ++i)
+        many.failures.push_back({"/s/f" + std::to_string(i) + ".png", QStringLiteral("причина")});
+    many.passedOver.push_back({"/s/p.png", PassReason::NameTaken});
+    many.passedOver.push_back({"/s/q.png", PassReason::NameTaken});
+    const QString text = unwrittenMessage(many);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не записано файлов: 18\nf0.png — причина")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nf14.png — причина\nи ещё 3")));
     EXPECT_FALSE(text.contains(QStringLiteral("f15.png")));
 }
 

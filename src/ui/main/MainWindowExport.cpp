@@ -9,6 +9,7 @@
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/Paths.h"
 #include "ui/services/ProgressRun.h"
+#include "ui/services/Prompts.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -74,9 +75,16 @@ void MainWindow::exportAllPhotos()
     // Events run once per photo and may open another folder meanwhile: the run keeps to
     // the list it started with.
     const browse::PhotoList list = photoList();
-    ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
-    fileops::exportAllPhotos(cipher::programKeyTables(), list, outputFolder, run.hooks(),
-                             fileops::UndecodablePhotos::EndRun);
+    fileops::ExportAllResult result;
+    {
+        ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
+        result = fileops::exportAllPhotos(cipher::programKeyTables(), list, outputFolder,
+                                          run.hooks(), fileops::UndecodablePhotos::EndRun);
+    }
+    // Photos of another code or already exported pass in silence; a photo whose file went
+    // away meanwhile is told, so that the user does not take the folder for complete.
+    const std::string gone = fileops::goneFilesText(result.gone);
+    if (!gone.empty()) prompts().showMessage(this, QString::fromStdString(gone));
 }
 
 }  // namespace umbravue::ui

@@ -104,7 +104,7 @@ void CompressWindow::compressAllPhotos(int quality)
             return tools::compressPhoto(source, target, quality);
         },
         tools::encodingWorkers());
-    finishRun(report.written > 0, report.failures);
+    finishRun(report);
 }
 
 }  // namespace umbravue::ui

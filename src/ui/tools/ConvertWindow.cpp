@@ -185,10 +185,7 @@ void ConvertWindow::convertAllPhotos(int target)
             return tools::convertPhoto(source, target, encoder);
         },
         tools::encodingWorkers());
-    if (report.written > 0)
-        finishRun(true, report.failures);
-    else
-        say(tools::noneConvertedMessage(format.canonical));
+    finishRun(report, tools::noneConvertedMessage(format.canonical));
 }
 
 void ConvertWindow::copyOrMoveByFormat()
@@ -212,7 +209,7 @@ void ConvertWindow::copyOrMoveByFormat()
                         : tools::copyPhotoFile(source, target);
         },
         1);
-    finishRun(report.written > 0, report.failures);
+    finishRun(report);
 }
 
 }  // namespace umbravue::ui

@@ -264,10 +264,7 @@ void ScaleWindow::scaleAllPhotos()
             return tools::scalePhotoByFactor(source, target, f, encoder);
         },
         tools::encodingWorkers());
-    if (report.written > 0)
-        finishRun(true, report.failures);
-    else
-        say(QString::fromUtf8(tools::NoneScaledMessage));
+    finishRun(report, QString::fromUtf8(tools::NoneScaledMessage));
 }
 
 }  // namespace umbravue::ui

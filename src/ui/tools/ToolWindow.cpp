@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 
@@ -187,25 +188,29 @@ void ToolWindow::finishOneFile(const tools::FileResult& result, const std::files
 {
     switch (result.kind) {
     case tools::FileResult::Kind::Written:
-        finishRun(true);
+        doneLabel_->show();
         return;
     case tools::FileResult::Kind::Skipped:
         say(QString::fromUtf8(fileops::TargetExistsMessage));
         return;
     case tools::FileResult::Kind::Failed:
         if (failureText.isEmpty())
-            finishRun(false, {{source, result.reason}});
+            say(tools::unwrittenMessage({.failures = {{source, result.reason}}}));
         else
-            say(failureText);
+            say(tools::oneFileFailureMessage(failureText, {source, result.reason}));
         return;
     }
 }
 
-void ToolWindow::finishRun(bool written, const std::vector<tools::FileFailure>& failures)
+void ToolWindow::finishRun(const tools::RunReport& report, const QString& noneWrittenText)
 {
-    if (written) doneLabel_->show();
+    if (report.written > 0) doneLabel_->show();
     progressBar_->setValue(0);
-    if (!failures.empty()) say(tools::failuresMessage(failures));
+    QStringList parts;
+    if (report.written == 0 && !noneWrittenText.isEmpty()) parts << noneWrittenText;
+    if (const QString unwritten = tools::unwrittenMessage(report); !unwritten.isEmpty())
+        parts << unwritten;
+    if (!parts.isEmpty()) say(parts.join(QLatin1Char('\n')));
 }
 
 }  // namespace umbravue::ui

@@ -63,11 +63,13 @@ protected:
                                  const std::filesystem::path& target,
                                  const tools::WorkOnFile& work);
     // Ends a one-photo run: "ГОТОВО" when written; the existing-file message when the name
-    // was taken meanwhile; on failure failureText, or the failure's reason without one.
+    // was taken meanwhile; on failure failureText followed by the photo's name and the
+    // reason, or without a failureText the list of photos not written, of this one photo.
     void finishOneFile(const tools::FileResult& result, const std::filesystem::path& source,
                        const QString& failureText = {});
-    // "ГОТОВО" when something was written, then the photos that failed in one message.
-    void finishRun(bool written, const std::vector<tools::FileFailure>& failures = {});
+    // Ends an all-photos run: "ГОТОВО" when something was written, else noneWrittenText (when
+    // the tool has one); then, in the same message, every photo taken on and not written.
+    void finishRun(const tools::RunReport& report, const QString& noneWrittenText = {});
     void say(const QString& text);
 
     const browse::PhotoList& photoList() const { return list_; }

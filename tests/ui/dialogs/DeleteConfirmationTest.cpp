@@ -143,8 +143,8 @@ TEST_F(DeleteFixture, RefusedDeletionShowsTheSystemsReason)
     });
     EXPECT_TRUE(QFile::exists(photo));
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("not permitted")))
-        << script.messages()[0].toStdString();
+    // The system's refusal (EPERM) in the window's language.
+    EXPECT_EQ(script.messages()[0], QStringLiteral("/proc/self/status: Действие не разрешено"));
 }
 
 }  // namespace

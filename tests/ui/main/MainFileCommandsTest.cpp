@@ -223,6 +223,24 @@ TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
     EXPECT_EQ(script.saveRequests()[0].proposedName, "a.jpg");
 }
 
+TEST_F(MainFileFixture, ExportOfAllPhotosNamesThePhotosDeletedMeanwhile)
+{
+    encrypt("a.zelt");
+    encrypt("b.zelt");
+    encrypt("c.zelt");
+    open("a.zelt");
+    // Deleted once the run has begun, before its turn comes.
+    seams::CtrlHeldOverride ctrl([&] {
+        QFile::remove(photo("b.zelt"));
+        return false;
+    });
+    script.answerSave(target.filePath("x"));
+    window.exportAllPhotos();
+    EXPECT_EQ(namesIn(target.filePath(Decrypted)), (QStringList{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(script.messages(),
+              QStringList{"Не записано файлов: 1\nb.zelt — пропущено: файла нет"});
+}
+
 TEST_F(MainFileFixture, ExportOfAllPhotosEdges)
 {
     encrypt("only.zelt");

@@ -87,7 +87,7 @@ TEST_F(CompressWindowTest, OnePhotoRefusalsAndFailures)
 
     ASSERT_EQ(script.messages().size(), 3);
     EXPECT_EQ(script.messages()[0], QString::fromUtf8(umbravue::fileops::TargetExistsMessage));
-    EXPECT_TRUE(script.messages()[1].startsWith("Не удалось записать файлов: 1\nbroken.png — "));
+    EXPECT_TRUE(script.messages()[1].startsWith("Не записано файлов: 1\nbroken.png — "));
     EXPECT_EQ(script.messages()[2], "Нет файла.");
     EXPECT_TRUE(script.problems().isEmpty());
 }
@@ -108,8 +108,11 @@ TEST_F(CompressWindowTest, AllPhotosIntoANewFolderFirstOfSameNamesWins)
     const QImage a = decode(path("Фото/a.jpg")).image;
     EXPECT_GT(qRed(a.pixel(2, 2)), 200);  // from a.png, the first
     EXPECT_TRUE(doneShown(*window));
+    // The failure with its reason, then the photos passed over for their taken names.
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_TRUE(script.messages()[0].contains("broken.png — "));
+    EXPECT_TRUE(script.messages()[0].startsWith("Не записано файлов: 3\nbroken.png — "));
+    EXPECT_TRUE(script.messages()[0].endsWith(
+        "\na.bmp — пропущено: имя занято\nb.jpg — пропущено: имя занято"));
     EXPECT_FALSE(window->findChild<QWidget*>("progressPanel")->isVisible());
     EXPECT_EQ(window->findChild<QProgressBar*>("progressBar")->value(), 0);
 

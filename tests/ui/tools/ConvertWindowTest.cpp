@@ -105,8 +105,13 @@ TEST_F(ConvertWindowTest, ConversionFailuresHaveTheirMessages)
     click(*window, "runButton");
     EXPECT_EQ(script.saveRequests().back().proposedName, "Фото1 формата png");
     EXPECT_FALSE(QFileInfo::exists(path("all")));
-    EXPECT_EQ(script.messages(), QStringList({"Этот файл не преобразуются в форматpngтипа",
-                                              "Эти файлы не преобразуются в форматpngтипа"}));
+    // One photo: the words spaced and the reason; all photos: the words as they stand, and
+    // the same list of photos as every all-photos run ends with.
+    const QString why = "\nbroken.png — Формат изображения не распознан";
+    EXPECT_EQ(
+        script.messages(),
+        QStringList({"Этот файл не преобразуются в формат png типа" + why,
+                     "Эти файлы не преобразуются в форматpngтипа\nНе записано файлов: 1" + why}));
     EXPECT_FALSE(doneShown(*window));
 }
 
@@ -123,14 +128,17 @@ TEST_F(ConvertWindowTest, AllPhotosFirstOfSameNamesWins)
     EXPECT_EQ(entries("Фото.2020"), QStringList({"p.jpg", "q.jpg"}));
     EXPECT_GT(qRed(decode(path("Фото.2020/p.jpg")).image.pixel(2, 2)), 200);
     EXPECT_TRUE(doneShown(*window));
+    EXPECT_EQ(script.messages(),
+              QStringList({"Не записано файлов: 1\np.bmp — пропущено: имя занято"}));
 
     // A file of the chosen name ends the run without a message; a folder is refused.
     script.answerSave(path("q.jpg"));
     click(*window, "runButton");
-    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_EQ(script.messages().size(), 1);
     script.answerSave(path("Фото.2020"));
     click(*window, "runButton");
-    EXPECT_EQ(script.messages(), QStringList({"Папка с этим именем уже существует"}));
+    EXPECT_EQ(script.messages().size(), 2);
+    EXPECT_EQ(script.messages().last(), "Папка с этим именем уже существует");
 }
 
 TEST_F(ConvertWindowTest, CopyByFormatKeepsTheBytesAndNamesTheWay)
@@ -159,6 +167,9 @@ TEST_F(ConvertWindowTest, CopyByFormatKeepsTheBytesAndNamesTheWay)
     EXPECT_EQ(bytesOf("kept/c.jfif"), QByteArray(12289, 'c'));
     EXPECT_EQ(bytesOf("one/empty.jpg"), "");
     EXPECT_TRUE(QFile::exists(path("a.jpeg")));  // copies leave their sources
+    // Photos outside the group are not the run's to tell; a taken name is.
+    EXPECT_EQ(script.messages(),
+              QStringList({"Не записано файлов: 1\na.jpeg — пропущено: имя занято"}));
 
     // No photo of the group: the folder is made and removed again, nothing said.
     check("icoGroupChoice");
@@ -166,7 +177,7 @@ TEST_F(ConvertWindowTest, CopyByFormatKeepsTheBytesAndNamesTheWay)
     click(*window, "runButton");
     EXPECT_FALSE(QFileInfo::exists(path("icons")));
     EXPECT_FALSE(doneShown(*window));
-    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_EQ(script.messages().size(), 1);
 }
 
 TEST_F(ConvertWindowTest, MoveByFormatTakesTheGroupOnly)

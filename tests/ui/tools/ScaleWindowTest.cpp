@@ -114,7 +114,9 @@ TEST_F(ScaleWindowTest, SizeModeWritesTheOwnOrChosenFormat)
     script.answerSave(path("icon"));
     click(*window, "runButton");
     EXPECT_FALSE(QFile::exists(path("icon.ico")));
-    EXPECT_EQ(script.messages(), QStringList({"Этот файл не масштабируется"}));
+    EXPECT_EQ(
+        script.messages(),
+        QStringList({"Этот файл не масштабируется\ni.ico — Нет кодировщика для этого формата"}));
 }
 
 TEST_F(ScaleWindowTest, ResultPreviewOfTheFactor)
@@ -131,7 +133,7 @@ TEST_F(ScaleWindowTest, ResultPreviewOfTheFactor)
         const char* message;  // or said
     } cases[] = {
         {"2", "5", "400 / 400", nullptr},       {"", "5", "2002 / 2000", nullptr},
-        {"0", "", nullptr, "Число ровно нулю"}, {"", "", nullptr, "Число ровно нулю"},
+        {"0", "", nullptr, "Число равно нулю"}, {"", "", nullptr, "Число равно нулю"},
         {"200", "", nullptr, "Мал масштаб"},    {"0", "0001", nullptr, "Большой масштаб"},
     };
     for (const auto& c : cases) {
@@ -180,8 +182,10 @@ TEST_F(ScaleWindowTest, FactorRunKeepsNamesAndFormats)
     EXPECT_EQ(decode(path("scaled/a.jpg")).image.size(), QSize(100, 50));
     EXPECT_EQ(label("resultSizeLabel"), "100 / 50");
     EXPECT_TRUE(doneShown(*window));
-    ASSERT_EQ(script.messages().size(), 1);  // the icon has no encoder
-    EXPECT_TRUE(script.messages()[0].contains("d.ico — "));
+    // The icon has no encoder; the photo too small once reduced is told, not left unsaid.
+    EXPECT_EQ(script.messages(), QStringList({"Не записано файлов: 2\n"
+                                              "d.ico — Нет кодировщика для этого формата\n"
+                                              "mini.png — пропущено: размер вне пределов"}));
 
     // Ctrl at the start: nothing written, the folder removed again.
     seams::CtrlHeldOverride ctrl([] { return true; });
