@@ -68,6 +68,8 @@ std::string reasonText(std::error_code code)
             return "фото не помещается в памяти";
         case cipher::CipherFault::CodeFileTooLarge:
             return "файл кода слишком велик";
+        case cipher::CipherFault::PhotoDamaged:
+            return "файл повреждён";
         }
     }
     if (const char* text = systemReasonText(code)) return text;

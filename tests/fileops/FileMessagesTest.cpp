@@ -27,6 +27,7 @@ TEST(FileMessages, ErrorsReadAsPathAndReasonInTheProgramsWords)
         {{p, cipher::CipherFault::PhotoTooLargeForMemory},
          "/photos/IMG_7.zelt: фото не помещается в памяти"},
         {{p, cipher::CipherFault::CodeFileTooLarge}, "/photos/IMG_7.zelt: файл кода слишком велик"},
+        {{p, cipher::CipherFault::PhotoDamaged}, "/photos/IMG_7.zelt: файл повреждён"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorText(c.error), c.text);
     EXPECT_EQ(errorText(UndecodablePhoto(p, "Файл пуст")), "/photos/IMG_7.zelt: Файл пуст");
