@@ -2,6 +2,7 @@
 
 #include "base/InputFile.h"
 #include "fileops/FileCommands.h"
+#include "fileops/ThumbnailLoads.h"
 #include "imaging/ThumbnailPrefetch.h"
 #include "ui/desktop/DisplayPlatform.h"
 #include "ui/preview/SheetView.h"
@@ -263,7 +264,7 @@ void PreviewWindow::drawSheet()
     // are drawn one by one in list order; what is loaded beyond a stop is dropped.
     const int end = layout.first + std::min(layout.total, layout.maxRows * layout.cellsPerRow);
     imaging::ThumbnailPrefetch prefetch(layout.first, end, [this, &photos](int position) {
-        return loadThumbnail(photos.pathAt(position));
+        return cellThumbnail(photos.pathAt(position));
     });
     const auto pump = [] { QCoreApplication::processEvents(); };
 
@@ -276,7 +277,7 @@ void PreviewWindow::drawSheet()
         ++thumbnailLoads_;
         // A photo gone since the list was made keeps its empty frame.
         if (!fileops::photoFileExists(photos.pathAt(position))) return;
-        // Its error ends the build at this cell.
+        // Only an error no photo explains ends the build at this cell.
         if (loaded.error) std::rethrow_exception(loaded.error);
         sheetView_->drawThumbnail(origin, loaded.image);
     };
@@ -291,10 +292,15 @@ void PreviewWindow::drawSheet()
     updateHighlight();
 }
 
+QImage PreviewWindow::cellThumbnail(const std::filesystem::path& path) const
+{
+    return fileops::thumbnailOrEmptyFrame([&] { return loadThumbnail(path.string()); });
+}
+
 QImage PreviewWindow::countedLoad(const std::filesystem::path& path)
 {
     ++thumbnailLoads_;
-    return loadThumbnail(path.string());
+    return cellThumbnail(path);
 }
 
 void PreviewWindow::redrawCell(const std::filesystem::path& path, browse::CellOrigin origin)
