@@ -14,6 +14,7 @@
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/viewer/ViewerWindow.h"
+#include "ui/widgets/Fonts.h"
 #include "ui/widgets/WindowLook.h"
 
 #include <QAction>
@@ -208,6 +209,8 @@ void PreviewWindow::layOut()
     legendBar_->setGeometry(0, barTop, width(), LegendBarHeight);
     legendLabel_->setGeometry(CountBoxSize.width() + 6, 0, width() - CountBoxSize.width() - 6,
                               LegendBarHeight);
+    // The whole legend shows on a narrow screen too (1024 wide): its letters get smaller.
+    legendLabel_->setFont(fontFittingWidth(font(), legendLabel_->text(), legendLabel_->width()));
 }
 
 int PreviewWindow::scrollBoxWidth() const
