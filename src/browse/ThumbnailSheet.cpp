@@ -16,12 +16,10 @@ void choosePhotos(ThumbnailSheet& sheet, int count, SheetLayout& layout)
     layout.total = count;
     if (!sheet.interrupted) return;
     sheet.interrupted = false;
-    sheet.pageStart = sheet.resumeIndex;
     const int rest = count - sheet.resumeIndex;
     if (rest <= 0) {
         sheet.resumeIndex = 0;
         sheet.paging = false;
-        sheet.pageStart = 0;
         return;
     }
     layout.first = sheet.resumeIndex;
@@ -34,6 +32,9 @@ SheetLayout planSheetBuild(ThumbnailSheet& sheet, int count, int scrollBoxWidth)
 {
     SheetLayout layout;
     choosePhotos(sheet, count, layout);
+    // Also when a failed build left paging set: the new sheet starts at its own first photo.
+    sheet.pageStart = layout.first;
+    sheet.shownCells = 0;
     // A box narrower than one column still gets one; wider than a portion is unreachable.
     sheet.columns =
         std::clamp((scrollBoxWidth - 2 * SheetMargin) / CellPitch, 1, ThumbnailSheet::PortionSize);
@@ -71,6 +72,7 @@ SheetBuildResult runSheetBuild(ThumbnailSheet& sheet, const SheetLayout& layout,
                 break;
             }
             ++result.drawn;
+            ++sheet.shownCells;
             const int drawnPosition = position++;
             if (hooks.drawCell) hooks.drawCell(drawnPosition, CellOrigin{left, top});
             left += CellPitch;
@@ -114,7 +116,6 @@ bool pageBack(ThumbnailSheet& sheet, int count)
 std::optional<int> hitTestCell(const ThumbnailSheet& sheet, int count, int viewportX, int viewportY,
                                int scrollY)
 {
-    const int lastCell = sheet.interrupted ? sheet.resumeIndex - sheet.pageStart - 1 : count - 1;
     // Left of the first frame, above it, or right of the last column's pitch square.
     if (viewportX < SheetMargin + 1 || viewportY < SheetMargin + 1 ||
         viewportX - SheetMargin > sheet.columns * CellPitch)
@@ -124,13 +125,13 @@ std::optional<int> hitTestCell(const ThumbnailSheet& sheet, int count, int viewp
     // The one pixel right of the last column would otherwise wrap into the next row.
     if (column < 1 || column > sheet.columns || row < 1) return std::nullopt;
     const int cell = (row - 1) * sheet.columns + column - 1;
-    if (cell > lastCell) return std::nullopt;
-    return sheet.paging ? cell + sheet.pageStart : cell;
+    if (cell >= sheet.shownCells || sheet.pageStart + cell >= count) return std::nullopt;
+    return sheet.pageStart + cell;
 }
 
 CellOrigin cellOriginOf(const ThumbnailSheet& sheet, int position)
 {
-    const int cell = sheet.paging ? position - sheet.pageStart : position;
+    const int cell = position - sheet.pageStart;
     const int columns = sheet.columns > 0 ? sheet.columns : 1;
     return {SheetMargin + (cell % columns) * CellPitch, SheetMargin + (cell / columns) * CellPitch};
 }

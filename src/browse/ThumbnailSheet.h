@@ -33,11 +33,14 @@ struct ThumbnailSheet {
     bool interrupted = false;  // the last build stopped before the end of the list
     bool paging = false;       // set by B and N
     int resumeIndex = 0;       // first list position not yet drawn
-    int pageStart = 0;         // list position of the first cell while paging
+    int pageStart = 0;         // list position of the sheet's first cell
     int lastPageCount = 0;     // cells the last build drew
-    int portionCells = 0;      // the portion rounded down to whole rows
-    int columns = 0;           // cells per row for the current width
-    bool cellHit = false;      // the last hit test found a photo
+    // Cells drawn so far by the build under way or the last one, however it ended (at its
+    // end, stopped, or failed at a cell): the hit test picks among these only.
+    int shownCells = 0;
+    int portionCells = 0;  // the portion rounded down to whole rows
+    int columns = 0;       // cells per row for the current width
+    bool cellHit = false;  // the last hit test found a photo
 
     // The viewer opened a list that does not hold exactly one photo.
     void forgetPaging()
@@ -59,7 +62,8 @@ struct SheetLayout {
 };
 
 // Chooses the photos and the rows of a build for a scroll box of the given width (at least
-// MinimumSheetWidth), updating the sheet's columns, portion and resume state.
+// MinimumSheetWidth), updating the sheet's columns, portion and resume state. The sheet's
+// first cell shows the build's first photo from now on.
 SheetLayout planSheetBuild(ThumbnailSheet& sheet, int count, int scrollBoxWidth);
 
 // Top-left corner of the frame of the cell in row r and column c (both from 1).
@@ -83,7 +87,8 @@ struct SheetBuildResult {
     int surfaceHeight = 0;
 };
 
-// Draws up to one portion cell by cell, then marks the sheet built.
+// Draws up to one portion cell by cell, then marks the sheet built. A cell counts as shown
+// before it is drawn, so one whose drawing fails can still be picked.
 SheetBuildResult runSheetBuild(ThumbnailSheet& sheet, const SheetLayout& layout,
                                const SheetBuildHooks& hooks);
 
@@ -97,9 +102,9 @@ bool pageForward(ThumbnailSheet& sheet, int count);
 bool pageBack(ThumbnailSheet& sheet, int count);
 
 // The pointer in the sheet's viewport (its left and top edges are 0) and the scroll box's
-// vertical position. Gives the list position of the cell under the pointer, or nothing; the
-// caller still checks that the photo's file exists. Each cell's hit area is its whole pitch
-// square, the gaps to its right and below included.
+// vertical position. Gives the list position of the photo drawn in the cell under the pointer,
+// or nothing over a cell not drawn; the caller still checks that the photo's file exists. Each
+// cell's hit area is its whole pitch square, the gaps to its right and below included.
 std::optional<int> hitTestCell(const ThumbnailSheet& sheet, int count, int viewportX, int viewportY,
                                int scrollY);
 // Where the frame of the cell showing a list position starts on the sheet (the position is one

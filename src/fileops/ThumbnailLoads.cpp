@@ -95,4 +95,17 @@ QImage loadEncryptedThumbnail(const std::string& path, const cipher::KeyTables& 
     return thumbnailOf(device, path);
 }
 
+QImage thumbnailOrEmptyFrame(const std::function<QImage()>& load)
+{
+    try {
+        return load();
+    } catch (const base::FileError&) {
+        return {};
+    } catch (const UndecodablePhoto&) {
+        return {};
+    } catch (const EncryptedPhotoNotShown&) {
+        return {};
+    }
+}
+
 }  // namespace umbravue::fileops

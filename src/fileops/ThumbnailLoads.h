@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -38,5 +39,11 @@ private:
 // change while loads run.
 QImage loadPlainThumbnail(const std::string& path);
 QImage loadEncryptedThumbnail(const std::string& path, const cipher::KeyTables& keys);
+
+// The picture of one cell of a sheet: what the load gives, or a null image, which leaves the
+// cell's frame empty, for a photo the sheet cannot show (gone or unreadable, bytes that are no
+// photo or of an unknown kind, another code, a damaged header). The build goes on past such a
+// photo; any other error goes on to the caller.
+QImage thumbnailOrEmptyFrame(const std::function<QImage()>& load);
 
 }  // namespace umbravue::fileops

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -212,6 +213,86 @@ TEST(HitTestCell, WhilePagingCountsFromThePageStart)
     EXPECT_EQ(hitTestCell(sheet, 100, 100, 100, 0), 84);
     EXPECT_EQ(hitTestCell(sheet, 100, 20 + 3 * 220 + 100, 100 + 2 * 220, 0), 99);
     EXPECT_EQ(hitTestCell(sheet, 100, 20 + 4 * 220 + 100, 100 + 2 * 220, 0), std::nullopt);
+}
+
+// A build whose drawing fails at the cell of failAt, as a photo's error ends it.
+void failingBuild(ThumbnailSheet& sheet, int count, int failAt)
+{
+    const SheetLayout layout = planSheetBuild(sheet, count, SixColumns);
+    SheetBuildHooks hooks;
+    hooks.drawCell = [failAt](int position, CellOrigin) {
+        if (position == failAt) throw std::runtime_error("cannot draw");
+    };
+    EXPECT_THROW(runSheetBuild(sheet, layout, hooks), std::runtime_error);
+}
+
+// The list positions the hit test gives for the cells of the sheet, from its first cell up to
+// the first cell that gives none.
+std::vector<int> pickedPositions(const ThumbnailSheet& sheet, int count)
+{
+    std::vector<int> positions;
+    for (int cell = 0; cell < count; ++cell) {
+        const int x = SheetMargin + 100 + (cell % sheet.columns) * CellPitch;
+        const int y = SheetMargin + 100 + (cell / sheet.columns) * CellPitch;
+        const std::optional<int> position = hitTestCell(sheet, count, x, y, 0);
+        if (!position) break;
+        positions.push_back(*position);
+    }
+    return positions;
+}
+
+TEST(HitTestCell, PicksExactlyThePhotosDrawnHoweverTheBuildEnded)
+{
+    const struct {
+        const char* what;
+        int count;
+        std::function<void(ThumbnailSheet&)> builds;
+        std::vector<int> picked;
+    } cases[] = {
+        {"stopped with Ctrl", 100, [](auto& s) { build(s, 100, SixColumns, 30); }, range(0, 30)},
+        {"paged on after a stop", 100,
+         [](auto& s) {
+             build(s, 100, SixColumns, 30);
+             pageForward(s, 100);
+             build(s, 100, SixColumns);
+         },
+         range(30, 100)},
+        {"stopped while paging", 100,
+         [](auto& s) {
+             build(s, 100, SixColumns);
+             pageForward(s, 100);
+             build(s, 100, SixColumns, 5);
+         },
+         range(84, 89)},
+        {"failed in the first build", 20, [](auto& s) { failingBuild(s, 20, 7); }, range(0, 8)},
+        {"failed in the second portion", 100,
+         [](auto& s) {
+             build(s, 100, SixColumns);
+             pageForward(s, 100);
+             failingBuild(s, 100, 90);
+         },
+         range(84, 91)},
+        {"paged again after failing in the second portion", 100,
+         [](auto& s) {
+             build(s, 100, SixColumns);
+             pageForward(s, 100);
+             failingBuild(s, 100, 90);
+             pageForward(s, 100);
+             build(s, 100, SixColumns);
+         },
+         range(0, 84)},
+        {"built again after a failed build", 20,
+         [](auto& s) {
+             failingBuild(s, 20, 7);
+             build(s, 20, SixColumns);
+         },
+         range(0, 20)},
+    };
+    for (const auto& c : cases) {
+        ThumbnailSheet sheet;
+        c.builds(sheet);
+        EXPECT_EQ(pickedPositions(sheet, c.count), c.picked) << c.what;
+    }
 }
 
 TEST(CellOriginOf, GivesTheFrameOfTheCellTheHitTestFinds)

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <new>
 #include <thread>
 
 namespace umbravue::fileops {
@@ -188,6 +190,38 @@ TEST_F(ThumbnailLoads, FailuresThrowWhatOpeningReports)
             EXPECT_EQ(error.result(), result) << path;
         }
     }
+}
+
+TEST_F(ThumbnailLoads, PhotosTheSheetCannotShowGiveAnEmptyFrameAndOtherErrorsGoOn)
+{
+    const Bytes junk = patternBytes(5000, 7);
+    const Bytes png = encoded(quarterPhoto(60, 40), "png");
+    std::filesystem::create_directory(folder / "sub.jpg");
+    const std::filesystem::path junkFile = write("junk.jpg", junk);
+    const std::filesystem::path cutFile = write("cut.png", Bytes(png.begin(), png.begin() + 60));
+    const std::filesystem::path encryptedJunk = encrypt(keys, "junk", junk);
+    const std::filesystem::path otherCode = encrypt(keysFor(u"another code"), "other", png);
+    const std::filesystem::path shortFile = write("short.zelt", Bytes(10, 1));
+    const std::filesystem::path good = encrypt(keys, "good", png);
+
+    const struct {
+        const char* what;
+        std::function<QImage()> load;
+    } emptyFrames[] = {
+        {"missing", [&] { return loadPlainThumbnail((folder / "gone.jpg").string()); }},
+        {"a folder", [&] { return loadEncryptedThumbnail((folder / "sub.jpg").string(), keys); }},
+        {"junk bytes", [&] { return loadPlainThumbnail(junkFile.string()); }},
+        {"a PNG cut short", [&] { return loadPlainThumbnail(cutFile.string()); }},
+        {"encrypted junk", [&] { return loadEncryptedThumbnail(encryptedJunk.string(), keys); }},
+        {"another code", [&] { return loadEncryptedThumbnail(otherCode.string(), keys); }},
+        {"a damaged header", [&] { return loadEncryptedThumbnail(shortFile.string(), keys); }},
+    };
+    for (const auto& c : emptyFrames) EXPECT_TRUE(thumbnailOrEmptyFrame(c.load).isNull()) << c.what;
+
+    const QImage shown =
+        thumbnailOrEmptyFrame([&] { return loadEncryptedThumbnail(good.string(), keys); });
+    EXPECT_EQ(shown.size(), QSize(206, 137));
+    EXPECT_THROW(thumbnailOrEmptyFrame([]() -> QImage { throw std::bad_alloc(); }), std::bad_alloc);
 }
 
 // The preview loads on several threads at once: every format, loaded over and over by four

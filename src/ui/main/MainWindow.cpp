@@ -179,7 +179,10 @@ void MainWindow::showCurrentPhoto()
     fileops::EncryptedPhotoDevice device(reader);
     imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, photoDecodeBound());
     const QString path = fromFsPath(list.currentPath());
-    if (!decoded.ok()) throw photoNotShown(path, decoded.error);
+    if (!decoded.ok()) {
+        photoShown_ = false;
+        throw photoNotShown(path, decoded.error);
+    }
 
     photoView()->setPicture(std::move(decoded.image));
     photoShown_ = true;

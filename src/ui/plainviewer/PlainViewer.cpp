@@ -157,8 +157,9 @@ bool PlainViewer::loadCurrentPhoto()
     imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), photoDecodeBound());
     ++decodeCount_;
     if (!decoded.ok()) {
-        // Nothing usable is held: the next redraw reads the file again.
+        // Nothing usable is held or shown: the next redraw reads the file again.
         reloadMark_ = 1;
+        imageShown_ = false;
         throw photoNotShown(fromFsPath(path), decoded.error);
     }
     heldPhoto_ = std::move(decoded.image);

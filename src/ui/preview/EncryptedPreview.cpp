@@ -23,11 +23,7 @@ EncryptedPreview::EncryptedPreview(MainWindow& main)
 QImage EncryptedPreview::loadThumbnail(const std::string& path) const
 {
     // The key tables do not change while a preview is shown: the code window cannot open.
-    try {
-        return fileops::loadEncryptedThumbnail(path, cipher::programKeyTables());
-    } catch (const fileops::EncryptedPhotoNotShown&) {
-        return {};  // another code, or a damaged header
-    }
+    return fileops::loadEncryptedThumbnail(path, cipher::programKeyTables());
 }
 
 void EncryptedPreview::showChosenPhoto(bool byKeyboard)

@@ -16,8 +16,7 @@ public:
     void copyPhoto() override;
 
 protected:
-    // A photo of another code, a damaged or a missing one gives an empty frame; bytes that do
-    // not decode end the build with the decoder's error.
+    // Deciphered in memory and decoded.
     QImage loadThumbnail(const std::string& path) const override;
     void showChosenPhoto(bool byKeyboard) override;
 

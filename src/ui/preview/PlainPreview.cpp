@@ -1,6 +1,5 @@
 #include "ui/preview/PlainPreview.h"
 
-#include "base/FileError.h"
 #include "base/FileNames.h"
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
@@ -35,14 +34,7 @@ PlainPreview::PlainPreview(PlainViewer& viewer)
 
 QImage PlainPreview::loadThumbnail(const std::string& path) const
 {
-    // A photo that cannot be read or decoded keeps its empty frame.
-    try {
-        return fileops::loadPlainThumbnail(path);
-    } catch (const base::FileError&) {
-        return {};
-    } catch (const fileops::UndecodablePhoto&) {
-        return {};
-    }
+    return fileops::loadPlainThumbnail(path);
 }
 
 void PlainPreview::showChosenPhoto(bool)
@@ -83,7 +75,7 @@ std::optional<browse::CellOrigin> PlainPreview::cellOf(int position) const
 {
     const browse::SheetLayout& layout = lastLayout_;
     const int index = position - layout.first;
-    if (layout.cellsPerRow <= 0 || index < 0 || index >= sheet().lastPageCount) return std::nullopt;
+    if (layout.cellsPerRow <= 0 || index < 0 || index >= sheet().shownCells) return std::nullopt;
     const int row = index / layout.cellsPerRow;
     const int column = index % layout.cellsPerRow;
     return browse::CellOrigin{browse::SheetMargin + browse::CellPitch * column,

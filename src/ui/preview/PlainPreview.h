@@ -26,7 +26,7 @@ public:
     std::optional<browse::CellOrigin> cellOf(int position) const;
 
 protected:
-    // A photo that does not decode gives an empty frame.
+    // Read and decoded from the file.
     QImage loadThumbnail(const std::string& path) const override;
     void sheetPlanned(const browse::SheetLayout& layout) override { lastLayout_ = layout; }
     void showChosenPhoto(bool byKeyboard) override;

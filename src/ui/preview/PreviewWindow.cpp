@@ -2,6 +2,7 @@
 
 #include "base/InputFile.h"
 #include "fileops/FileCommands.h"
+#include "fileops/ThumbnailLoads.h"
 #include "imaging/ThumbnailPrefetch.h"
 #include "ui/desktop/DisplayPlatform.h"
 #include "ui/preview/SheetView.h"
@@ -14,6 +15,7 @@
 #include "ui/services/RunCommand.h"
 #include "ui/viewer/ViewerWindow.h"
 #include "ui/widgets/Colors.h"
+#include "ui/widgets/Fonts.h"
 #include "ui/widgets/WindowLook.h"
 
 #include <QAction>
@@ -207,6 +209,8 @@ void PreviewWindow::layOut()
     legendBar_->setGeometry(0, barTop, width(), LegendBarHeight);
     legendLabel_->setGeometry(CountBoxSize.width() + 6, 0, width() - CountBoxSize.width() - 6,
                               LegendBarHeight);
+    // The whole legend shows on a narrow screen too (1024 wide): its letters get smaller.
+    legendLabel_->setFont(fontFittingWidth(font(), legendLabel_->text(), legendLabel_->width()));
 }
 
 int PreviewWindow::scrollBoxWidth() const
@@ -263,7 +267,7 @@ void PreviewWindow::drawSheet()
     // are drawn one by one in list order; what is loaded beyond a stop is dropped.
     const int end = layout.first + std::min(layout.total, layout.maxRows * layout.cellsPerRow);
     imaging::ThumbnailPrefetch prefetch(layout.first, end, [this, &photos](int position) {
-        return loadThumbnail(photos.pathAt(position));
+        return cellThumbnail(photos.pathAt(position));
     });
     const auto pump = [] { QCoreApplication::processEvents(); };
 
@@ -276,7 +280,7 @@ void PreviewWindow::drawSheet()
         ++thumbnailLoads_;
         // A photo gone since the list was made keeps its empty frame.
         if (!fileops::photoFileExists(photos.pathAt(position))) return;
-        // Its error ends the build at this cell.
+        // Only an error no photo explains ends the build at this cell.
         if (loaded.error) std::rethrow_exception(loaded.error);
         sheetView_->drawThumbnail(origin, loaded.image);
     };
@@ -291,10 +295,15 @@ void PreviewWindow::drawSheet()
     updateHighlight();
 }
 
+QImage PreviewWindow::cellThumbnail(const std::filesystem::path& path) const
+{
+    return fileops::thumbnailOrEmptyFrame([&] { return loadThumbnail(path.string()); });
+}
+
 QImage PreviewWindow::countedLoad(const std::filesystem::path& path)
 {
     ++thumbnailLoads_;
-    return loadThumbnail(path.string());
+    return cellThumbnail(path);
 }
 
 void PreviewWindow::redrawCell(const std::filesystem::path& path, browse::CellOrigin origin)

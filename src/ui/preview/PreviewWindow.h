@@ -84,9 +84,9 @@ public:
 protected:
     PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags);
 
-    // One photo's thumbnail fitted for its cell; a null image leaves the frame empty. Throws
-    // when the error must end the build. Runs on worker threads while a sheet builds, several
-    // at once.
+    // One photo's thumbnail fitted for its cell. Throws as fileops' thumbnail loads do; a photo
+    // the sheet cannot show gets an empty frame and the build goes on (cellThumbnail). Runs on
+    // worker threads while a sheet builds, several at once.
     virtual QImage loadThumbnail(const std::string& path) const = 0;
     // The layout a build is about to draw.
     virtual void sheetPlanned(const browse::SheetLayout&) {}
@@ -119,6 +119,8 @@ private:
     void layOut();
     void resizeEvent(QResizeEvent* event) override;
     void drawSheet();
+    // The picture of a cell: its thumbnail, or a null image for an empty frame.
+    QImage cellThumbnail(const std::filesystem::path& path) const;
     void discard();  // the window goes once control is back in the event loop
     int scrollBoxWidth() const;
     bool aimsWithHighlight() const;

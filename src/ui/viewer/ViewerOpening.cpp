@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include <exception>
+
 namespace umbravue::ui {
 
 namespace {
@@ -60,13 +62,21 @@ void ViewerWindow::openPath(const QString& path)
     browse::scanPhotoFolder(list_, chosen.parent_path(), kind_);
     list_.setPosition(browse::findPhotoPosition(list_, chosen));
     photoListOpened();
-    showCurrentPhoto();
+    // A photo that does not show still opens its folder: its error comes once the buttons
+    // are ready, so the other photos stay within reach.
+    std::exception_ptr notShown;
+    try {
+        showCurrentPhoto();
+    } catch (...) {
+        notShown = std::current_exception();
+    }
 
     const bool navigable = list_.last() != 0;
     for (PanelButton* button : {forwardButton_, stopButton_, backButton_, previewButton_})
         button->setEnabled(navigable);
     enableAfterOpen(navigable);
     carryOut(slideshow_.folderOpened(list_));
+    if (notShown) std::rethrow_exception(notShown);
 }
 
 // The first file chosen in the open dialog, or nothing when the user cancels.

@@ -260,6 +260,10 @@ void ViewerWindow::showPosition()
 
 std::runtime_error ViewerWindow::photoNotShown(const QString& path, const QString& reason)
 {
+    // The name and the position under the view are those of the photo the commands act on.
+    photoView_->clearPicture();
+    setStatus(path);
+    showListPosition();
     return std::runtime_error(
         QString("Фото не удалось показать: %1\n%2").arg(path, reason).toStdString());
 }

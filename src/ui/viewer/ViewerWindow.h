@@ -136,8 +136,9 @@ protected:
     virtual bool readyForFullScreen() = 0;
     virtual void afterFullScreenToggle() {}
 
-    // The error that ends showing a photo the decoder could not read.
-    static std::runtime_error photoNotShown(const QString& path, const QString& reason);
+    // A photo the decoder could not read: the status line shows its path and position, the
+    // view no picture. Gives the error that ends showing it.
+    std::runtime_error photoNotShown(const QString& path, const QString& reason);
 
     void fitImage(double aspect, browse::Centring centring);
     QSize viewSize() const;

@@ -1,5 +1,5 @@
 // The main window's preview of encrypted photos: thumbnails deciphered in memory, empty
-// frames for photos it cannot show, the decoder's error for bytes that are no photo, the
+// frames for photos it cannot show (another code, damaged, bytes that do not decode), the
 // decrypted copy and showing the chosen photo in the main window.
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace umbravue::ui;
 using namespace viewer_test;
@@ -90,25 +92,94 @@ TEST_F(EncryptedPreviewFixture, ThumbnailsAreDecipheredAndOtherCodesLeaveEmptyFr
               QString(21, ' ') + "ФОТО ЗАШИФРОВАННО ДРУГИМ КОДОМ");
 }
 
-TEST_F(EncryptedPreviewFixture, BytesThatDoNotDecodeEndTheBuildUnbuilt)
+// The last line of the name box: the list position of the photo picked.
+QString pickedPosition(const ScriptedPrompts& script)
 {
-    encrypt(photo("a0.zelt"), pngBytes(Colors[0]));
-    encrypt(photo("a1.zelt"), "these bytes are no picture at all");
-    encrypt(photo("a2.zelt"), pngBytes(Colors[2]));
-    open("a0.zelt");
+    return script.messages().isEmpty() ? QString() : script.messages().last().section('\n', -1);
+}
 
+TEST_F(EncryptedPreviewFixture, PhotosThatDoNotDecodeLeaveEmptyFramesAndTheBuildGoesOn)
+{
+    QByteArray noise(3000, '\0');
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    const QByteArray png = pngBytes(Colors[1]);
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> write;
+    } kinds[] = {
+        {"bytes that are no picture", [&](const QString& p) { encrypt(p, "no picture at all"); }},
+        {"a PNG cut short", [&](const QString& p) { encrypt(p, png.left(png.size() / 2)); }},
+        {"a picture of a kind not read", [&](const QString& p) { encrypt(p, "P7\nWIDTH 4\n"); }},
+        {"bytes of no encrypted photo", [&](const QString& p) { writeFile(p, noise); }},
+    };
+    int run = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        const QString prefix = QString("k%1_").arg(run++);
+        encrypt(photo(prefix + "0.zelt"), pngBytes(Colors[0]));
+        kind.write(photo(prefix + "1.zelt"));
+        encrypt(photo(prefix + "2.zelt"), pngBytes(Colors[2]));
+        open(prefix + "0.zelt");  // the folder anew: a fresh sheet of all photos so far
+        const int count = window.photoList().count();
+
+        const qsizetype messagesBefore = script.messages().size();
+        EncryptedPreview* preview = openPreview();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(script.messages().size(), messagesBefore);
+        EXPECT_TRUE(preview->sheet().built);
+        const int bad = count - 2;
+        EXPECT_TRUE(near(cellMiddle(*preview, bad - 1), Colors[0]));
+        EXPECT_EQ(cellMiddle(*preview, bad), SheetBackground);
+        EXPECT_TRUE(near(cellMiddle(*preview, bad + 1), Colors[2]));
+        EXPECT_EQ(preview->findChild<QLabel*>("countLabel")->text(), QString("%1-0").arg(count));
+        pointer.moveTo(cellOnScreen(*preview, bad + 1));
+        EXPECT_TRUE(preview->handleKey(Qt::Key_V, Qt::NoModifier));
+        EXPECT_EQ(pickedPosition(script), QString::number(bad + 1));
+        preview->close();
+    }
+}
+
+TEST_F(EncryptedPreviewFixture, PagingPastAPhotoThatDoesNotDecodeKeepsEveryCellPickable)
+{
+    constexpr int Count = 100;
+    const QByteArray png = pngBytes(Colors[0]);
+    for (int i = 0; i < Count; ++i) {
+        const QString name = photo(QString("p%1.zelt").arg(i, 3, 10, QChar('0')));
+        if (i == 90)
+            encrypt(name, "these bytes are no picture at all");
+        else
+            encrypt(name, png);
+    }
+    open("p000.zelt");
     EncryptedPreview* preview = openPreview();
     ASSERT_NE(preview, nullptr);
-    ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_TRUE(script.messages()[0].contains("a1.zelt"));
-    EXPECT_FALSE(preview->sheet().built);
-    EXPECT_FALSE(preview->building());
-    EXPECT_TRUE(near(cellMiddle(*preview, 0), Colors[0]));
-    EXPECT_EQ(cellMiddle(*preview, 2), SheetBackground);
-    // The next build starts from the beginning of the list again.
-    runCommand(preview, [preview] { preview->buildThumbnailSheet(); });
-    EXPECT_EQ(script.messages().size(), 2);
-    EXPECT_EQ(preview->thumbnailLoads(), 4);
+    auto* countLabel = preview->findChild<QLabel*>("countLabel");
+    const int portion = preview->sheet().portionCells;
+    const int sheetHeight = umbravue::browse::sheetHeight(Count);
+    EXPECT_EQ(countLabel->text(), QString("100-%1").arg(Count - portion));
+
+    // B draws the rest of the list past the photo that does not decode.
+    EXPECT_TRUE(preview->handleKey(Qt::Key_B, Qt::NoModifier));
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_EQ(countLabel->text(), "100-0");
+    EXPECT_EQ(cellMiddle(*preview, 90 - portion), SheetBackground);
+    preview->scrollSheetBy(-sheetHeight);  // the build left the box scrolled to its last row
+    const struct {
+        int cell, position;
+    } picks[] = {{0, portion}, {90 - portion + 1, 91}, {Count - portion - 1, Count - 1}};
+    for (const auto& pick : picks) {
+        pointer.moveTo(cellOnScreen(*preview, pick.cell));
+        EXPECT_TRUE(preview->handleKey(Qt::Key_V, Qt::NoModifier));
+        EXPECT_EQ(pickedPosition(script), QString::number(pick.position)) << pick.cell;
+    }
+
+    // N goes back to the first page, whose cells pick their own photos.
+    EXPECT_TRUE(preview->handleKey(Qt::Key_N, Qt::NoModifier));
+    EXPECT_EQ(countLabel->text(), QString("100-%1").arg(Count - portion));
+    preview->scrollSheetBy(-sheetHeight);
+    pointer.moveTo(cellOnScreen(*preview, 5));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_V, Qt::NoModifier));
+    EXPECT_EQ(pickedPosition(script), "5");
 }
 
 TEST_F(EncryptedPreviewFixture, CopyWritesThePhotoDecryptedUnderItsRecordedExtension)

@@ -137,6 +137,24 @@ TEST_F(PlainPreviewFixture, WindowHasItsCaptionBarAndMenu)
     EXPECT_TRUE(watched.isNull());
 }
 
+TEST_F(PlainPreviewFixture, TheWholeLegendShowsOnAScreen1024Wide)
+{
+    writePhotos(1);
+    open("p000.png");
+    PlainPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    auto* legend = preview->findChild<QLabel*>("legendLabel");
+    for (int width : {1024, 1280, 1920}) {
+        preview->resize(width, 768);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(preview->width(), width);
+        EXPECT_LE(QFontMetrics(legend->font()).horizontalAdvance(legend->text()), legend->width())
+            << width;
+    }
+    // Where there is room the legend keeps the window's letters.
+    EXPECT_EQ(legend->font().pointSizeF(), preview->font().pointSizeF());
+}
+
 TEST_F(PlainPreviewFixture, TheSheetShowsEachPhotoInItsFrameAndEmptyFramesForTheUnreadable)
 {
     writePhotos(4);

@@ -1,4 +1,5 @@
-// The main window's Open action through Qt's own file dialog, as a user drives it.
+// Qt's own file dialogs as the user sees them: the main window's Open action driven through
+// one, and the columns of the save dialog.
 #include "ui/support/ViewerTestSupport.h"
 
 #include "ui/main/MainWindow.h"
@@ -6,10 +7,14 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace umbravue::ui;
 using namespace viewer_test;
@@ -54,6 +59,52 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
     EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), folder.filePath("b.zelt"));
     EXPECT_EQ(window.findChild<QLabel*>("positionLabel")->text(), "1");
     EXPECT_TRUE(window.photoShown());
+}
+
+TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesWhole)
+{
+    QTemporaryDir folder;
+    // Sizes that read longest in each unit: four digits and a decimal.
+    const QList<qint64> sizes{1023, 1023 * 1024 + 1000, 1023 * 1024 * 1024 + 1000 * 1024};
+    for (qint64 size : sizes) {
+        QFile file(folder.filePath(QString("photo%1.jpg").arg(size)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));  // sparse: no megabytes written
+    }
+    QtPrompts real;
+    bool typeHidden = false;
+    QStringList cut;
+    int checked = 0;
+    whenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setViewMode(QFileDialog::Detail);
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(view->model());
+        ASSERT_NE(model, nullptr);
+        typeHidden = view->header()->isSectionHidden(2);
+        // The item view elides a text that leaves less than this margin on each side.
+        const int margin =
+            view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        for (qint64 size : sizes) {
+            const QString path = folder.filePath(QString("photo%1.jpg").arg(size));
+            QString text;
+            QTest::qWaitFor([&] {
+                text = model->index(path, 1).data().toString();
+                return !text.isEmpty();
+            });
+            ++checked;
+            if (view->fontMetrics().horizontalAdvance(text) + 2 * margin >
+                view->header()->sectionSize(1))
+                cut << text;
+        }
+        dialog->reject();
+    });
+    EXPECT_EQ(real.saveFile(nullptr, {.proposedName = folder.filePath("copy.jpg")}), std::nullopt);
+    EXPECT_TRUE(typeHidden);
+    EXPECT_EQ(checked, int(sizes.size()));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
 }  // namespace
