@@ -124,7 +124,7 @@ void PlainViewer::buildKeys()
 
 void PlainViewer::showCurrentPhoto()
 {
-    if (reloadMark_ == 1 || !held_) {
+    if (reloadNeeded_ || !held_) {
         if (!loadCurrentPhoto()) return;
     }
     setStatus(fromFsPath(photoList().currentPath()));
@@ -145,20 +145,20 @@ bool PlainViewer::loadCurrentPhoto()
     const std::filesystem::path& path = photoList().currentPath();
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
-        // The photo on screen and its position stay. The reload mark stays set, so a
+        // The photo on screen and its position stay. The reload stays needed, so a
         // later redraw checks the file again instead of showing the held photo under
         // the missing file's name.
         setStatus(NoFileStatus);
         return false;
     }
-    if (reloadMark_ == 1 && held_) releasePhoto();
-    reloadMark_ = 0;
+    if (reloadNeeded_ && held_) releasePhoto();
+    reloadNeeded_ = false;
 
     imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), photoDecodeBound());
     ++decodeCount_;
     if (!decoded.ok()) {
         // Nothing usable is held or shown: the next redraw reads the file again.
-        reloadMark_ = 1;
+        reloadNeeded_ = true;
         imageShown_ = false;
         throw photoNotShown(fromFsPath(path), decoded.error);
     }
@@ -204,7 +204,7 @@ void PlainViewer::openPreview()
 
 void PlainViewer::showChosenPhoto()
 {
-    reloadMark_ = 1;
+    reloadNeeded_ = true;
     showCurrentPhoto();
 }
 

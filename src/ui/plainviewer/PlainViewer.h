@@ -49,10 +49,7 @@ public:
     void setDesktopCalls(DesktopCalls& desktop) { desktop_ = &desktop; }
 
     bool holdsPhoto() const { return held_; }
-    int reloadMark() const { return reloadMark_; }
     QSize photoSize() const { return photoSize_; }
-    double photoAspect() const { return photoAspect_; }
-    bool imageShown() const { return imageShown_; }
     // How many times a photo file was decoded; redraws do not count.
     int decodeCount() const { return decodeCount_; }
 
@@ -62,9 +59,9 @@ signals:
 protected:
     QString openFilter() const override;
     void openDialogCancelled() override;
-    void photoListOpened() override { reloadMark_ = 1; }
+    void photoListOpened() override { reloadNeeded_ = true; }
     void enableAfterOpen(bool navigable) override;
-    void positionChanged() override { reloadMark_ = 1; }
+    void positionChanged() override { reloadNeeded_ = true; }
     bool readyForFullScreen() override;
     void afterFullScreenToggle() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -101,7 +98,9 @@ private:
 
     QImage heldPhoto_;
     bool held_ = false;
-    int reloadMark_ = 1;
+    // The current photo must be read from its file again before it is shown: another photo
+    // was chosen, or the held one is stale or failed.
+    bool reloadNeeded_ = true;
     QSize photoSize_;
     double photoAspect_ = 0.0;
     bool imageShown_ = false;

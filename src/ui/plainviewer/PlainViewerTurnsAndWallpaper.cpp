@@ -42,7 +42,7 @@ void PlainViewer::rotateCurrentPhoto(imaging::RotateDirection direction)
     // (missing, undecodable, unwritable) stays as it was and is shown as it is.
     releasePhoto();
     imaging::rotatePhotoFile(fromFsPath(path), direction, *mimeType);
-    reloadMark_ = 1;
+    reloadNeeded_ = true;
     showCurrentPhoto();
 }
 
