@@ -251,12 +251,13 @@ void SafeOutputFile::giveName(FolderSync sync)
         const int fd = std::exchange(fd_, -1);
         ::close(fd);
     } else {
-        // Its own mode only now that it is whole, and its name while the lock still holds:
-        // a sweeper could otherwise take the unlocked file for a stale one. Its bytes are on
+        // Named while the lock still holds, so no sweeper takes the unlocked file for a
+        // stale one; its own mode only under its name, so the hidden name never shows more
+        // than 0600. A file system that refuses modes (FAT) keeps its own. Its bytes are on
         // disk already, so close has nothing left to report.
-        if (::fchmod(fd_, mode_) != 0) throwLastError(target_);
         placeUnderTargetName();
         temporary_.clear();
+        (void)::fchmod(fd_, mode_);
         ::close(std::exchange(fd_, -1));
     }
     if (sync == FolderSync::Now) syncFolder(folderOf(target_));

@@ -270,6 +270,10 @@ TEST(SafeOutputFileFallback, AKilledWritersFileIsRemovedByTheNextWriterALiveOnes
         const seams::NoAnonymousFiles named;
         writeWholeFile(dir / "next.jpg", "next", 4, ExistingTarget::Refuse);
     }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "next.jpg").permissions()) & 0777,
+              0666 & ~mask);  // its own mode once it has its name
     std::set<std::string> found;
     for (const auto& entry : fs::directory_iterator(dir))
         found.insert(entry.path().filename().string());
