@@ -1,6 +1,6 @@
-# The Debian package of the program (`cpack -G DEB` in the build folder). Its dependencies are
-# the packages of the libraries the programs link (dpkg-shlibdeps) and the runtime pieces Qt
-# and the metafile decoder load by name, which no linker sees.
+# The Debian package of the program (`cpack -G DEB` in a release build folder). Its
+# dependencies are the packages of the libraries the programs link (dpkg-shlibdeps) and the
+# runtime pieces Qt and the metafile decoder load by name, which no linker sees.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME umbravue)
 set(CPACK_PACKAGE_VENDOR Umbravue)
@@ -10,7 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Umbravue encrypts ordinary photo files with a personal code into .zelt files and shows them
 decrypted in memory only. A plain viewer browses ordinary photos and hosts photo tools.
 The interface is Russian. umbravue-cli encrypts, decrypts and checks without windows.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)  # absolute: CPack strips nothing under a relative one
+# The package is made from a release build (README) and its programs are stripped, so neither
+# a symbol table nor the debug information of a build with it reaches the package.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

@@ -1,6 +1,7 @@
 #include "base/SafeOutputFile.h"
 
 #include "base/FileError.h"
+#include "base/NamedTemporaryFiles.h"
 #include "base/Wipe.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string>
-#include <sys/random.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -79,18 +80,6 @@ int linkAnonymous(int fd, const std::filesystem::path& name)
     return errno == EEXIST ? EEXIST : throughProc;
 }
 
-// A hidden name beside the target that no entry has yet: ".NAME.part-XXXXXX".
-std::filesystem::path hiddenNameBeside(const std::filesystem::path& target)
-{
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        throwLastError(target);
-    std::string name = "." + target.filename().string() + ".part-";
-    for (unsigned char r : random) name.push_back(Letters[r % (sizeof Letters - 1)]);
-    return folderOf(target) / name;
-}
-
 }  // namespace
 
 void syncFolder(const std::filesystem::path& folder) noexcept
@@ -107,19 +96,20 @@ SafeOutputFile::SafeOutputFile(std::filesystem::path target, ExistingTarget exis
     : target_(std::move(target)), existing_(existing)
 {
     const auto folder = folderOf(target_);
-    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : (0666 & ~currentUmask());
-    if (!anonymousFilesRefused) fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    mode_ = access == FileAccess::OwnerOnly ? 0600 : (0666 & ~currentUmask());
+    if (!anonymousFilesRefused) fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_);
     // A file system without anonymous files says so with one of these; other errors (no
     // such folder, no right to write) are the answer for a named file too.
     if (fd_ < 0 &&
         (anonymousFilesRefused || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string pattern =
-            (folder / ("." + target_.filename().string() + ".part-XXXXXX")).string();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ >= 0) temporary_ = pattern;
+        removeStaleTemporaryFilesOnce(folder);
+        LockedTemporaryFile file = createLockedTemporaryFile(target_);
+        fd_ = file.fd;
+        temporary_ = std::move(file.path);
+        return;  // 0600 until it has its name
     }
     if (fd_ < 0) throwLastError(target_);
-    if (::fchmod(fd_, mode) != 0) {
+    if (::fchmod(fd_, mode_) != 0) {
         const int saved = errno;
         discard();
         errno = saved;
@@ -136,13 +126,14 @@ void SafeOutputFile::discard() noexcept
 {
     SecretBuffer().swap(pending_);  // wiped as it goes
     pendingSize_ = 0;
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // The named file goes while its lock is still held, so no sweeper takes it meanwhile.
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
@@ -260,10 +251,14 @@ void SafeOutputFile::giveName(FolderSync sync)
         const int fd = std::exchange(fd_, -1);
         ::close(fd);
     } else {
-        const int closed = ::close(std::exchange(fd_, -1));
-        if (closed != 0) throwLastError(target_);
+        // Named while the lock still holds, so no sweeper takes the unlocked file for a
+        // stale one; its own mode only under its name, so the hidden name never shows more
+        // than 0600. A file system that refuses modes (FAT) keeps its own. Its bytes are on
+        // disk already, so close has nothing left to report.
         placeUnderTargetName();
         temporary_.clear();
+        (void)::fchmod(fd_, mode_);
+        ::close(std::exchange(fd_, -1));
     }
     if (sync == FolderSync::Now) syncFolder(folderOf(target_));
 }
@@ -280,9 +275,10 @@ void SafeOutputFile::linkUnderTargetName()
         return;
     }
     // A link cannot replace: the complete file gets a hidden name first, then takes the
-    // target's in one step.
+    // target's in one step. It is locked while it has that name, as a named fallback is.
+    ::flock(fd_, LOCK_EX);
     for (unsigned attempt = 0;; ++attempt) {
-        const std::filesystem::path hidden = hiddenNameBeside(target_);
+        const std::filesystem::path hidden = temporaryNameBeside(target_);
         const int error = linkAnonymous(fd_, hidden);
         if (error == EEXIST && attempt < 100) continue;
         if (error != 0) {

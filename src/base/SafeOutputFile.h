@@ -4,7 +4,9 @@
 // and only then links the file under its name. A file that is never committed (an error, an
 // exception, a stop, even a kill that gives no chance to clean up) leaves no trace: the system
 // frees a file without a name when it is closed. File systems without anonymous files get a
-// hidden temporary file beside the target instead, removed when the file is not committed.
+// hidden temporary file beside the target instead (NamedTemporaryFiles.h), removed when the
+// file is not committed; only a kill that gives no chance to clean up leaves it, until the
+// next writer in that folder.
 //
 // Bytes reach the file in whole pages, however small the pieces the caller hands over:
 // pieces of whole pages at a page boundary go straight from the caller's memory, others are
@@ -80,6 +82,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;  // the named fallback's hidden file; empty when anonymous
     ExistingTarget existing_;
+    unsigned mode_ = 0;  // the mode the file has once named
     int fd_ = -1;
     std::uint64_t written_ = 0;        // bytes accepted by write(); less pendingSize_ in the file
     std::uint64_t writebackFrom_ = 0;  // where the bytes not yet sent on to the disk start

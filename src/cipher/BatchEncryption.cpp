@@ -4,6 +4,7 @@
 #include "base/FileError.h"
 #include "base/FileNames.h"
 #include "base/Folders.h"
+#include "base/NamedTemporaryFiles.h"
 #include "cipher/EncryptedPhotoFile.h"
 
 #include <exception>
@@ -189,6 +190,7 @@ BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
     }
     const fs::path t = encryptedName(request.typedTarget);
     report.outFolder = base::ensureSubFolder(t.parent_path(), EncryptedFolderName);
+    base::removeStaleTemporaryFiles(report.outFolder);  // what an earlier run killed outright left
     const base::FolderSyncAtEnd syncNames(report.outFolder);  // once, not after every file
 
     if (request.wholeFolder)

@@ -3,6 +3,7 @@
 #include "base/CommitGroup.h"
 #include "base/FileError.h"
 #include "base/Folders.h"
+#include "base/NamedTemporaryFiles.h"
 #include "base/SafeOutputFile.h"
 #include "base/SecretMemory.h"
 #include "browse/Extensions.h"
@@ -14,12 +15,14 @@
 #include "cli/TerminalCode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <getopt.h>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <system_error>
 
 namespace umbravue::cli {
 
@@ -42,14 +45,16 @@ const char* const EncryptHelp =
     "missing). With --all, every photo of each named photo's folder whose extension is .jpg,\n"
     ".jpeg, .bmp, .png, .gif, .tif, .tiff, .jpa, .jpe, .jfif, .dib, .rle, .wmf, .emf or .ico\n"
     "(one level, no sub-folders). Existing targets are passed over and reported.\n"
-    "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error.\n";
+    "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error,\n"
+    "3 the disk is full: the run stopped there, the files written before stay.\n";
 
 const char* const DecryptHelp =
     "usage: umbravue-cli decrypt --out DIR [--code-file FILE] FILE.zelt...\n"
     "Writes each photo byte for byte as DIR/Дешифрованное фото/NAME with its recorded\n"
     "extension. Existing targets, photos of another code and damaged files are passed over\n"
-    "and reported.\n"
-    "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error.\n";
+    "and reported; a photo that cannot be read or written is reported and the run goes on.\n"
+    "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error,\n"
+    "3 the disk is full: the run stopped there, the photos written before stay.\n";
 
 const char* const CheckHelp = "usage: umbravue-cli check [--code-file FILE] FILE.zelt...\n"
                               "Prints one line per file: ok, wrong code, damaged or missing.\n"
@@ -67,6 +72,14 @@ struct Options {
 struct UsageError {
     std::string message;
 };
+
+// No space left, or the user's quota used up: nothing more can be written, so a run stops at
+// the first such failure instead of trying every file that is left.
+bool isDiskFull(const base::FileError& error)
+{
+    return error.code() == std::errc::no_space_on_device ||
+           error.code() == std::error_condition(EDQUOT, std::generic_category());
+}
 
 // The usual rules of command-line options: --out DIR and --out=DIR alike, options before or
 // after the files, and everything after "--" a file, even when it starts with a dash.
@@ -300,6 +313,8 @@ int decrypt(const Options& options, const CliEnvironment& env)
     const auto keys = loadKeys(options, env);
     makeOutFolder(options);
     const fs::path outFolder = base::ensureSubFolder(*options.out, cipher::DecryptedFolderName);
+    // What an earlier run killed outright left.
+    base::removeStaleTemporaryFiles(outFolder);
     const base::FolderSyncAtEnd syncNames(outFolder);  // once, not after every photo
     ProgressLine progress(env, options.files.size() > 1);
     int status = AllDone;
@@ -313,6 +328,7 @@ int decrypt(const Options& options, const CliEnvironment& env)
     };
     // Photos are named a group at a time; a name taken meanwhile passes the photo over.
     base::CommitGroup group;
+    std::exception_ptr diskFull;  // ends the run once the photos before it are named
     auto namedFrom = [&](const fs::path& file) -> base::CommitGroup::Outcome {
         return [&, file](const std::exception_ptr& failure) {
             if (!failure) return;
@@ -321,7 +337,10 @@ int decrypt(const Options& options, const CliEnvironment& env)
             } catch (const base::TargetExists& taken) {
                 passOver(file, taken.path().string() + " exists");
             } catch (const base::FileError& error) {
-                fail(error.what());
+                if (isDiskFull(error) && !diskFull)
+                    diskFull = failure;
+                else
+                    fail(error.what());
             } catch (const std::exception& error) {
                 fail(file.string() + ": " + error.what());
             }
@@ -341,12 +360,15 @@ int decrypt(const Options& options, const CliEnvironment& env)
             if (const auto reason = decryptOne(*keys, file, outFolder, group, namedFrom(file)))
                 passOver(file, *reason);
         } catch (const base::FileError& error) {
+            if (isDiskFull(error)) throw;
             fail(error.what());
         } catch (const std::bad_alloc&) {
             fail(file.string() + ": not enough memory");
         }
+        if (diskFull) std::rethrow_exception(diskFull);
     }
     group.commitWaiting();
+    if (diskFull) std::rethrow_exception(diskFull);
     return status;
 }
 
@@ -399,7 +421,10 @@ int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
             return UsageOrInputError;
         } catch (const base::FileError& error) {
             env.err << "umbravue-cli " << command.name << ": " << error.what() << "\n";
-            return UsageOrInputError;
+            if (!isDiskFull(error)) return UsageOrInputError;
+            env.err << "umbravue-cli " << command.name
+                    << ": stopped: the disk is full; the files written before stay\n";
+            return DiskFull;
         } catch (const std::bad_alloc&) {
             env.err << "umbravue-cli " << command.name << ": not enough memory\n";
             return UsageOrInputError;

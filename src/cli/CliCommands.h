@@ -12,6 +12,7 @@ enum ExitStatus {
     AllDone = 0,
     SomePassedOver = 1,
     UsageOrInputError = 2,
+    DiskFull = 3,  // the run stopped at the first file there was no room for
 };
 
 struct CliEnvironment {

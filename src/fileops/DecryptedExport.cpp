@@ -1,6 +1,7 @@
 #include "fileops/DecryptedExport.h"
 
 #include "base/FileError.h"
+#include "base/NamedTemporaryFiles.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/FileCommands.h"
@@ -74,6 +75,7 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
                                 const base::LoopHooks& hooks, UndecodablePhotos undecodable)
 {
     ExportAllResult result;
+    base::removeStaleTemporaryFiles(outputFolder);  // what an earlier run killed outright left
     const base::FolderSyncAtEnd syncNames(outputFolder);  // once, not after every photo
     hooks.maximum(list.last());
     for (int i = 0; i <= list.last(); ++i) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +204,85 @@ TEST(SafeOutputFileKilled, AKilledWriterLeavesTheFolderAsItWas)
     }
     std::ifstream kept(dir / "kept.jpg");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "already there");
+    fs::remove_all(dir);
+}
+
+// Where the file system refuses anonymous files, the unfinished file has a name: while it is
+// written it is its owner's alone and locked, and once its writer is killed outright the
+// next writer in the folder removes it, but never a live writer's file or anything else.
+TEST(SafeOutputFileFallback, AKilledWritersFileIsRemovedByTheNextWriterALiveOnesIsNot)
+{
+    const fs::path dir =
+        fs::temp_directory_path() / ("umbravue-base-fallback-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / ".folder.part-abc123");
+    std::ofstream(dir / "photo.jpg") << "the user's";
+    std::ofstream(dir / ".photo.jpg.part") << "the user's";
+    fs::create_symlink("photo.jpg", dir / ".link.part-abc123");
+
+    // A writer in a child process, stopped in the middle of its file.
+    auto startWriter = [&](const char* name) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::umask(022);
+            const seams::NoAnonymousFiles named;
+            SafeOutputFile out(dir / name, ExistingTarget::Refuse);
+            const std::vector<char> block(1 << 20, 'p');
+            out.write(block.data(), block.size());
+            const char go = 1;
+            (void)!::write(ready[1], &go, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char go = 0;
+        EXPECT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        return child;
+    };
+    auto partOf = [&](const std::string& name) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string found = entry.path().filename().string();
+            if (found.rfind("." + name + ".part-", 0) == 0) return found;
+        }
+        return std::string();
+    };
+    const pid_t killed = startWriter("killed.jpg");
+    const pid_t alive = startWriter("alive.jpg");
+    const std::string killedPart = partOf("killed.jpg");
+    const std::string alivePart = partOf("alive.jpg");
+    ASSERT_FALSE(killedPart.empty());
+    ASSERT_FALSE(alivePart.empty());
+    for (const std::string& part : {killedPart, alivePart}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(fs::status(dir / part).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        const int fd = ::open((dir / part).c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);  // its writer holds it
+        ::close(fd);
+    }
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+
+    {
+        const seams::NoAnonymousFiles named;
+        writeWholeFile(dir / "next.jpg", "next", 4, ExistingTarget::Refuse);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "next.jpg").permissions()) & 0777,
+              0666 & ~mask);  // its own mode once it has its name
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        found.insert(entry.path().filename().string());
+    const std::set<std::string> expected = {".folder.part-abc123", "photo.jpg", ".photo.jpg.part",
+                                            ".link.part-abc123",   alivePart,   "next.jpg"};
+    EXPECT_EQ(found, expected);
+
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, nullptr, 0);
     fs::remove_all(dir);
 }
 

@@ -1,7 +1,9 @@
 // The companion run as a program in a temporary folder, the way scripts use it.
 #include "../AddressSanitizer.h"
+#include "base/SafeOutputFile.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
+#include "cli/CliCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,83 @@ TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles)
     EXPECT_NE(r.err.find("damaged"), std::string::npos);
     EXPECT_NE(r.err.find("missing"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(decrypted()));
+}
+
+// A run killed outright on a file system without anonymous files leaves its unfinished file
+// under a hidden name; the next run into that folder removes it, and nothing else.
+TEST_F(CliTest, ARunRemovesTheUnfinishedFilesAKilledRunLeft)
+{
+    spit(root / "photos" / "a.jpg", somePhoto(7, 900));
+    fs::create_directories(encrypted());
+    fs::create_directories(decrypted());
+    const struct {
+        fs::path folder;
+        std::string args;
+    } runs[] = {
+        {encrypted(),
+         "encrypt --out " + q(root / "place") + " " + code() + " " + q(root / "photos" / "a.jpg")},
+        {decrypted(),
+         "decrypt --out " + q(root / "back") + " " + code() + " " + q(encrypted() / "a.zelt")},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.args);
+        spit(r.folder / ".b.jpg.part-x7Qk2z", "decrypted bytes of an unfinished photo");
+        spit(r.folder / ".notes.part", "the user's");
+        const Outcome outcome = run(r.args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_FALSE(fs::exists(r.folder / ".b.jpg.part-x7Qk2z"));
+        EXPECT_TRUE(fs::exists(r.folder / ".notes.part"));
+    }
+}
+
+// When the disk is full nothing more can be written: both commands stop at the first photo
+// there is no room for, say so once, and exit with 3; the photos written before stay.
+TEST_F(CliTest, ADiskFullStopsTheRunAtTheFirstPhotoWithoutRoom)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        spit(root / "photos" / name, somePhoto(8, 3000));
+    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
+                  q(root / "photos" / "a.jpg") + " " + q(root / "photos" / "b.jpg") + " " +
+                  q(root / "photos" / "c.jpg"))
+                  .status,
+              0);
+    const std::string codeFile = (root / "code.txt").string();
+    const struct {
+        std::vector<std::string> args;
+        fs::path folder;
+        std::set<std::string> written;
+    } runs[] = {
+        {{"encrypt", "--out", (root / "again").string(), "--code-file", codeFile,
+          (root / "photos" / "a.jpg").string(), (root / "photos" / "b.jpg").string(),
+          (root / "photos" / "c.jpg").string()},
+         root / "again" / cipher::EncryptedFolderName,
+         {"a.zelt"}},
+        {{"decrypt", "--out", (root / "back").string(), "--code-file", codeFile,
+          (encrypted() / "a.zelt").string(), (encrypted() / "b.zelt").string(),
+          (encrypted() / "c.zelt").string()},
+         decrypted(),
+         {"a.jpg"}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.args.front());
+        std::ostringstream out, err;
+        int status = -1;
+        {
+            const base::seams::FailWritesAfter full(4000);  // room for one photo of three
+            status = runCli(r.args, {out, err, false, [] { return false; }});
+        }
+        EXPECT_EQ(status, DiskFull) << err.str();
+        const std::string said = err.str();
+        std::size_t told = 0;
+        for (std::size_t at = 0; (at = said.find("No space left", at)) != std::string::npos; ++at)
+            ++told;
+        EXPECT_EQ(told, 1u) << said;
+        EXPECT_NE(said.find("the disk is full"), std::string::npos) << said;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(r.folder))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, r.written);
+    }
 }
 
 // Closing the terminal (SIGHUP) or a polite kill (SIGTERM) stops a run as Ctrl+C does: after

@@ -3,8 +3,8 @@
 #   validate BUILD SOURCE  the desktop entry, the file type and the AppStream metadata pass their
 #                          validators, and the file type database built from ours names .zelt
 #   install BUILD SOURCE   an install into an empty prefix holds exactly the expected files
-#   package BUILD SOURCE   the Debian package builds and holds the same files under /usr, with
-#                          the dependencies the program needs at run time
+#   package BUILD SOURCE   the Debian package builds and holds the same files under /usr, its
+#                          programs stripped, with the dependencies the program needs at run time
 set -euo pipefail
 check=$1 build=$2 source=$3
 appId=org.umbravue.Umbravue
@@ -67,6 +67,13 @@ package() {
   [ -n "$deb" ] || fail "no package written"
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | sort >"$work/listed"
   expectSameFiles "$work/listed" "the package"
+  # The programs come stripped: no symbol table and no debug information in the package.
+  dpkg-deb -x "$deb" "$work/unpacked"
+  for program in umbravue umbravue-cli; do
+    if readelf -S --wide "$work/unpacked/usr/bin/$program" | grep -qE ' \.(symtab|debug_)'; then
+      fail "$program in the package is not stripped"
+    fi
+  done
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"

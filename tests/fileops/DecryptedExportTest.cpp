@@ -163,6 +163,8 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     EXPECT_EQ(readBytes(folder / "a.jpg"), a);
     EXPECT_EQ(readBytes(folder / "c.png"), c);
 
+    // What a run killed outright leaves where the file system has no anonymous files.
+    writeBytes(folder / ".d.jpg.part-x7Qk2z", Bytes(10));
     Recorder second;
     EXPECT_EQ(exportAllPhotos(keys, list, folder, second.hooks()).written, 0);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.png"}));
