@@ -436,7 +436,8 @@ constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"},
     case EncoderId::Jpeg:
         return matches(output, overWhite(source), 255, 8);
     default:
-        // Up to 256 colours, dithered: close on average, and clear exactly where it must be.
+        // Up to 256 colours, dithered: close on average. A clear quarter shown opaque (or the
+        // reverse) is far off on every channel of a quarter of the pixels.
         return matches(output, asGifShowsIt(source), 255, 6);
     }
 }
