@@ -1,5 +1,7 @@
 #include "imaging/GifEncoder.h"
 
+#include "imaging/WhiteBackground.h"
+
 #include <gif_lib.h>
 
 #include <QHash>
@@ -241,12 +243,19 @@ bool encodeGifToMemory(const QImage& source, QByteArray* out, QString* error)
         *error = QStringLiteral("Изображение слишком велико для GIF");
         return false;
     }
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    // GIF keeps only all or nothing: pixels below half cover become the transparent colour,
+    // the others show what they would over white.
     bool transparency = false;
     if (image.hasAlphaChannel()) {
-        for (int y = 0; y < image.height() && !transparency; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            transparency = std::any_of(row, row + image.width(), isTransparent);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (isTransparent(row[x]))
+                    transparency = true;
+                else
+                    row[x] = overWhite(row[x]);
+            }
         }
     }
     bool ok = false;

@@ -1,8 +1,10 @@
 #include "imaging/PhotoDecoder.h"
 
 #include "base/Wipe.h"
+#include "imaging/DrawableFormat.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
+#include "imaging/PngColourKey.h"
 #include "imaging/ShrinkingJpegDecoder.h"
 
 #include <QBuffer>
@@ -15,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace umbravue::imaging {
 namespace {
@@ -120,8 +123,26 @@ DecodedPhoto decodeShrunkJpeg(QIODevice& device, qint64 start, QSize upright, QS
     return photo;
 }
 
+// Some readers leave pixels they never reach as they were (a run-length bitmap that ends
+// early): they decode into a picture cleared beforehand, so what they skip is index 0 or
+// black, the same on every decode, instead of whatever the memory held.
+QImage readIntoClearedPicture(QImageReader& reader)
+{
+    QImage picture;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && !exceedsPixelLimit(size) && format != QImage::Format_Invalid) {
+        picture = QImage(size, format);
+        picture.fill(0);
+    }
+    if (!reader.read(&picture)) return {};
+    return picture;
+}
+
 // bytes: the device's content when it is held in memory, else empty (the device is walked).
-DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
+// key: the transparent colour taken out of a 16-bit RGB PNG, applied once it is decoded.
+DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
+                          const PngColourKey* key = nullptr)
 {
     allowPhotoSizedAllocations();
     const qint64 start = device.pos();
@@ -150,9 +171,12 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box)
     if (jpeg && !(bytes.isEmpty() ? jpegReachesItsEnd(device) : jpegReachesItsEnd(bytes)))
         return failure(damagedText(CutOffJpeg));
 
-    QImage image = reader.read();
+    QImage image = readIntoClearedPicture(reader);
     if (image.isNull()) return failure(damagedText(reader.errorString()));
     if (exceedsPixelLimit(image.size())) return failure(tooLargeText(image.size()));
+    if (key) image = withColourKeyApplied(std::move(image), *key);
+    image = inDrawableFormat(std::move(image));
+    if (image.isNull()) return failure(QStringLiteral("Нет памяти для изображения"));
 
     DecodedPhoto photo;
     photo.fullSize = image.size();
@@ -179,6 +203,28 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
     return photo;
 }
 
+// Decodes bytes in memory, read in place through a buffer.
+DecodedPhoto decodeRasterBytes(QByteArrayView bytes, QSize box, const PngColourKey* key = nullptr)
+{
+    // fromRawData reads the caller's buffer in place: the decrypted bytes are not copied.
+    const QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer;
+    buffer.setData(view);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+    return decodeRaster(bytes, buffer, box, key);
+}
+
+// Reads the rest of the device whole, decodes it and wipes what was read.
+DecodedPhoto decodeWholeDevice(QIODevice& device, QSize box)
+{
+    QByteArray whole(device.size() - device.pos(), '\0');
+    whole.resize(std::max<qint64>(device.read(whole.data(), whole.size()), 0));
+    DecodedPhoto photo = decodePhotoBytes(whole, box);
+    base::wipe(whole.data(), std::size_t(whole.size()));
+    return photo;
+}
+
 }  // namespace
 
 QSize fitWithin(QSize fullSize, QSize box)
@@ -200,13 +246,12 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 {
     if (bytes.isEmpty()) return failure(QStringLiteral("Файл пуст"));
     if (looksLikeMetafile(bytes)) return decodeMetafile(bytes, box);
-    // fromRawData reads the caller's buffer in place: the decrypted bytes are not copied.
-    const QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QBuffer buffer;
-    buffer.setData(view);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
-    return decodeRaster(bytes, buffer, box);
+    if (std::optional<KeyedPng> keyed = separateColourKey(bytes)) {
+        DecodedPhoto photo = decodeRasterBytes(keyed->withoutKey, box, &keyed->key);
+        base::wipe(keyed->withoutKey.data(), std::size_t(keyed->withoutKey.size()));
+        return photo;
+    }
+    return decodeRasterBytes(bytes, box);
 }
 
 DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
@@ -214,15 +259,12 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
     if (device.size() == 0) return failure(QStringLiteral("Файл пуст"));
     QByteArray head(MetafileSniffBytes, '\0');
     head.resize(std::max<qint64>(device.peek(head.data(), head.size()), 0));
-    const bool metafile = looksLikeMetafile(head);
+    // Metafiles are drawings of a few kilobytes, and a 16-bit RGB PNG may have to lose its
+    // transparent colour before it is decoded: both are read whole, decoded, then wiped.
+    const bool readWhole = looksLikeMetafile(head) || isDeepRgbPng(head);
     base::wipe(head.data(), std::size_t(head.size()));
-    if (!metafile) return decodeRaster({}, device, box);
-    // Metafiles are drawings of a few kilobytes: read whole, rendered, then wiped.
-    QByteArray whole(device.size() - device.pos(), '\0');
-    whole.resize(std::max<qint64>(device.read(whole.data(), whole.size()), 0));
-    DecodedPhoto photo = decodePhotoBytes(whole, box);
-    base::wipe(whole.data(), std::size_t(whole.size()));
-    return photo;
+    if (!readWhole) return decodeRaster({}, device, box);
+    return decodeWholeDevice(device, box);
 }
 
 DecodedPhoto decodePhotoFile(const QString& path, QSize box)

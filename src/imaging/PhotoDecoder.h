@@ -12,7 +12,9 @@
 namespace umbravue::imaging {
 
 struct DecodedPhoto {
-    QImage image;    // the pixels, upright, at full size or fitted into the requested box
+    // The pixels, upright, at full size or fitted into the requested box; in a drawable
+    // format (see DrawableFormat.h), every byte of them written by the decode.
+    QImage image;
     QSize fullSize;  // size after EXIF orientation, before any scaling; 0 x 0 on failure
     QString error;   // why decoding failed; empty on success
     bool ok() const { return !image.isNull(); }

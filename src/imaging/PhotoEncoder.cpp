@@ -1,8 +1,10 @@
 #include "imaging/PhotoEncoder.h"
 
 #include "base/FileError.h"
+#include "imaging/DrawableFormat.h"
 #include "imaging/GifEncoder.h"
 #include "imaging/JpegEncoder.h"
+#include "imaging/WhiteBackground.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -39,6 +41,16 @@ const char* qtFormat(EncoderId encoder)
     return nullptr;
 }
 
+// What an encoder is given: a drawable format, so no palette index points past its table,
+// and over white where the format keeps no transparency (GIF decides pixel by pixel).
+QImage preparedFor(EncoderId encoder, const QImage& image)
+{
+    QImage prepared = inDrawableFormat(image);
+    if (encoder == EncoderId::Jpeg || encoder == EncoderId::Bmp)
+        prepared = flattenedOntoWhite(prepared);
+    return prepared;
+}
+
 SaveStatus encodeWithQt(const QImage& image, EncoderId encoder, std::optional<int> quality,
                         QByteArray* out)
 {
@@ -57,20 +69,9 @@ SaveStatus encodeWithQt(const QImage& image, EncoderId encoder, std::optional<in
     return {};
 }
 
-}  // namespace
-
-SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,
-                       QByteArray* out)
+SaveStatus encodePrepared(const QImage& image, EncoderId encoder, std::optional<int> quality,
+                          QByteArray* out)
 {
-    out->clear();
-    if (encoder == EncoderId::None)
-        return failed(SaveStatus::Code::NoEncoder,
-                      QStringLiteral("Нет кодировщика для этого формата"));
-    if (quality && (*quality < 0 || *quality > 100))
-        return failed(SaveStatus::Code::InvalidParameter,
-                      QStringLiteral("Качество должно быть от 0 до 100"));
-    if (image.isNull())
-        return failed(SaveStatus::Code::EmptyImage, QStringLiteral("Нет изображения для записи"));
     if (encoder == EncoderId::Gif) {
         QString error;
         if (!encodeGifToMemory(image, out, &error))
@@ -86,6 +87,26 @@ SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int
         return {};
     }
     return encodeWithQt(image, encoder, quality, out);
+}
+
+}  // namespace
+
+SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,
+                       QByteArray* out)
+{
+    out->clear();
+    if (encoder == EncoderId::None)
+        return failed(SaveStatus::Code::NoEncoder,
+                      QStringLiteral("Нет кодировщика для этого формата"));
+    if (quality && (*quality < 0 || *quality > 100))
+        return failed(SaveStatus::Code::InvalidParameter,
+                      QStringLiteral("Качество должно быть от 0 до 100"));
+    if (image.isNull())
+        return failed(SaveStatus::Code::EmptyImage, QStringLiteral("Нет изображения для записи"));
+    const QImage prepared = preparedFor(encoder, image);
+    if (prepared.isNull())
+        return failed(SaveStatus::Code::EncodeFailed, QStringLiteral("Нет памяти для изображения"));
+    return encodePrepared(prepared, encoder, quality, out);
 }
 
 SaveStatus savePhoto(const QImage& image, const QString& path, EncoderId encoder,

@@ -1,0 +1,542 @@
+// Every kind of photo file users have, made here, decoded at full size, fitted into a window
+// and into a sheet cell, and converted to every output format; ImageMagick is the independent
+// decoder the pixels are held against.
+#include "browse/ThumbnailSheet.h"
+#include "imaging/ImagingTestSupport.h"
+#include "imaging/PhotoDecoder.h"
+#include "imaging/PhotoEncoder.h"
+#include "tools/PhotoWork.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace umbravue::tools {
+namespace {
+
+using imaging::EncoderId;
+
+constexpr int Width = 240, Height = 180;  // larger than both fitted sizes below
+const QSize WindowBox(120, 120);
+const QSize CellBox(browse::ThumbnailBox, browse::ThumbnailBox);
+
+// ---- the reference: ImageMagick, run as a program -------------------------------------------
+
+struct ProgramRun {
+    int exitCode = -1;
+    QByteArray out, errors;
+};
+
+QString imageMagick()
+{
+    for (const char* name : {"convert-im6.q16", "magick", "convert"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty()) return found;
+    }
+    return {};
+}
+
+ProgramRun runImageMagick(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(imageMagick(), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The file's first picture as ImageMagick reads it, 8 bits a channel, premultiplied so that
+// the colour under a transparent pixel does not count.
+QImage referenceDecode(const QString& path, QSize size, ProgramRun* run)
+{
+    *run = runImageMagick({path + "[0]", "-depth", "8", "RGBA:-"});
+    if (run->out.size() != qsizetype(size.width()) * size.height() * 4) return {};
+    QImage image(size, QImage::Format_RGBA8888);
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), run->out.constData() + qsizetype(y) * size.width() * 4,
+                    std::size_t(size.width()) * 4);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// ---- comparisons ------------------------------------------------------------------------------
+
+QImage premultiplied(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Largest and mean difference of any channel, alpha included, between two premultiplied pictures.
+struct Difference {
+    int worst = 0;
+    double mean = 0;
+};
+
+Difference difference(const QImage& a, const QImage& b)
+{
+    Difference d;
+    const QImage pa = premultiplied(a), pb = premultiplied(b);
+    double sum = 0;
+    for (int y = 0; y < pa.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(pa.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(pb.constScanLine(y));
+        for (int x = 0; x < pa.width(); ++x) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int channel =
+                    std::abs(int((la[x] >> shift) & 0xFF) - int((lb[x] >> shift) & 0xFF));
+                d.worst = std::max(d.worst, channel);
+                sum += channel;
+            }
+        }
+    }
+    d.mean = sum / (4.0 * pa.width() * pa.height());
+    return d;
+}
+
+::testing::AssertionResult matches(const QImage& actual, const QImage& expected, int worst,
+                                   double mean = 255)
+{
+    if (actual.isNull() || expected.isNull()) return ::testing::AssertionFailure() << "no picture";
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << "size " << actual.width() << "x" << actual.height() << ", expected "
+               << expected.width() << "x" << expected.height();
+    const Difference d = difference(actual, expected);
+    if (d.worst <= worst && d.mean <= mean) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "differs by up to " << d.worst << ", on average " << d.mean;
+}
+
+// The picture over white, as formats without transparency must show it.
+QImage overWhite(const QImage& image)
+{
+    QImage flat = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < flat.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(flat.scanLine(y));
+        for (int x = 0; x < flat.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            auto mix = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            line[x] = qRgb(mix(qRed(line[x])), mix(qGreen(line[x])), mix(qBlue(line[x])));
+        }
+    }
+    return flat;
+}
+
+// GIF keeps pixels under half cover transparent and shows the others over white.
+QImage asGifShowsIt(const QImage& image)
+{
+    QImage flat = overWhite(image);
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            if (qAlpha(source.pixel(x, y)) < 128) flat.setPixel(x, y, 0);
+    return flat;
+}
+
+// Leaves blocks of freed memory filled with `fill`, where the next decode's allocations are
+// likely to land: a decoder that leaves bytes unwritten shows them as `fill`.
+void litterHeap(unsigned char fill)
+{
+    std::vector<void*> blocks;
+    for (std::size_t size = 64; size < (std::size_t{1} << 20); size = size * 5 / 4 + 16) {
+        void* block = std::malloc(size);
+        std::memset(block, fill, size);
+        blocks.push_back(block);
+    }
+    for (void* block : blocks) std::free(block);
+}
+
+bool sameBytes(const QImage& a, const QImage& b)
+{
+    if (a.format() != b.format() || a.size() != b.size() || a.bytesPerLine() != b.bytesPerLine())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), std::size_t(a.bytesPerLine())))
+            return false;
+    return true;
+}
+
+// ---- fixtures: PNG of every colour type and bit depth, written through libpng ---------------
+
+struct PngKind {
+    int bitDepth;
+    int colourType;  // PNG_COLOR_TYPE_*
+    bool transparentColour = false;
+    bool interlaced = false;
+};
+
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<QByteArray*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+int channelsOf(int colourType)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// Sample c of pixel (x, y): gradients across the picture; alpha clear on the left quarter,
+// half on the next; palette indices in vertical bands, the first taking three quarters (a
+// two-colour picture that is mostly red).
+unsigned pngSample(const PngKind& kind, int x, int y, int c)
+{
+    const unsigned top = (1u << kind.bitDepth) - 1;
+    const int channels = channelsOf(kind.colourType);
+    if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
+        const unsigned colours = top + 1;
+        return x < Width * 3 / 4 ? 0
+                                 : 1 + unsigned(x - Width * 3 / 4) * (colours - 1) / (Width / 4);
+    }
+    if ((channels == 2 || channels == 4) && c == channels - 1)
+        return x < Width / 4 ? 0 : x < Width / 2 ? top / 2 : top;
+    if (kind.transparentColour && x < Width / 4 && y < Height / 2)
+        return c == 0 ? top / 3 : c == 1 ? top / 2 : top / 5;  // the transparent colour
+    const double share = c == 0   ? double(x) / (Width - 1)
+                         : c == 1 ? double(y) / (Height - 1)
+                                  : double(x + y) / (Width + Height - 2);
+    return unsigned(share * top + 0.5);
+}
+
+QByteArray writePng(const PngKind& kind)
+{
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &bytes, appendPngBytes, nullptr);
+    png_set_IHDR(png, info, Width, Height, kind.bitDepth, kind.colourType,
+                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int top = (1 << kind.bitDepth) - 1;
+    std::vector<png_color> palette;
+    std::vector<png_byte> paletteAlpha;
+    if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i <= top; ++i)
+            palette.push_back(
+                i == 0 ? png_color{220, 30, 30}
+                       : png_color{png_byte(i * 255 / top), 128, png_byte(255 - i * 255 / top)});
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        if (kind.transparentColour) {
+            // Index 0 opaque; of the others, the first third clear, the second half covered.
+            for (int i = 0; i <= top; ++i)
+                paletteAlpha.push_back(png_byte(i == 0 || 3 * i > 2 * top ? 255
+                                                : 3 * i > top             ? 128
+                                                                          : 0));
+            png_set_tRNS(png, info, paletteAlpha.data(), int(paletteAlpha.size()), nullptr);
+        }
+    } else if (kind.transparentColour) {
+        png_color_16 key{};
+        key.red = png_uint_16(top / 3);
+        key.green = png_uint_16(top / 2);
+        key.blue = png_uint_16(top / 5);
+        key.gray = png_uint_16(top / 3);
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    const int channels = channelsOf(kind.colourType);
+    std::vector<png_byte> row(std::size_t(Width * channels * kind.bitDepth + 7) / 8);
+    const int passes = kind.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < Height; ++y) {
+            std::fill(row.begin(), row.end(), png_byte(0));
+            for (int x = 0; x < Width; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const unsigned v = pngSample(kind, x, y, c);
+                    const int bit = (x * channels + c) * kind.bitDepth;
+                    if (kind.bitDepth == 16) {
+                        row[std::size_t(bit / 8)] = png_byte(v >> 8);
+                        row[std::size_t(bit / 8) + 1] = png_byte(v);
+                    } else {
+                        row[std::size_t(bit / 8)] |= png_byte(v << (8 - kind.bitDepth - bit % 8));
+                    }
+                }
+            }
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// ---- fixtures: run-length bitmaps with a small colour table, whole and cut off ---------------
+
+QByteArray littleEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) out.append(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// Three colours in diagonal bands, as RLE8 or RLE4 runs; `cutOff` keeps only the lower half
+// of the lines and no end mark, as a file that ended early.
+QByteArray rleBitmap(int bitsPerPixel, bool cutOff)
+{
+    const QList<QRgb> colours = {qRgb(200, 40, 40), qRgb(40, 160, 40), qRgb(30, 30, 220)};
+    QByteArray runs;
+    const int lines = cutOff ? Height / 2 : Height;
+    for (int line = 0; line < lines; ++line) {
+        const int y = Height - 1 - line;  // bottom-up
+        for (int x = 0; x < Width;) {
+            const int index = ((x + y) / 30) % 3;
+            int count = 1;
+            while (x + count < Width && count < 255 && ((x + count + y) / 30) % 3 == index) ++count;
+            runs.append(char(count)).append(char(bitsPerPixel == 4 ? index * 0x11 : index));
+            x += count;
+        }
+        runs.append(QByteArray::fromHex("0000"));
+    }
+    if (!cutOff) runs.append(QByteArray::fromHex("0001"));
+    const quint32 headerBytes = 14 + 40 + quint32(colours.size()) * 4;
+    QByteArray b("BM");
+    b += littleEndian(headerBytes + quint32(runs.size()), 4) + littleEndian(0, 4) +
+         littleEndian(headerBytes, 4);
+    b += littleEndian(40, 4) + littleEndian(Width, 4) + littleEndian(Height, 4) +
+         littleEndian(1, 2) + littleEndian(quint32(bitsPerPixel), 2) +
+         littleEndian(bitsPerPixel == 8 ? 1 : 2, 4) + littleEndian(quint32(runs.size()), 4) +
+         littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(quint32(colours.size()), 4) +
+         littleEndian(0, 4);
+    for (QRgb c : colours) b += littleEndian(quint32(c & 0xFFFFFF), 4);
+    return b + runs;
+}
+
+// ---- fixtures: the other formats, written by ImageMagick from a picture of ours -------------
+
+// Gradients; with transparency, clear on the left quarter and half covered on the next.
+QImage sourcePicture(bool transparency)
+{
+    QImage image(Width, Height, QImage::Format_RGBA8888);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const int alpha = !transparency ? 255 : x < Width / 4 ? 0 : x < Width / 2 ? 128 : 255;
+            image.setPixelColor(x, y,
+                                QColor(x * 255 / (Width - 1), y * 255 / (Height - 1),
+                                       (x + y) * 255 / (Width + Height - 2), alpha));
+        }
+    return image;
+}
+
+QByteArray writtenByImageMagick(bool transparency, const QStringList& options)
+{
+    const QImage source = sourcePicture(transparency);
+    QByteArray raw;
+    for (int y = 0; y < Height; ++y)
+        raw.append(reinterpret_cast<const char*>(source.constScanLine(y)), Width * 4);
+    const QString size = QStringLiteral("%1x%2").arg(Width).arg(Height);
+    const ProgramRun run =
+        runImageMagick(QStringList{"-size", size, "-depth", "8", "rgba:-"} + options, raw);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    return run.out;
+}
+
+// ---- the table --------------------------------------------------------------------------------
+
+struct PhotoKind {
+    const char* name;
+    std::function<QByteArray()> make;
+    bool damaged = false;  // the reference reports the file as damaged but reads what is there
+};
+
+PhotoKind png(const char* name, PngKind kind)
+{
+    return {name, [kind] { return writePng(kind); }};
+}
+
+PhotoKind magick(const char* name, bool transparency, QStringList options)
+{
+    return {name, [=] { return writtenByImageMagick(transparency, options); }};
+}
+
+std::vector<PhotoKind> photoKinds()
+{
+    return {
+        png("png grey 1", {1, PNG_COLOR_TYPE_GRAY}),
+        png("png grey 2", {2, PNG_COLOR_TYPE_GRAY}),
+        png("png grey 4", {4, PNG_COLOR_TYPE_GRAY}),
+        png("png grey 8", {8, PNG_COLOR_TYPE_GRAY}),
+        png("png grey 16", {16, PNG_COLOR_TYPE_GRAY}),
+        png("png grey 8 tRNS", {8, PNG_COLOR_TYPE_GRAY, true}),
+        png("png grey 16 tRNS", {16, PNG_COLOR_TYPE_GRAY, true}),
+        png("png grey+alpha 8", {8, PNG_COLOR_TYPE_GRAY_ALPHA}),
+        png("png grey+alpha 16", {16, PNG_COLOR_TYPE_GRAY_ALPHA}),
+        png("png palette 1", {1, PNG_COLOR_TYPE_PALETTE}),
+        png("png palette 2", {2, PNG_COLOR_TYPE_PALETTE}),
+        png("png palette 4", {4, PNG_COLOR_TYPE_PALETTE}),
+        png("png palette 8", {8, PNG_COLOR_TYPE_PALETTE}),
+        png("png palette 8 tRNS", {8, PNG_COLOR_TYPE_PALETTE, true}),
+        png("png rgb 8", {8, PNG_COLOR_TYPE_RGB}),
+        png("png rgb 16", {16, PNG_COLOR_TYPE_RGB}),
+        png("png rgb 8 tRNS", {8, PNG_COLOR_TYPE_RGB, true}),
+        png("png rgb 16 tRNS", {16, PNG_COLOR_TYPE_RGB, true}),
+        png("png rgba 8", {8, PNG_COLOR_TYPE_RGB_ALPHA}),
+        png("png rgba 16", {16, PNG_COLOR_TYPE_RGB_ALPHA}),
+        png("png palette 1 interlaced", {1, PNG_COLOR_TYPE_PALETTE, false, true}),
+        png("png grey 4 interlaced", {4, PNG_COLOR_TYPE_GRAY, false, true}),
+        png("png rgb 16 tRNS interlaced", {16, PNG_COLOR_TYPE_RGB, true, true}),
+        png("png rgba 8 interlaced", {8, PNG_COLOR_TYPE_RGB_ALPHA, false, true}),
+        magick("bmp 1", false, {"-type", "Bilevel", "bmp3:-"}),
+        magick("bmp 4", false, {"+dither", "-colors", "16", "-type", "Palette", "bmp3:-"}),
+        magick("bmp 8", false, {"+dither", "-colors", "200", "-type", "Palette", "bmp3:-"}),
+        magick("bmp 16", false, {"-define", "bmp:subtype=RGB565", "bmp:-"}),
+        magick("bmp 24", false, {"-type", "TrueColor", "bmp3:-"}),
+        magick("bmp 32", true, {"-type", "TrueColorAlpha", "bmp:-"}),
+        {"bmp rle8", [] { return rleBitmap(8, false); }},
+        {"bmp rle4", [] { return rleBitmap(4, false); }},
+        {"bmp rle8 cut off", [] { return rleBitmap(8, true); }, true},
+        {"bmp rle4 cut off", [] { return rleBitmap(4, true); }, true},
+        magick("gif", false, {"gif:-"}),
+        magick("gif transparent", true, {"gif:-"}),
+        magick("tiff bilevel", false, {"-type", "Bilevel", "-compress", "Group4", "tiff:-"}),
+        magick("tiff rgb", false, {"-type", "TrueColor", "tiff:-"}),
+        magick("tiff rgba", true, {"-type", "TrueColorAlpha", "tiff:-"}),
+        magick("ico", true, {"ico:-"}),
+    };
+}
+
+struct OutputFormat {
+    EncoderId encoder;
+    const char* extension;
+};
+
+constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"},
+                                          {EncoderId::Tiff, "tif"},
+                                          {EncoderId::Bmp, "bmp"},
+                                          {EncoderId::Jpeg, "jpg"},
+                                          {EncoderId::Gif, "gif"}};
+
+// How a converted output is held against the decoded source.
+::testing::AssertionResult outputMatches(EncoderId encoder, const QImage& output,
+                                         const QImage& source)
+{
+    switch (encoder) {
+    case EncoderId::Png:
+    case EncoderId::Tiff:
+        return matches(output, source, 1);
+    case EncoderId::Bmp:
+        return matches(output, overWhite(source), 1);
+    case EncoderId::Jpeg:
+        return matches(output, overWhite(source), 255, 8);
+    default:
+        // Up to 256 colours, dithered: close on average. A clear quarter shown opaque (or the
+        // reverse) is far off on every channel of a quarter of the pixels.
+        return matches(output, asGifShowsIt(source), 255, 6);
+    }
+}
+
+class PhotoKindsTest : public ::testing::TestWithParam<PhotoKind> {};
+
+TEST_P(PhotoKindsTest, DecodesLikeTheReferenceAtEverySizeAndConvertsFaithfully)
+{
+    ASSERT_FALSE(imageMagick().isEmpty()) << "ImageMagick, the tests' reference, is missing";
+    QTemporaryDir dir;
+    const PhotoKind& kind = GetParam();
+    const QByteArray bytes = kind.make();
+    ASSERT_FALSE(bytes.isEmpty());
+    // The decoder goes by content alone; the reference knows icons only by their name.
+    const QString path = imaging::testing::writeFile(
+        dir, "photo." + QString::fromLatin1(kind.name).section(QLatin1Char(' '), 0, 0), bytes);
+
+    litterHeap(0x55);
+    const imaging::DecodedPhoto first = imaging::decodePhotoFile(path);
+    litterHeap(0xAA);
+    const imaging::DecodedPhoto second = imaging::decodePhotoFile(path);
+    ASSERT_TRUE(first.ok()) << first.error.toStdString();
+    ASSERT_EQ(first.image.size(), QSize(Width, Height));
+    EXPECT_TRUE(sameBytes(first.image, second.image)) << "two decodes differ";
+
+    ProgramRun run;
+    const QImage reference = referenceDecode(path, first.image.size(), &run);
+    ASSERT_FALSE(reference.isNull()) << run.errors.toStdString();
+    if (!kind.damaged) {
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    }
+    EXPECT_TRUE(matches(first.image, reference, 1)) << "full size";
+
+    // Fitted into a window (from the file) and into a sheet cell (from a device, as the sheet
+    // reads encrypted photos): the reference's pixels shrunk the same way.
+    const imaging::DecodedPhoto window = imaging::decodePhotoFile(path, WindowBox);
+    const imaging::DecodedPhoto cell = imaging::testing::decodeThroughDevice(bytes, CellBox);
+    for (const imaging::DecodedPhoto* fitted : {&window, &cell}) {
+        ASSERT_TRUE(fitted->ok()) << fitted->error.toStdString();
+        ASSERT_LT(fitted->image.width(), Width);
+        const QImage expected =
+            reference.convertToFormat(first.image.format())
+                .scaled(fitted->image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_TRUE(matches(fitted->image, expected, 3))
+            << "fitted to " << fitted->image.width() << "x" << fitted->image.height();
+    }
+
+    for (const OutputFormat& format : OutputFormats) {
+        SCOPED_TRACE(format.extension);
+        const std::filesystem::path target = std::filesystem::path(dir.path().toStdString()) /
+                                             (std::string("out.") + format.extension);
+        ASSERT_EQ(convertPhoto(path.toStdString(), target, format.encoder).kind,
+                  FileResult::Kind::Written);
+        ProgramRun outputRun;
+        const QImage output = referenceDecode(QString::fromStdString(target.native()),
+                                              first.image.size(), &outputRun);
+        EXPECT_EQ(outputRun.exitCode, 0) << outputRun.errors.toStdString();
+        EXPECT_TRUE(outputRun.errors.isEmpty()) << outputRun.errors.toStdString();
+        EXPECT_TRUE(outputMatches(format.encoder, output, first.image));
+    }
+}
+
+// A picture that reaches the encoder with palette indices past its table (as a damaged bitmap
+// once decoded to) is written as a valid file: those pixels opaque black, the others exact.
+TEST(IndexedPictureTest, IndicesPastTheTableAreWrittenAsValidFiles)
+{
+    ASSERT_FALSE(imageMagick().isEmpty()) << "ImageMagick, the tests' reference, is missing";
+    QTemporaryDir dir;
+    QImage indexed(8, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(220, 30, 30), qRgb(30, 30, 220)});
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x) indexed.scanLine(y)[x] = uchar((x + y) % 5);
+    QImage expected(indexed.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x) {
+            const int index = (x + y) % 5;
+            expected.setPixel(x, y, index < 2 ? indexed.color(index) : qRgb(0, 0, 0));
+        }
+    // JPEG has no palette, and its chroma rounding would blur these single-pixel colours.
+    for (const OutputFormat& format : OutputFormats) {
+        if (format.encoder == EncoderId::Jpeg) continue;
+        SCOPED_TRACE(format.extension);
+        QByteArray bytes;
+        ASSERT_TRUE(imaging::encodePhoto(indexed, format.encoder, std::nullopt, &bytes).ok());
+        const QString path =
+            imaging::testing::writeFile(dir, QString("out.") + format.extension, bytes);
+        ProgramRun run;
+        const QImage output = referenceDecode(path, indexed.size(), &run);
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+        EXPECT_TRUE(outputMatches(format.encoder, output, expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, PhotoKindsTest, ::testing::ValuesIn(photoKinds()),
+                         [](const ::testing::TestParamInfo<PhotoKind>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+                             return name.toStdString();
+                         });
+
+}  // namespace
+}  // namespace umbravue::tools
