@@ -10,9 +10,6 @@
 
 namespace umbravue::base {
 
-namespace {
-
-// Repeats a read until size bytes came or the file ended; `offset` selects pread.
 std::size_t readFully(int fd, const std::filesystem::path& path, std::uint8_t* data,
                       std::size_t size, std::optional<std::uint64_t> offset)
 {
@@ -30,8 +27,6 @@ std::size_t readFully(int fd, const std::filesystem::path& path, std::uint8_t* d
     }
     return got;
 }
-
-}  // namespace
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path)
 {

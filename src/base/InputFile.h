@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace umbravue::base {
 
@@ -32,5 +33,11 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
 };
+
+// Reads from a descriptor until size bytes came or the file ended, through interruptions;
+// with an offset it reads there (pread) without moving the file's place. Throws FileError
+// naming `path` when the system refuses.
+std::size_t readFully(int fd, const std::filesystem::path& path, std::uint8_t* data,
+                      std::size_t size, std::optional<std::uint64_t> offset);
 
 }  // namespace umbravue::base

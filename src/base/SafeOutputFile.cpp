@@ -1,6 +1,7 @@
 #include "base/SafeOutputFile.h"
 
 #include "base/FileError.h"
+#include "base/InputFile.h"
 #include "base/NamedTemporaryFiles.h"
 #include "base/Wipe.h"
 
@@ -206,19 +207,7 @@ std::size_t SafeOutputFile::readBack(void* data, std::size_t size, std::uint64_t
 {
     if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     flushPending();
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got =
-            ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throwLastError(target_);
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return readFully(fd_, target_, static_cast<std::uint8_t*>(data), size, offset);
 }
 
 void SafeOutputFile::commit(FolderSync sync)
