@@ -6,9 +6,9 @@
 
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
+#include "imaging/FilePaths.h"
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
-#include "ui/services/Paths.h"
 #include "ui/support/ScriptedPrompts.h"
 
 #include <QApplication>
@@ -57,8 +57,8 @@ struct Photos {
         QDir(folder.path()).mkdir("enc");
         image.save(plain, "JPG", 90);
         cipher::buildKeyTables(u"код для замеров", cipher::programKeyTables());
-        cipher::encryptPhotoFile(cipher::programKeyTables(), ui::toFsPath(plain),
-                                 ui::toFsPath(encrypted), ".jpg");
+        cipher::encryptPhotoFile(cipher::programKeyTables(), umbravue::toFsPath(plain),
+                                 umbravue::toFsPath(encrypted), ".jpg");
         for (int i = 1; i < 20; ++i) {
             const QString number = QString("%1").arg(i, 2, 10, QChar('0'));
             QFile::copy(plain, folder.filePath("plain/photo_" + number + ".jpg"));

@@ -2,6 +2,7 @@
 // command line, if any. The program keeps no settings.
 #include "app/LaunchArguments.h"
 #include "base/ProcessProtection.h"
+#include "imaging/FilePaths.h"
 #include "ui/desktop/NoSettingsOnDisk.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/RunCommand.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
     mainWindow.show();
     if (!request.files.empty()) {
         // Once the loop runs, so the code window or the plain viewer opens over a shown window.
-        const QString file = QFile::decodeName(QByteArray::fromStdString(request.files.front()));
+        const QString file = umbravue::fromFsPath(request.files.front());
         QTimer::singleShot(0, &mainWindow, [&mainWindow, file] {
             umbravue::ui::runCommand(&mainWindow,
                                      [&mainWindow, &file] { mainWindow.openGivenFile(file); });

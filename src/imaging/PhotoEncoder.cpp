@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "imaging/DrawableFormat.h"
+#include "imaging/FilePaths.h"
 #include "imaging/GifEncoder.h"
 #include "imaging/JpegEncoder.h"
 #include "imaging/WhiteBackground.h"
@@ -91,13 +92,16 @@ SaveStatus encodePrepared(const QImage& image, EncoderId encoder, std::optional<
 
 }  // namespace
 
+QString noEncoderText()
+{
+    return QStringLiteral("Нет кодировщика для этого формата");
+}
+
 SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,
                        QByteArray* out)
 {
     out->clear();
-    if (encoder == EncoderId::None)
-        return failed(SaveStatus::Code::NoEncoder,
-                      QStringLiteral("Нет кодировщика для этого формата"));
+    if (encoder == EncoderId::None) return failed(SaveStatus::Code::NoEncoder, noEncoderText());
     if (quality && (*quality < 0 || *quality > 100))
         return failed(SaveStatus::Code::InvalidParameter,
                       QStringLiteral("Качество должно быть от 0 до 100"));
@@ -115,7 +119,7 @@ SaveStatus savePhoto(const QImage& image, const QString& path, EncoderId encoder
     QByteArray bytes;
     SaveStatus status = encodePhoto(image, encoder, quality, &bytes);
     if (!status.ok()) return status;
-    const std::filesystem::path target(QFile::encodeName(path).toStdString());
+    const std::filesystem::path target = toFsPath(path);
     try {
         base::writeWholeFile(target, bytes.constData(), std::size_t(bytes.size()), existing);
     } catch (const base::TargetExists& e) {

@@ -27,6 +27,9 @@ struct SaveStatus {
     bool ok() const { return code == Code::Ok; }
 };
 
+// The failure of a format that has no encoder.
+QString noEncoderText();
+
 // The one encoder parameter: JPEG quality 0..100; without it the encoder's default applies.
 // Other encoders take no quality and ignore it.
 SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,

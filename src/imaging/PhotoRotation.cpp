@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
+#include "imaging/FilePaths.h"
 #include "imaging/LosslessJpegTurn.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
@@ -38,20 +39,14 @@ constexpr std::array<RotationRow, 6> RotationTable{{
     {".gif", "image/gif"},
 }};
 
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 // The permission bits of a photo the user may write; nothing for one that is missing or
 // read-only (turning replaces the file, which its folder alone would allow).
 std::optional<mode_t> writablePhotoMode(const QString& path)
 {
     struct stat status {};
-    const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    if ((status.st_mode & S_IWUSR) == 0 || ::access(name.constData(), W_OK) != 0)
-        return std::nullopt;
+    const std::filesystem::path name = toFsPath(path);
+    if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if ((status.st_mode & S_IWUSR) == 0 || ::access(name.c_str(), W_OK) != 0) return std::nullopt;
     return status.st_mode & 07777;
 }
 
@@ -81,7 +76,7 @@ bool turnLosslessly(const QString& path, const QByteArray& bytes, RotateDirectio
     const std::optional<QByteArray> turned = transformJpegLosslessly(bytes, turn);
     if (!turned) return false;
     try {
-        base::writeWholeFile(fsPath(path), turned->constData(), std::size_t(turned->size()),
+        base::writeWholeFile(toFsPath(path), turned->constData(), std::size_t(turned->size()),
                              base::ExistingTarget::Replace);
     } catch (const base::FileError&) {
         return false;
@@ -130,7 +125,7 @@ RotateOutcome rotatePhotoFile(const QString& path, RotateDirection direction,
         outcome = RotateOutcome::TurnedLosslessly;
     else if (turnByDecoding(path, jpeg, direction, mimeType))
         outcome = RotateOutcome::Turned;
-    if (outcome != RotateOutcome::NotTurned) ::chmod(QFile::encodeName(path).constData(), *mode);
+    if (outcome != RotateOutcome::NotTurned) ::chmod(toFsPath(path).c_str(), *mode);
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "fileops/FileCommands.h"
 #include "fileops/FileMessages.h"
 #include "imaging/AreaShrinker.h"
+#include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
 
@@ -19,22 +20,10 @@ namespace umbravue::tools {
 
 namespace {
 
-QString qtPath(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-// Decodes on any worker thread. Metafiles are drawn by libraries that keep state of their
-// own, so they are drawn one at a time; photos decode side by side.
+// Decodes on any worker thread (the decoder draws metafiles one at a time itself).
 imaging::DecodedPhoto decodeSource(const std::filesystem::path& source, QSize box = {})
 {
-    static std::mutex metafiles;
-    const std::string extension = base::asciiLower(base::extensionOfPath(source));
-    if (extension == ".wmf" || extension == ".emf") {
-        const std::lock_guard<std::mutex> oneAtATime(metafiles);
-        return imaging::decodePhotoFile(qtPath(source), box);
-    }
-    return imaging::decodePhotoFile(qtPath(source), box);
+    return imaging::decodePhotoFile(fromFsPath(source), box);
 }
 
 FileResult save(const QImage& image, const std::filesystem::path& target,
@@ -60,7 +49,7 @@ FileResult save(const QImage& image, const std::filesystem::path& target,
 // does not tell (metafiles).
 std::optional<QSize> announcedUprightSize(const std::filesystem::path& source)
 {
-    QImageReader reader(qtPath(source));
+    QImageReader reader(fromFsPath(source));
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -130,8 +119,7 @@ FileResult compressPhoto(const std::filesystem::path& source, const std::filesys
 FileResult convertPhoto(const std::filesystem::path& source, const std::filesystem::path& target,
                         imaging::EncoderId encoder)
 {
-    if (encoder == imaging::EncoderId::None)
-        return FileResult::failed(QStringLiteral("Нет кодировщика для этого формата"));
+    if (encoder == imaging::EncoderId::None) return FileResult::failed(imaging::noEncoderText());
     const imaging::DecodedPhoto decoded = decodeSource(source);
     if (!decoded.ok()) return FileResult::failed(decoded.error);
     return save(decoded.image, target, encoder, std::nullopt);
@@ -141,8 +129,7 @@ FileResult scalePhotoToSize(const std::filesystem::path& source,
                             const std::filesystem::path& target, QSize size,
                             imaging::EncoderId encoder)
 {
-    if (encoder == imaging::EncoderId::None)
-        return FileResult::failed(QStringLiteral("Нет кодировщика для этого формата"));
+    if (encoder == imaging::EncoderId::None) return FileResult::failed(imaging::noEncoderText());
     return scaleDecoded(decodeFor(source, size), size, target, encoder);
 }
 
@@ -150,8 +137,7 @@ FileResult scalePhotoByFactor(const std::filesystem::path& source,
                               const std::filesystem::path& target, double factor,
                               imaging::EncoderId encoder)
 {
-    if (encoder == imaging::EncoderId::None)
-        return FileResult::failed(QStringLiteral("Нет кодировщика для этого формата"));
+    if (encoder == imaging::EncoderId::None) return FileResult::failed(imaging::noEncoderText());
     const auto fits = [factor](QSize full) {
         const ScaledSize reduced = reducedSize(full, factor);
         return checkSize(reduced.width, reduced.height, MaxPreviewSide) == SizeCheck::Fits

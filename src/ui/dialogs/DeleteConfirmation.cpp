@@ -1,8 +1,8 @@
 #include "ui/dialogs/DeleteConfirmation.h"
 
 #include "fileops/FileCommands.h"
+#include "imaging/FilePaths.h"
 #include "ui/services/OutcomeMessage.h"
-#include "ui/services/Paths.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/PanelButton.h"

@@ -6,8 +6,8 @@
 
 #include "cipher/KeyTables.h"
 #include "fileops/DecryptedExport.h"
+#include "imaging/FilePaths.h"
 #include "ui/services/OutcomeMessage.h"
-#include "ui/services/Paths.h"
 #include "ui/services/ProgressRun.h"
 #include "ui/services/Prompts.h"
 

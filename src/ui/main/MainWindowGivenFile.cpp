@@ -3,7 +3,7 @@
 
 #include "browse/GivenFile.h"
 #include "cipher/KeyTables.h"
-#include "ui/services/Paths.h"
+#include "imaging/FilePaths.h"
 #include "ui/services/Prompts.h"
 
 namespace umbravue::ui {

@@ -4,9 +4,9 @@
 #include "ui/widgets/WindowLook.h"
 
 #include "browse/Extensions.h"
+#include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/preview/PlainPreview.h"
-#include "ui/services/Paths.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
 #include "ui/widgets/Colors.h"

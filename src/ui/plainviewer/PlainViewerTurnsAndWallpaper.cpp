@@ -3,8 +3,8 @@
 #include "ui/plainviewer/PlainViewer.h"
 
 #include "base/FileNames.h"
+#include "imaging/FilePaths.h"
 #include "ui/desktop/DesktopWallpaper.h"
-#include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/PanelButton.h"

@@ -4,9 +4,9 @@
 #include "fileops/DecryptedExport.h"
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
+#include "imaging/FilePaths.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/OutcomeMessage.h"
-#include "ui/services/Paths.h"
 
 #include <QCoreApplication>
 

@@ -3,9 +3,9 @@
 #include "base/FileNames.h"
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
+#include "imaging/FilePaths.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/services/OutcomeMessage.h"
-#include "ui/services/Paths.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
 

@@ -1,7 +1,7 @@
 #include "ui/services/SaveTarget.h"
 
+#include "imaging/FilePaths.h"
 #include "ui/services/OutcomeMessage.h"
-#include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "ui/viewer/ViewerFileCommands.h"
 
 #include "fileops/FileCommands.h"
+#include "imaging/FilePaths.h"
 #include "ui/dialogs/DeleteConfirmation.h"
 #include "ui/services/OutcomeMessage.h"
-#include "ui/services/Paths.h"
 #include "ui/viewer/ViewerWindow.h"
 
 namespace umbravue::ui {

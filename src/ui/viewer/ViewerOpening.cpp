@@ -1,9 +1,9 @@
 // The Open action of a viewer window, by its dialog or by a file dropped onto the window.
 #include "ui/viewer/ViewerWindow.h"
 
+#include "imaging/FilePaths.h"
 #include "ui/preview/PreviewWindow.h"
 #include "ui/services/BusyCursor.h"
-#include "ui/services/Paths.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/PanelButton.h"

@@ -54,7 +54,7 @@ TEST_F(EncryptFixture, OnePhotoTakesTheTypedName)
     writeJpeg(src("IMG_1.JPG"), 20, 10);
     encrypt({src("IMG_1.JPG")}, target.filePath("отпуск"));
     EXPECT_EQ(written(), QStringList{"отпуск.zelt"});
-    EXPECT_EQ(umbravue::cipher::readPhotoHeader(toFsPath(out("отпуск.zelt"))), ".jpg");
+    EXPECT_EQ(umbravue::cipher::readPhotoHeader(umbravue::toFsPath(out("отпуск.zelt"))), ".jpg");
 
     const OpenFileRequest& open = script.openRequests().at(0);
     EXPECT_EQ(

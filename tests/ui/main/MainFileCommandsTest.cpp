@@ -56,8 +56,8 @@ struct MainFileFixture : ::testing::Test {
         const QByteArray bytes = jpegBytes(24 + int(plain.size()), 16);
         const QString source = target.filePath("source");
         writeFile(source, bytes);
-        umbravue::cipher::encryptPhotoFile(keys, toFsPath(source), toFsPath(photo(name)),
-                                           extension);
+        umbravue::cipher::encryptPhotoFile(keys, umbravue::toFsPath(source),
+                                           umbravue::toFsPath(photo(name)), extension);
         QFile::remove(source);
         plain[name] = bytes;
     }
@@ -269,8 +269,9 @@ TEST_F(MainFileFixture, AnUndecodablePhotoEndsTheRunAndTheStripAndCursorComeBack
     encrypt("a.zelt");
     const QString garbage = target.filePath("garbage");
     writeFile(garbage, "no photo at all");
-    umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(), toFsPath(garbage),
-                                       toFsPath(photo("b.zelt")), ".jpg");
+    umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(),
+                                       umbravue::toFsPath(garbage),
+                                       umbravue::toFsPath(photo("b.zelt")), ".jpg");
     QFile::remove(garbage);
     encrypt("c.zelt");
     open("a.zelt");
@@ -295,7 +296,7 @@ TEST_F(MainFileFixture, EveryFileCommandStopsTheSlideshowFirst)
         window.findChild<QRadioButton*>("interval1sChoice")->click();
         window.goForward();
         ASSERT_TRUE(window.findChild<QTimer*>("slideshowTimer")->isActive());
-        const QString current = fromFsPath(window.photoList().currentPath());
+        const QString current = umbravue::fromFsPath(window.photoList().currentPath());
         QFile::remove(current);
         script = ScriptedPrompts();
         command->trigger();

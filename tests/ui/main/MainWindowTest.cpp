@@ -286,8 +286,9 @@ TEST_F(MainWindowFixture, UndecodableBytesEndTheCommandWithAnError)
 {
     const QString garbage = photo("garbage.txt");
     writeFile(garbage, "not a photo at all");
-    umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(), toFsPath(garbage),
-                                       toFsPath(photo("bad.zelt")), ".jpg");
+    umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(),
+                                       umbravue::toFsPath(garbage),
+                                       umbravue::toFsPath(photo("bad.zelt")), ".jpg");
     script.answerOpen(photo("bad.zelt"));
     EXPECT_THROW(window.openPhoto(), std::runtime_error);
     EXPECT_FALSE(window.photoShown());

@@ -272,7 +272,8 @@ TEST_F(PlainFileFixture, ANewPlainViewerForgetsTheCopyFolder)
 {
     script.answerSave(elsewhere.filePath("a"));
     viewer->copyPhoto();
-    EXPECT_EQ(viewer->fileCommands().lastCopyFolder().folder(), toFsPath(elsewhere.path()));
+    EXPECT_EQ(viewer->fileCommands().lastCopyFolder().folder(),
+              umbravue::toFsPath(elsewhere.path()));
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -63,7 +63,7 @@ TEST_F(PlainTurnsFixture, GAndFTurnTheFileInPlaceAndShowItAnew)
 
     EXPECT_TRUE(viewer->handleKey(Qt::Key_G, Qt::NoModifier));
     EXPECT_FALSE(viewer->findChild<QTimer*>("slideshowTimer")->isActive());
-    const QString current = fromFsPath(viewer->photoList().currentPath());
+    const QString current = umbravue::fromFsPath(viewer->photoList().currentPath());
     QImage turned(current);
     ASSERT_EQ(turned.size(), QSize(30, 40));
     EXPECT_TRUE(isMarker(turned, 29, 0));  // the old top-left is now top-right

@@ -45,7 +45,8 @@ struct EncryptedPreviewFixture : ::testing::Test {
     {
         const QString source = folder.filePath("source.png");
         writeFile(source, plain);
-        umbravue::cipher::encryptPhotoFile(keys, toFsPath(source), toFsPath(name), ".png");
+        umbravue::cipher::encryptPhotoFile(keys, umbravue::toFsPath(source),
+                                           umbravue::toFsPath(name), ".png");
         QFile::remove(source);
     }
     void open(const QString& name)

@@ -3,7 +3,7 @@
 // encrypted forms under a test code, and a way to answer a modal window from inside its loop.
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
-#include "ui/services/Paths.h"
+#include "imaging/FilePaths.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QApplication>
@@ -53,8 +53,8 @@ inline void writeEncrypted(const QString& path, int width, int height,
 {
     const QString plain = path + ".source.jpg";
     writeJpeg(plain, width, height);
-    umbravue::cipher::encryptPhotoFile(keys, umbravue::ui::toFsPath(plain),
-                                       umbravue::ui::toFsPath(path), ".jpg");
+    umbravue::cipher::encryptPhotoFile(keys, umbravue::toFsPath(plain), umbravue::toFsPath(path),
+                                       ".jpg");
     QFile::remove(plain);
 }
 

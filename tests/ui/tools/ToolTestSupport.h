@@ -2,8 +2,8 @@
 // A folder of photos made on the spot, the plain viewer's list over them, and the scripted
 // prompts, for the tool window tests.
 #include "browse/PhotoList.h"
+#include "imaging/FilePaths.h"
 #include "ui/services/Keyboard.h"
-#include "ui/services/Paths.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/tools/ToolWindow.h"
 #include "ui/widgets/PanelButton.h"
@@ -73,7 +73,7 @@ struct ToolFixture : ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        list.append(umbravue::ui::toFsPath(path(name)).native());
+        list.append(umbravue::toFsPath(path(name)).native());
     }
     void addPhoto(const QString& name, QSize size = {64, 48}, QColor color = Qt::red)
     {

@@ -43,8 +43,9 @@ const ViewerKind Kinds[] = {
      [](const QString& path, const QByteArray& plain) {
          const QString source = path + ".source";
          writeFile(source, plain);
-         umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(), toFsPath(source),
-                                            toFsPath(path), ".png");
+         umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(),
+                                            umbravue::toFsPath(source), umbravue::toFsPath(path),
+                                            ".png");
          QFile::remove(source);
      }},
     {"plain viewer", ".png",
