@@ -6,6 +6,7 @@
 #include "cipher/EncryptedPhotoReader.h"
 #include "fileops/EncryptedPhotoDevice.h"
 #include "fileops/FileMessages.h"
+#include "fileops/FileopsLog.h"
 #include "fileops/RandomAccessDevice.h"
 #include "imaging/PhotoDecoder.h"
 
@@ -99,13 +100,16 @@ QImage thumbnailOrEmptyFrame(const std::function<QImage()>& load)
 {
     try {
         return load();
-    } catch (const base::FileError&) {
-        return {};
+    } catch (const base::FileError& error) {
+        qCInfo(fileopsLog) << "empty frame: the photo's file cannot be read:"
+                           << QString::fromStdString(error.code().message());
     } catch (const UndecodablePhoto&) {
-        return {};
-    } catch (const EncryptedPhotoNotShown&) {
-        return {};
+        qCInfo(fileopsLog) << "empty frame: the photo does not decode";
+    } catch (const EncryptedPhotoNotShown& notShown) {
+        qCInfo(fileopsLog) << "empty frame: the encrypted photo is of another code or damaged,"
+                           << "result" << int(notShown.result());
     }
+    return {};
 }
 
 }  // namespace umbravue::fileops

@@ -3,6 +3,7 @@
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
 #include "imaging/FilePaths.h"
+#include "imaging/ImagingLog.h"
 #include "imaging/LosslessJpegTurn.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
@@ -74,11 +75,16 @@ bool turnLosslessly(const QString& path, const QByteArray& bytes, RotateDirectio
 {
     const PlaneSymmetry turn = thenApply(uprightingOf(bytes), quarterTurn(direction));
     const std::optional<QByteArray> turned = transformJpegLosslessly(bytes, turn);
-    if (!turned) return false;
+    if (!turned) {
+        qCInfo(imagingLog) << "the JPEG cannot be turned without loss; it is turned by decoding";
+        return false;
+    }
     try {
         base::writeWholeFile(toFsPath(path), turned->constData(), std::size_t(turned->size()),
                              base::ExistingTarget::Replace);
-    } catch (const base::FileError&) {
+    } catch (const base::FileError& error) {
+        qCInfo(imagingLog) << "the losslessly turned JPEG was not written:"
+                           << QString::fromStdString(error.code().message());
         return false;
     }
     return true;
@@ -89,13 +95,20 @@ bool turnByDecoding(const QString& path, const QByteArray& bytes, RotateDirectio
                     const QString& mimeType)
 {
     const DecodedPhoto decoded = bytes.isEmpty() ? decodePhotoFile(path) : decodePhotoBytes(bytes);
-    if (!decoded.ok()) return false;
+    if (!decoded.ok()) {
+        qCInfo(imagingLog) << "the photo to turn does not decode";
+        return false;
+    }
     const QImage turned =
         decoded.image.convertToFormat(QImage::Format_ARGB32)
             .transformed(QTransform().rotate(direction == RotateDirection::Right ? 90 : -90));
     EncoderId encoder = EncoderId::None;
     findImageEncoder(mimeType, encoder);
-    return savePhoto(turned, path, encoder, std::nullopt, base::ExistingTarget::Replace).ok();
+    const SaveStatus saved =
+        savePhoto(turned, path, encoder, std::nullopt, base::ExistingTarget::Replace);
+    if (!saved.ok())
+        qCInfo(imagingLog) << "the turned photo was not saved, status" << int(saved.code);
+    return saved.ok();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPainter>
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -192,6 +193,13 @@ TEST_F(ThumbnailLoads, FailuresThrowWhatOpeningReports)
     }
 }
 
+QStringList fileopsTraces;
+
+void recordFileopsTrace(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (QLatin1String(context.category) == QLatin1String("umbravue.fileops")) fileopsTraces << text;
+}
+
 TEST_F(ThumbnailLoads, PhotosTheSheetCannotShowGiveAnEmptyFrameAndOtherErrorsGoOn)
 {
     const Bytes junk = patternBytes(5000, 7);
@@ -216,7 +224,18 @@ TEST_F(ThumbnailLoads, PhotosTheSheetCannotShowGiveAnEmptyFrameAndOtherErrorsGoO
         {"another code", [&] { return loadEncryptedThumbnail(otherCode.string(), keys); }},
         {"a damaged header", [&] { return loadEncryptedThumbnail(shortFile.string(), keys); }},
     };
+    // Each empty frame leaves a trace when asked for, and no trace names the photo's path.
+    QLoggingCategory::setFilterRules(QStringLiteral("umbravue.fileops.info=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(recordFileopsTrace);
+    fileopsTraces.clear();
     for (const auto& c : emptyFrames) EXPECT_TRUE(thumbnailOrEmptyFrame(c.load).isNull()) << c.what;
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(fileopsTraces.size(), std::size(emptyFrames))
+        << fileopsTraces.join('\n').toStdString();
+    for (const QString& trace : fileopsTraces)
+        EXPECT_FALSE(trace.contains(QString::fromStdString(folder.path().filename().string())))
+            << trace.toStdString();
 
     const QImage shown =
         thumbnailOrEmptyFrame([&] { return loadEncryptedThumbnail(good.string(), keys); });

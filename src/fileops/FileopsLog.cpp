@@ -1,0 +1,3 @@
+#include "fileops/FileopsLog.h"
+
+Q_LOGGING_CATEGORY(fileopsLog, "umbravue.fileops", QtWarningMsg)
