@@ -78,6 +78,16 @@ void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourc
         throw base::FileError(sourcePath, base::FileFault::ChangedWhileRead);
 }
 
+void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plain,
+                      std::string_view extension, base::SafeOutputFile& target)
+{
+    std::size_t offset = 0;
+    writeSealed(keys, plain.size(), extension, target, [&](std::uint8_t* data, std::size_t size) {
+        std::copy_n(plain.begin() + std::ptrdiff_t(offset), size, data);
+        offset += size;
+    });
+}
+
 void sealPhotoFile(const SealedKeys& keys, const std::filesystem::path& sourcePath,
                    const std::filesystem::path& targetPath, std::string_view extension,
                    const base::LoopHooks& hooks, base::ExistingTarget existing,

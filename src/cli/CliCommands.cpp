@@ -2,6 +2,7 @@
 
 #include "base/CommitGroup.h"
 #include "base/FileError.h"
+#include "base/FileNames.h"
 #include "base/Folders.h"
 #include "base/NamedTemporaryFiles.h"
 #include "base/SafeOutputFile.h"
@@ -14,6 +15,7 @@
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/PhotoFormat.h"
 #include "cipher/SealedPlainPhoto.h"
+#include "cipher/SealedUpgrade.h"
 #include "cli/TerminalCode.h"
 
 #include <algorithm>
@@ -39,6 +41,7 @@ const char* const GeneralHelp =
     "  encrypt   encrypt photos into DIR/Шифрованное фото/\n"
     "  decrypt   decrypt .zelt photos into DIR/Дешифрованное фото/\n"
     "  check     tell for each .zelt photo: ok, wrong code, damaged or missing\n"
+    "  upgrade   rewrite .zelt photos of the older format as sealed ones, in place\n"
     "'umbravue-cli COMMAND --help' describes a command. The code is read from --code-file FILE\n"
     "or asked on the terminal; it is never taken from the command line.\n";
 
@@ -68,6 +71,17 @@ const char* const CheckHelp =
     "Prints one line per file: ok, wrong code, damaged or missing. Both formats are read; a\n"
     "sealed photo is ok only when every byte of it passes its check.\n"
     "Exit status: 0 all ok, 1 some not ok, 2 usage or input error.\n";
+
+const char* const UpgradeHelp =
+    "usage: umbravue-cli upgrade [--code-file FILE] FILE.zelt...\n"
+    "       umbravue-cli upgrade --all [--code-file FILE] DIR...\n"
+    "Rewrites each .zelt photo of the older format as a sealed one under the same name and\n"
+    "mode. The sealed file is written whole beside it, read back and compared, and only then\n"
+    "takes the old file's place: an interrupted run leaves every file old or sealed. With\n"
+    "--all, every .zelt file of each DIR (one level). Prints one line per file: upgraded,\n"
+    "already sealed, wrong code, damaged or missing; the last three are left as they are.\n"
+    "Exit status: 0 all upgraded or sealed already, 1 some passed over or stopped, 2 usage or\n"
+    "input error, 3 the disk is full: the run stopped there, the files upgraded before stay.\n";
 
 struct Options {
     std::string command;
@@ -122,11 +136,11 @@ Options parse(const std::vector<std::string>& args)
             options.help = true;
             break;
         case All:
-            if (options.command != "encrypt") throw unknown();
+            if (options.command != "encrypt" && options.command != "upgrade") throw unknown();
             options.all = true;
             break;
         case Out:
-            if (options.command == "check") throw unknown();
+            if (options.command == "check" || options.command == "upgrade") throw unknown();
             options.out = optarg;
             break;
         case CodeFile:
@@ -444,6 +458,93 @@ int check(const Options& options, const CliEnvironment& env)
     return status;
 }
 
+// The .zelt files of a folder, one level, in name order.
+std::vector<fs::path> encryptedFilesIn(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) throw UsageError{folder.string() + " is not a folder"};
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const fs::path& path = entry.path();
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) &&
+            base::asciiLower(path.extension().native()) == base::EncryptedExtension)
+            files.push_back(path);
+    }
+    if (error) throw base::FileError(folder, error);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+const char* describe(cipher::UpgradeResult result)
+{
+    switch (result) {
+    case cipher::UpgradeResult::Upgraded:
+        return "upgraded";
+    case cipher::UpgradeResult::AlreadySealed:
+        return "already sealed";
+    case cipher::UpgradeResult::WrongCode:
+        return "wrong code";
+    case cipher::UpgradeResult::Damaged:
+        return "damaged";
+    case cipher::UpgradeResult::Missing:
+        return "missing";
+    }
+    return "?";
+}
+
+int upgrade(const Options& options, const CliEnvironment& env)
+{
+    requireFiles(options, false);
+    std::vector<fs::path> files;
+    if (options.all) {
+        for (const fs::path& folder : options.files) {
+            const std::vector<fs::path> found = encryptedFilesIn(folder);
+            files.insert(files.end(), found.begin(), found.end());
+        }
+    } else {
+        files = options.files;
+    }
+    const CodeKeys keys = loadKeys(options, env);
+    const auto sealing = keys.ring->writingKeys(env.sealedParams);
+    std::vector<fs::path> folders;  // hidden copies an earlier run killed outright left
+    for (const fs::path& file : files) {
+        const fs::path folder = fs::absolute(file).parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(folder);
+        base::removeStaleTemporaryFiles(folder);
+    }
+
+    ProgressLine progress(env, files.size() > 1);
+    int status = AllDone;
+    const auto total = static_cast<std::int64_t>(files.size());
+    for (std::int64_t i = 0; i < total; ++i) {
+        if (env.stopRequested && env.stopRequested()) {
+            report(env, progress, "stopped");
+            return std::max<int>(status, SomePassedOver);
+        }
+        progress.show(i + 1, total);
+        const fs::path& file = files[static_cast<std::size_t>(i)];
+        try {
+            const cipher::UpgradeResult result =
+                cipher::upgradeToSealed(*keys.tables, *keys.ring, *sealing, file);
+            progress.clear();
+            env.out << file.string() << ": " << describe(result) << "\n";
+            if (result != cipher::UpgradeResult::Upgraded &&
+                result != cipher::UpgradeResult::AlreadySealed)
+                status = std::max<int>(status, SomePassedOver);
+        } catch (const base::FileError& error) {
+            if (isDiskFull(error)) throw;
+            report(env, progress, std::string(error.what()) + "; left as it was");
+            status = UsageOrInputError;
+        } catch (const std::bad_alloc&) {
+            report(env, progress, file.string() + ": not enough memory; left as it was");
+            status = UsageOrInputError;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
@@ -459,7 +560,8 @@ int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
     };
     static const Command Commands[] = {{"encrypt", EncryptHelp, encrypt},
                                        {"decrypt", DecryptHelp, decrypt},
-                                       {"check", CheckHelp, check}};
+                                       {"check", CheckHelp, check},
+                                       {"upgrade", UpgradeHelp, upgrade}};
     for (const Command& command : Commands) {
         if (args.front() != command.name) continue;
         try {

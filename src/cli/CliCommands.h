@@ -1,6 +1,6 @@
 #pragma once
-// The command-line companion: encrypt, decrypt and check encrypted photos without windows,
-// on the same module code the windows use.
+// The command-line companion: encrypt, decrypt, check and upgrade encrypted photos without
+// windows, on the same module code the windows use.
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedPhotoFormat.h"
 

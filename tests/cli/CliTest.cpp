@@ -404,7 +404,7 @@ TEST_F(CliTest, SealedFilesOfTheProgramCarryTheDefaultCostOfTheKeyDerivation)
 
 TEST_F(CliTest, EveryCommandHasHelp)
 {
-    for (const char* command : {"encrypt", "decrypt", "check"}) {
+    for (const char* command : {"encrypt", "decrypt", "check", "upgrade"}) {
         const Outcome r = run(std::string(command) + " --help");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(std::string("usage: umbravue-cli ") + command, 0), 0u) << r.out;

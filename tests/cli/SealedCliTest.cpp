@@ -205,5 +205,113 @@ TEST_F(SealedCliTest, DecryptWritesNothingOfASealedPhotoThatFailsItsCheck)
     }
 }
 
+TEST_F(SealedCliTest, UpgradeSealsOldFilesAndLeavesTheOthersAsTheyAre)
+{
+    const std::vector<Photo> photos = {{"a.jpg", somePhoto(1, 200000)}, {"b.png", ""}};
+    const std::vector<fs::path> old = encryptRun("old", "zelt", photos);
+    const fs::path folder = old[0].parent_path();
+    fs::copy_file(encryptRun("s", "sealed", {{"s.jpg", somePhoto(2, 900)}}).front(),
+                  folder / "s.zelt");
+    fs::copy_file(encryptRun("w", "zelt", {{"w.jpg", somePhoto(3, 900)}}, "other.txt").front(),
+                  folder / "w.zelt");
+    spit(folder / "d.zelt", "short");
+    fs::permissions(old[0], fs::perms(0640));
+    fs::permissions(old[1], fs::perms(0604));
+    std::map<std::string, std::string> untouched;
+    for (const char* name : {"s.zelt", "w.zelt", "d.zelt"}) untouched[name] = slurp(folder / name);
+
+    Outcome r = cli({"upgrade", "--all", folder.string(), code()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string expected;
+    for (const auto& [name, word] :
+         std::vector<std::pair<std::string, std::string>>{{"a", "upgraded"},
+                                                          {"b", "upgraded"},
+                                                          {"d", "damaged"},
+                                                          {"s", "already sealed"},
+                                                          {"w", "wrong code"}})
+        expected += (folder / (name + ".zelt")).string() + ": " + word + "\n";
+    EXPECT_EQ(r.out, expected);
+
+    EXPECT_TRUE(isSealed(old[0]));
+    EXPECT_TRUE(isSealed(old[1]));
+    EXPECT_EQ(fs::status(old[0]).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(old[1]).permissions(), fs::perms(0604));
+    for (const auto& [name, bytes] : untouched) EXPECT_EQ(slurp(folder / name), bytes) << name;
+    EXPECT_EQ(namesIn(folder),
+              (std::set<std::string>{"a.zelt", "b.zelt", "d.zelt", "s.zelt", "w.zelt"}));
+    r = decrypt(old, root_ / "back");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(root_ / "back" / cipher::DecryptedFolderName / "a.jpg"), photos[0].bytes);
+    EXPECT_EQ(slurp(root_ / "back" / cipher::DecryptedFolderName / "b.png"), photos[1].bytes);
+
+    r = cli({"upgrade", code(), old[0].string(), old[1].string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              old[0].string() + ": already sealed\n" + old[1].string() + ": already sealed\n");
+}
+
+TEST_F(SealedCliTest, AnUpgradeKilledAtAnyMomentLeavesEveryFileOldOrSealedAndWhole)
+{
+    std::vector<Photo> photos;
+    for (int i = 0; i < 6; ++i)
+        photos.push_back({"p" + std::to_string(i) + ".jpg", somePhoto(i, 700000)});
+    const std::vector<fs::path> old = encryptRun("old", "zelt", photos);
+    std::set<std::string> names;
+    for (const fs::path& file : old) names.insert(file.filename().string());
+
+    auto freshCopy = [&](int round) {
+        const fs::path folder = root_ / ("round" + std::to_string(round));
+        fs::create_directories(folder);
+        for (const fs::path& file : old) fs::copy_file(file, folder / file.filename());
+        return folder;
+    };
+    // Every file decrypts to its photo, whichever format it is in.
+    auto expectWhole = [&](const fs::path& folder, const std::string& tag) {
+        std::vector<fs::path> files;
+        for (const std::string& name : names) files.push_back(folder / name);
+        const fs::path out = root_ / ("back-" + tag);
+        const Outcome r = decrypt(files, out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const Photo& photo : photos)
+            EXPECT_EQ(slurp(out / cipher::DecryptedFolderName / photo.name), photo.bytes)
+                << photo.name;
+    };
+    auto runUpgrade = [&](const fs::path& folder) {
+        return cli({"upgrade", "--all", folder.string(), code()});
+    };
+
+    // A run that is not killed tells how long a whole run takes.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runUpgrade(freshCopy(0)).status, 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<long> moment(0, whole);
+    int sealedSeen = 0, oldSeen = 0;
+    for (int round = 1; round <= 8; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path folder = freshCopy(round);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            runUpgrade(folder);
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(moment(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        for (const std::string& name : names) (isSealed(folder / name) ? sealedSeen : oldSeen)++;
+        expectWhole(folder, std::to_string(round) + "-killed");
+        // The next run finishes the work and removes what the killed one left behind.
+        EXPECT_EQ(runUpgrade(folder).status, 0);
+        EXPECT_EQ(namesIn(folder), names);
+        for (const std::string& name : names) EXPECT_TRUE(isSealed(folder / name)) << name;
+        expectWhole(folder, std::to_string(round) + "-finished");
+    }
+    std::cout << "after the kills: " << sealedSeen << " files sealed, " << oldSeen << " old\n";
+}
+
 }  // namespace
 }  // namespace umbravue::cli
