@@ -1,12 +1,9 @@
 #include "cipher/SealedPlainPhoto.h"
 
 #include "base/FileError.h"
-#include "base/InputFile.h"
 #include "cipher/CipherFault.h"
-#include "cipher/PhotoFormat.h"
 #include "cipher/SealedPhotoFormat.h"
 
-#include <array>
 #include <vector>
 
 namespace umbravue::cipher {
@@ -46,16 +43,6 @@ ReadResult checkSealedPhoto(SealedKeyRing& ring, const std::filesystem::path& pa
     if (reader.result() != ReadResult::Ok) return reader.result();
     return forEachChunk(reader, [](const std::uint8_t*, std::size_t) {}) ? ReadResult::Ok
                                                                          : ReadResult::Damaged;
-}
-
-PhotoFormat photoFormatOfFile(const std::filesystem::path& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return PhotoFormat::Zelt;
-    base::InputFile file(path);
-    std::array<std::uint8_t, SealedMagic.size()> head{};
-    const std::size_t n = file.readAt(head.data(), head.size(), 0);
-    return photoFormatOf(std::span(head.data(), n));
 }
 
 }  // namespace umbravue::cipher

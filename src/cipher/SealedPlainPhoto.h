@@ -3,7 +3,6 @@
 // authenticated on the way, so a photo with any byte changed is found, and never written out.
 #include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
-#include "cipher/PhotoFormat.h"
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedPhotoReader.h"
 
@@ -19,10 +18,5 @@ bool writeSealedPlainPhoto(SealedPhotoReader& reader, base::SafeOutputFile& out)
 // The reader's result, Ok only when every chunk opens (Damaged otherwise). Read failures
 // throw base::FileError.
 ReadResult checkSealedPhoto(SealedKeyRing& ring, const std::filesystem::path& path);
-
-// Which format the file at `path` is, from its first bytes; Zelt for a file that is missing
-// or too short (the older format's reader tells those apart). Throws base::FileError when an
-// existing file cannot be read.
-PhotoFormat photoFormatOfFile(const std::filesystem::path& path);
 
 }  // namespace umbravue::cipher

@@ -5,6 +5,7 @@
 #include "base/SafeOutputFile.h"
 #include "cipher/CipherFault.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/PhotoFormat.h"
 #include "cipher/SealedPhotoFile.h"
 #include "cipher/SealedPhotoReader.h"
 #include "cipher/SealedPlainPhoto.h"
