@@ -6,6 +6,7 @@
 #include "base/Folders.h"
 #include "base/NamedTemporaryFiles.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/SealedPhotoFile.h"
 
 #include <exception>
 #include <memory>
@@ -31,12 +32,13 @@ bool isTaken(const fs::path& path)
 
 // Encrypts into a target that nobody has taken; false when it was taken meanwhile, between
 // the caller's test and the write.
-bool encryptIntoFreeTarget(const KeyTables& keys, const fs::path& source, const fs::path& target,
+bool encryptIntoFreeTarget(const PhotoWriter& write, const fs::path& source, const fs::path& target,
                            const base::LoopHooks& hooks)
 {
     try {
-        encryptPhotoFile(keys, source, target, extensionToRecord(source), hooks,
-                         base::ExistingTarget::Refuse, base::FolderSync::ByCaller);
+        base::SafeOutputFile file(target, base::ExistingTarget::Refuse);
+        write(source, hooks, file);
+        file.commit(base::FolderSync::ByCaller);
     } catch (const base::TargetExists&) {
         return false;
     }
@@ -50,11 +52,11 @@ class GroupedTargets {
 public:
     explicit GroupedTargets(BatchReport& report) : report_(report) {}
 
-    void encrypt(const KeyTables& keys, const fs::path& source, const fs::path& target,
+    void encrypt(const PhotoWriter& write, const fs::path& source, const fs::path& target,
                  const base::LoopHooks& hooks)
     {
         auto file = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
-        writeEncryptedPhoto(keys, source, extensionToRecord(source), hooks, *file);
+        write(source, hooks, *file);
         group_.add(std::move(file), [this, source, target](const std::exception_ptr& failure) {
             named(source, target, failure);
         });
@@ -87,17 +89,17 @@ private:
     base::CommitGroup group_;  // goes first: a batch that ends early still names its files
 };
 
-void encryptOne(const KeyTables& keys, const BatchRequest& request, const fs::path& singleTarget,
+void encryptOne(const PhotoWriter& write, const BatchRequest& request, const fs::path& singleTarget,
                 const base::LoopHooks& hooks, BatchReport& report)
 {
     if (!isTaken(singleTarget) &&
-        encryptIntoFreeTarget(keys, request.chosen.front(), singleTarget, hooks))
+        encryptIntoFreeTarget(write, request.chosen.front(), singleTarget, hooks))
         report.written.push_back(singleTarget);
     else
         report.outcome = BatchOutcome::TargetExists;
 }
 
-void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
+void encryptSeveral(const PhotoWriter& write, const BatchRequest& request,
                     const base::LoopHooks& hooks, BatchReport& report)
 {
     GroupedTargets targets(report);
@@ -119,14 +121,14 @@ void encryptSeveral(const KeyTables& keys, const BatchRequest& request,
         if (isTaken(target))
             report.passedOver.push_back({source, PassOverReason::TargetExists});
         else
-            targets.encrypt(keys, source, target, hooks);
+            targets.encrypt(write, source, target, hooks);
     }
     targets.finish();
     hooks.position(0);
 }
 
-void encryptFolder(const KeyTables& keys, const BatchRequest& request, const base::LoopHooks& hooks,
-                   const FolderSource& folder, BatchReport& report)
+void encryptFolder(const PhotoWriter& write, const BatchRequest& request,
+                   const base::LoopHooks& hooks, const FolderSource& folder, BatchReport& report)
 {
     if (!folder.list || !folder.isEncryptable)
         throw std::invalid_argument("whole-folder encryption needs a folder listing");
@@ -157,7 +159,7 @@ void encryptFolder(const KeyTables& keys, const BatchRequest& request, const bas
             continue;
         }
         hooks.position(++done);
-        targets.encrypt(keys, dir / name, target, hooks);
+        targets.encrypt(write, dir / name, target, hooks);
     }
     targets.finish();
     hooks.position(0);
@@ -181,6 +183,26 @@ fs::path encryptedName(const fs::path& name)
 BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder)
 {
+    const PhotoWriter write = [&keys](const fs::path& source, const base::LoopHooks& photoHooks,
+                                      base::SafeOutputFile& target) {
+        writeEncryptedPhoto(keys, source, extensionToRecord(source), photoHooks, target);
+    };
+    return encryptBatch(write, request, hooks, folder);
+}
+
+BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder)
+{
+    const PhotoWriter write = [&keys](const fs::path& source, const base::LoopHooks& photoHooks,
+                                      base::SafeOutputFile& target) {
+        writeSealedPhoto(keys, source, extensionToRecord(source), photoHooks, target);
+    };
+    return encryptBatch(write, request, hooks, folder);
+}
+
+BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder)
+{
     BatchReport report;
     if (request.chosen.empty()) return report;
     const bool oneFile = !request.wholeFolder && request.chosen.size() == 1;
@@ -194,11 +216,11 @@ BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
     const base::FolderSyncAtEnd syncNames(report.outFolder);  // once, not after every file
 
     if (request.wholeFolder)
-        encryptFolder(keys, request, hooks, folder, report);
+        encryptFolder(write, request, hooks, folder, report);
     else if (oneFile)
-        encryptOne(keys, request, report.outFolder / t.filename(), hooks, report);
+        encryptOne(write, request, report.outFolder / t.filename(), hooks, report);
     else
-        encryptSeveral(keys, request, hooks, report);
+        encryptSeveral(write, request, hooks, report);
     return report;
 }
 

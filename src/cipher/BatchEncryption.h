@@ -4,10 +4,13 @@
 // its hooks (event pump, Ctrl test, progress bar); the command-line companion its own.
 #include "base/FolderSource.h"
 #include "base/LoopHooks.h"
+#include "base/SafeOutputFile.h"
 #include "cipher/KeyTables.h"
 #include "cipher/PhotoFolders.h"
+#include "cipher/SealedKeys.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +52,19 @@ std::string extensionToRecord(const std::filesystem::path& source);
 // The name with its extension replaced by ".zelt" (appended when it has none).
 std::filesystem::path encryptedName(const std::filesystem::path& name);
 
+// Writes one photo, in one of the encrypted formats, into its uncommitted target.
+using PhotoWriter = std::function<void(const std::filesystem::path& source,
+                                       const base::LoopHooks& hooks, base::SafeOutputFile& target)>;
+
 // Runs the batch. Files that cannot be read or written throw base::FileError and end the
 // run; the files written before stay. `folder` is needed only for wholeFolder.
+BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder = {});
+// The batch in the older format, under the code's key tables.
 BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder = {});
+// The batch as sealed files, every one under the same keys (the run's writing keys).
+BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder = {});
 
 }  // namespace umbravue::cipher

@@ -8,6 +8,7 @@
 #include "cipher/Sodium.h"
 
 #include <algorithm>
+#include <functional>
 #include <sodium.h>
 #include <stdexcept>
 #include <string>
@@ -26,17 +27,15 @@ SealedHeader newHeader(const SealedKeys& keys)
     return header;
 }
 
-}  // namespace
-
-void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourcePath,
-                      std::string_view extension, const base::LoopHooks& hooks,
-                      base::SafeOutputFile& target)
+// The header, the extension record and the chunks; `readPlain` fills each chunk's plain
+// bytes in turn.
+void writeSealed(const SealedKeys& keys, std::uint64_t photoLength, std::string_view extension,
+                 base::SafeOutputFile& target,
+                 const std::function<void(std::uint8_t*, std::size_t)>& readPlain)
 {
     if (!isRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
-    hooks.pump();
-    base::InputFile source(sourcePath);
-    const SealedChunks chunks = sealedChunksOf(source.size());
+    const SealedChunks chunks = sealedChunksOf(photoLength);
     const SealedHeader fields = newHeader(keys);
     const ClearHeader header = encodeSealedHeader(fields);
     const FileNonce& fileNonce = fields.fileNonce;
@@ -55,15 +54,38 @@ void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourc
     for (std::uint64_t i = 0; i < chunks.count; ++i) {
         const bool last = i + 1 == chunks.count;
         const std::size_t length = last ? chunks.lastLength : SealedChunkLength;
-        source.readExactly(plain.data(), length);
+        readPlain(plain.data(), length);
         const SealedRecordKind kind = last ? SealedRecordKind::LastChunk : SealedRecordKind::Chunk;
         sealRecord(key, {header, fileNonce, kind, i + 1}, std::span(plain.data(), length),
                    std::span(sealed.data(), length + SealedTagLength));
         target.write(sealed.data(), length + SealedTagLength);
     }
+}
+
+}  // namespace
+
+void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourcePath,
+                      std::string_view extension, const base::LoopHooks& hooks,
+                      base::SafeOutputFile& target)
+{
+    hooks.pump();
+    base::InputFile source(sourcePath);
+    writeSealed(
+        keys, source.size(), extension, target,
+        [&source](std::uint8_t* data, std::size_t size) { source.readExactly(data, size); });
     std::uint8_t extra = 0;
     if (source.read(&extra, 1) != 0)
         throw base::FileError(sourcePath, base::FileFault::ChangedWhileRead);
+}
+
+void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plain,
+                      std::string_view extension, base::SafeOutputFile& target)
+{
+    std::size_t offset = 0;
+    writeSealed(keys, plain.size(), extension, target, [&](std::uint8_t* data, std::size_t size) {
+        std::copy_n(plain.begin() + std::ptrdiff_t(offset), size, data);
+        offset += size;
+    });
 }
 
 void sealPhotoFile(const SealedKeys& keys, const std::filesystem::path& sourcePath,

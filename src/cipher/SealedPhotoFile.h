@@ -4,7 +4,9 @@
 #include "base/SafeOutputFile.h"
 #include "cipher/SealedKeys.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace umbravue::cipher {
@@ -16,6 +18,10 @@ namespace umbravue::cipher {
 void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourcePath,
                       std::string_view extension, const base::LoopHooks& hooks,
                       base::SafeOutputFile& target);
+
+// The same from plain bytes in memory: a photo moved over from the older format.
+void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plain,
+                      std::string_view extension, base::SafeOutputFile& target);
 
 // Writes the sealed form of sourcePath to targetPath, whole or not at all; the rest as for
 // encryptPhotoFile.

@@ -2,6 +2,7 @@
 
 #include "base/CommitGroup.h"
 #include "base/FileError.h"
+#include "base/FileNames.h"
 #include "base/Folders.h"
 #include "base/NamedTemporaryFiles.h"
 #include "base/SafeOutputFile.h"
@@ -12,6 +13,9 @@
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/PhotoFormat.h"
+#include "cipher/SealedPlainPhoto.h"
+#include "cipher/SealedUpgrade.h"
 #include "cli/TerminalCode.h"
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 namespace umbravue::cli {
@@ -36,34 +41,53 @@ const char* const GeneralHelp =
     "  encrypt   encrypt photos into DIR/Шифрованное фото/\n"
     "  decrypt   decrypt .zelt photos into DIR/Дешифрованное фото/\n"
     "  check     tell for each .zelt photo: ok, wrong code, damaged or missing\n"
+    "  upgrade   rewrite .zelt photos of the older format as sealed ones, in place\n"
     "'umbravue-cli COMMAND --help' describes a command. The code is read from --code-file FILE\n"
     "or asked on the terminal; it is never taken from the command line.\n";
 
 const char* const EncryptHelp =
-    "usage: umbravue-cli encrypt [--all] --out DIR [--code-file FILE] PHOTO...\n"
+    "usage: umbravue-cli encrypt [--all] [--format zelt|sealed] --out DIR [--code-file FILE]\n"
+    "       PHOTO...\n"
     "Writes each PHOTO encrypted as DIR/Шифрованное фото/NAME.zelt (the folder is created when\n"
     "missing). With --all, every photo of each named photo's folder whose extension is .jpg,\n"
     ".jpeg, .bmp, .png, .gif, .tif, .tiff, .jpa, .jpe, .jfif, .dib, .rle, .wmf, .emf or .ico\n"
     "(one level, no sub-folders). Existing targets are passed over and reported.\n"
+    "--format sealed writes sealed files: authenticated, the extension hidden, the code slow\n"
+    "to guess (recommended). The default, zelt, is the older format every version reads.\n"
     "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error,\n"
     "3 the disk is full: the run stopped there, the files written before stay.\n";
 
 const char* const DecryptHelp =
     "usage: umbravue-cli decrypt --out DIR [--code-file FILE] FILE.zelt...\n"
     "Writes each photo byte for byte as DIR/Дешифрованное фото/NAME with its recorded\n"
-    "extension. Existing targets, photos of another code and damaged files are passed over\n"
+    "extension; both formats are read. A sealed photo that fails its check is not written. "
+    "Existing targets, photos of another code and damaged files are passed over\n"
     "and reported; a photo that cannot be read or written is reported and the run goes on.\n"
     "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error,\n"
     "3 the disk is full: the run stopped there, the photos written before stay.\n";
 
-const char* const CheckHelp = "usage: umbravue-cli check [--code-file FILE] FILE.zelt...\n"
-                              "Prints one line per file: ok, wrong code, damaged or missing.\n"
-                              "Exit status: 0 all ok, 1 some not ok, 2 usage or input error.\n";
+const char* const CheckHelp =
+    "usage: umbravue-cli check [--code-file FILE] FILE.zelt...\n"
+    "Prints one line per file: ok, wrong code, damaged or missing. Both formats are read; a\n"
+    "sealed photo is ok only when every byte of it passes its check.\n"
+    "Exit status: 0 all ok, 1 some not ok, 2 usage or input error.\n";
+
+const char* const UpgradeHelp =
+    "usage: umbravue-cli upgrade [--code-file FILE] FILE.zelt...\n"
+    "       umbravue-cli upgrade --all [--code-file FILE] DIR...\n"
+    "Rewrites each .zelt photo of the older format as a sealed one under the same name and\n"
+    "mode. The sealed file is written whole beside it, read back and compared, and only then\n"
+    "takes the old file's place: an interrupted run leaves every file old or sealed. With\n"
+    "--all, every .zelt file of each DIR (one level). Prints one line per file: upgraded,\n"
+    "already sealed, wrong code, damaged or missing; the last three are left as they are.\n"
+    "Exit status: 0 all upgraded or sealed already, 1 some passed over or stopped, 2 usage or\n"
+    "input error, 3 the disk is full: the run stopped there, the files upgraded before stay.\n";
 
 struct Options {
     std::string command;
     bool help = false;
     bool all = false;
+    bool sealed = false;  // --format sealed
     std::optional<fs::path> out;
     std::optional<fs::path> codeFile;
     std::vector<fs::path> files;
@@ -93,11 +117,12 @@ Options parse(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
 
-    enum { All = 1, Out, CodeFile };
+    enum { All = 1, Out, CodeFile, Format };
     const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
                                   {"all", no_argument, nullptr, All},
                                   {"out", required_argument, nullptr, Out},
                                   {"code-file", required_argument, nullptr, CodeFile},
+                                  {"format", required_argument, nullptr, Format},
                                   {nullptr, 0, nullptr, 0}};
     optind = 0;  // a fresh start for every call
     opterr = 0;  // the messages are ours
@@ -111,15 +136,21 @@ Options parse(const std::vector<std::string>& args)
             options.help = true;
             break;
         case All:
-            if (options.command != "encrypt") throw unknown();
+            if (options.command != "encrypt" && options.command != "upgrade") throw unknown();
             options.all = true;
             break;
         case Out:
-            if (options.command == "check") throw unknown();
+            if (options.command == "check" || options.command == "upgrade") throw unknown();
             options.out = optarg;
             break;
         case CodeFile:
             options.codeFile = optarg;
+            break;
+        case Format:
+            if (options.command != "encrypt") throw unknown();
+            if (std::string_view(optarg) != "zelt" && std::string_view(optarg) != "sealed")
+                throw UsageError{"--format is zelt or sealed"};
+            options.sealed = std::string_view(optarg) == "sealed";
             break;
         case ':':
             throw UsageError{std::string(argv[optind - 1]) + " needs a value"};
@@ -147,8 +178,14 @@ void requireFiles(const Options& options, bool needsOut)
     if (options.files.empty()) throw UsageError{"no files given"};
 }
 
-// Key tables from the code file or the terminal; a usage error when neither gives a code.
-std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options, const CliEnvironment& env)
+// The keys of both formats, made from one code.
+struct CodeKeys {
+    std::unique_ptr<cipher::KeyTables> tables;    // the older format
+    std::unique_ptr<cipher::SealedKeyRing> ring;  // the sealed format, derived once per salt
+};
+
+// The keys from the code file or the terminal; a usage error when neither gives a code.
+CodeKeys loadKeys(const Options& options, const CliEnvironment& env)
 {
     cipher::SecretText code;
     if (options.codeFile) {
@@ -162,8 +199,10 @@ std::unique_ptr<cipher::KeyTables> loadKeys(const Options& options, const CliEnv
     } else {
         throw UsageError{"no code: give --code-file FILE or run on a terminal"};
     }
-    auto keys = std::make_unique<cipher::KeyTables>();
-    if (!cipher::buildKeyTables(cipher::view(code), *keys))
+    CodeKeys keys{std::make_unique<cipher::KeyTables>(),
+                  std::make_unique<cipher::SealedKeyRing>(env.deriveKey)};
+    if (!cipher::buildKeyTables(cipher::view(code), *keys.tables) ||
+        !keys.ring->setCode(cipher::view(code)))
         throw UsageError{"no code: the code holds nothing but spaces and line breaks"};
     if (base::secretMemoryLockRefused())
         env.err << "umbravue-cli: note: the system refused to lock the key in memory (ulimit "
@@ -226,6 +265,9 @@ int encrypt(const Options& options, const CliEnvironment& env)
         requests.push_back({options.files, false, *options.out / options.files.front().filename()});
     }
 
+    // One salt, so one key derivation, for every sealed file of the run.
+    const std::shared_ptr<const cipher::SealedKeys> sealing =
+        options.sealed ? keys.ring->writingKeys(env.sealedParams) : nullptr;
     int status = AllDone;
     for (const auto& request : requests) {
         std::int64_t maximum = 0;
@@ -239,7 +281,9 @@ int encrypt(const Options& options, const CliEnvironment& env)
                 progress.show(value + 1, maximum + 1);
         };
         const cipher::FolderSource folder = browse::photoFolderSource();
-        const cipher::BatchReport result = cipher::encryptBatch(*keys, request, hooks, folder);
+        const cipher::BatchReport result =
+            sealing ? cipher::encryptBatch(*sealing, request, hooks, folder)
+                    : cipher::encryptBatch(*keys.tables, request, hooks, folder);
         for (const auto& passed : result.passedOver) {
             report(env, progress,
                    "passed over " + passed.source.string() +
@@ -289,22 +333,42 @@ bool isTaken(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// Deciphers one photo into the output folder under its recorded extension, streaming it
-// through one block; the written file joins the group, which names it. The reason it was
-// passed over when it was not written.
-std::optional<std::string> decryptOne(const cipher::KeyTables& keys, const fs::path& file,
+// Writes one plain photo into the output folder under its recorded extension; the written
+// file joins the group, which names it. `writePlain` false: the photo is damaged, and what
+// was written of it is dropped unnamed. The reason it was passed over when it was not
+// written.
+std::optional<std::string> writeOut(const fs::path& file, const std::string& extension,
+                                    const fs::path& outFolder, base::CommitGroup& group,
+                                    const base::CommitGroup::Outcome& named,
+                                    const std::function<bool(base::SafeOutputFile&)>& writePlain)
+{
+    fs::path target = outFolder / file.filename();
+    target.replace_extension(extension);
+    if (isTaken(target)) return target.string() + " exists";  // spares reading a large photo
+    auto out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+    if (!writePlain(*out)) return describe(cipher::ReadResult::Damaged);
+    group.add(std::move(out), named);
+    return std::nullopt;
+}
+
+// Deciphers one photo of either format, told by its header, streaming it through one block
+// or chunk.
+std::optional<std::string> decryptOne(const CodeKeys& keys, const fs::path& file,
                                       const fs::path& outFolder, base::CommitGroup& group,
                                       const base::CommitGroup::Outcome& named)
 {
-    const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(keys, file);
+    if (cipher::photoFormatOfFile(file) == cipher::PhotoFormat::Sealed) {
+        cipher::SealedPhotoReader reader(*keys.ring, file);
+        if (reader.result() != cipher::ReadResult::Ok) return describe(reader.result());
+        return writeOut(
+            file, reader.extension(), outFolder, group, named,
+            [&](base::SafeOutputFile& out) { return cipher::writeSealedPlainPhoto(reader, out); });
+    }
+    const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(*keys.tables, file);
     if (photo.result != cipher::ReadResult::Ok) return describe(photo.result);
-    fs::path target = outFolder / file.filename();
-    target.replace_extension(photo.extension);
-    if (isTaken(target)) return target.string() + " exists";  // spares reading a large photo
-    auto out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
-    if (!cipher::writePlainPhoto(keys, photo, *out)) return describe(cipher::ReadResult::Damaged);
-    group.add(std::move(out), named);
-    return std::nullopt;
+    return writeOut(file, photo.extension, outFolder, group, named, [&](base::SafeOutputFile& out) {
+        return cipher::writePlainPhoto(*keys.tables, photo, out);
+    });
 }
 
 int decrypt(const Options& options, const CliEnvironment& env)
@@ -357,7 +421,7 @@ int decrypt(const Options& options, const CliEnvironment& env)
         const fs::path& file = options.files[static_cast<std::size_t>(i)];
         // One photo that cannot be read or written is reported; the others still get done.
         try {
-            if (const auto reason = decryptOne(*keys, file, outFolder, group, namedFrom(file)))
+            if (const auto reason = decryptOne(keys, file, outFolder, group, namedFrom(file)))
                 passOver(file, *reason);
         } catch (const base::FileError& error) {
             if (isDiskFull(error)) throw;
@@ -379,12 +443,102 @@ int check(const Options& options, const CliEnvironment& env)
     int status = AllDone;
     for (const fs::path& file : options.files) {
         try {
-            const cipher::ReadResult result = cipher::checkEncryptedPhoto(*keys, file);
+            const cipher::ReadResult result =
+                cipher::photoFormatOfFile(file) == cipher::PhotoFormat::Sealed
+                    ? cipher::checkSealedPhoto(*keys.ring, file)
+                    : cipher::checkEncryptedPhoto(*keys.tables, file);
             env.out << file.string() << ": " << describe(result) << "\n";
             if (result != cipher::ReadResult::Ok && status == AllDone) status = SomePassedOver;
         } catch (const base::FileError& error) {
             env.out << file.string() << ": unreadable\n";
             env.err << "umbravue-cli: " << error.what() << "\n";
+            status = UsageOrInputError;
+        }
+    }
+    return status;
+}
+
+// The .zelt files of a folder, one level, in name order.
+std::vector<fs::path> encryptedFilesIn(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) throw UsageError{folder.string() + " is not a folder"};
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const fs::path& path = entry.path();
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) &&
+            base::asciiLower(path.extension().native()) == base::EncryptedExtension)
+            files.push_back(path);
+    }
+    if (error) throw base::FileError(folder, error);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+const char* describe(cipher::UpgradeResult result)
+{
+    switch (result) {
+    case cipher::UpgradeResult::Upgraded:
+        return "upgraded";
+    case cipher::UpgradeResult::AlreadySealed:
+        return "already sealed";
+    case cipher::UpgradeResult::WrongCode:
+        return "wrong code";
+    case cipher::UpgradeResult::Damaged:
+        return "damaged";
+    case cipher::UpgradeResult::Missing:
+        return "missing";
+    }
+    return "?";
+}
+
+int upgrade(const Options& options, const CliEnvironment& env)
+{
+    requireFiles(options, false);
+    std::vector<fs::path> files;
+    if (options.all) {
+        for (const fs::path& folder : options.files) {
+            const std::vector<fs::path> found = encryptedFilesIn(folder);
+            files.insert(files.end(), found.begin(), found.end());
+        }
+    } else {
+        files = options.files;
+    }
+    const CodeKeys keys = loadKeys(options, env);
+    const auto sealing = keys.ring->writingKeys(env.sealedParams);
+    std::vector<fs::path> folders;  // hidden copies an earlier run killed outright left
+    for (const fs::path& file : files) {
+        const fs::path folder = fs::absolute(file).parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(folder);
+        base::removeStaleTemporaryFiles(folder);
+    }
+
+    ProgressLine progress(env, files.size() > 1);
+    int status = AllDone;
+    const auto total = static_cast<std::int64_t>(files.size());
+    for (std::int64_t i = 0; i < total; ++i) {
+        if (env.stopRequested && env.stopRequested()) {
+            report(env, progress, "stopped");
+            return std::max<int>(status, SomePassedOver);
+        }
+        progress.show(i + 1, total);
+        const fs::path& file = files[static_cast<std::size_t>(i)];
+        try {
+            const cipher::UpgradeResult result =
+                cipher::upgradeToSealed(*keys.tables, *keys.ring, *sealing, file);
+            progress.clear();
+            env.out << file.string() << ": " << describe(result) << "\n";
+            if (result != cipher::UpgradeResult::Upgraded &&
+                result != cipher::UpgradeResult::AlreadySealed)
+                status = std::max<int>(status, SomePassedOver);
+        } catch (const base::FileError& error) {
+            if (isDiskFull(error)) throw;
+            report(env, progress, std::string(error.what()) + "; left as it was");
+            status = UsageOrInputError;
+        } catch (const std::bad_alloc&) {
+            report(env, progress, file.string() + ": not enough memory; left as it was");
             status = UsageOrInputError;
         }
     }
@@ -406,7 +560,8 @@ int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
     };
     static const Command Commands[] = {{"encrypt", EncryptHelp, encrypt},
                                        {"decrypt", DecryptHelp, decrypt},
-                                       {"check", CheckHelp, check}};
+                                       {"check", CheckHelp, check},
+                                       {"upgrade", UpgradeHelp, upgrade}};
     for (const Command& command : Commands) {
         if (args.front() != command.name) continue;
         try {

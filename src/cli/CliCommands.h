@@ -1,6 +1,9 @@
 #pragma once
-// The command-line companion: encrypt, decrypt and check encrypted photos without windows,
-// on the same module code the windows use.
+// The command-line companion: encrypt, decrypt, check and upgrade encrypted photos without
+// windows, on the same module code the windows use.
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoFormat.h"
+
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -20,6 +23,10 @@ struct CliEnvironment {
     std::ostream& err;
     bool errIsTerminal = false;           // progress lines only on a terminal
     std::function<bool()> stopRequested;  // Ctrl+C: stop before the next file
+    // The cost of the key derivation for the sealed files a run writes; tests make it small.
+    cipher::SealedParams sealedParams = cipher::DefaultSealedParams;
+    // Turns the code into the sealed format's keys; tests count its runs.
+    cipher::SealedKeyRing::Derivation deriveKey = cipher::deriveMasterKey;
 };
 
 // args without the program name: the command and its arguments.

@@ -1,5 +1,6 @@
 // The companion run as a program in a temporary folder, the way scripts use it.
 #include "../AddressSanitizer.h"
+#include "TestFiles.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
@@ -22,25 +23,6 @@ namespace umbravue::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string somePhoto(int seed, std::size_t length)
-{
-    std::string bytes(length, '\0');
-    unsigned state = 2166136261u + static_cast<unsigned>(seed);
-    for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
-    return bytes;
-}
 
 struct Outcome {
     int status;
@@ -401,9 +383,28 @@ TEST_F(CliTest, APhotoLargerThanItsMemoryLimitDecrypts)
     EXPECT_EQ(fs::file_size(decrypted() / "large.bmp"), Size);
 }
 
+TEST_F(CliTest, SealedFilesOfTheProgramCarryTheDefaultCostOfTheKeyDerivation)
+{
+    spit(root / "photos" / "a.jpg", somePhoto(9, 1000));
+    Outcome r = run("encrypt --format sealed --out " + q(root / "place") + " " + code() + " " +
+                    q(root / "photos" / "a.jpg"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(encrypted() / "a.zelt");
+    ASSERT_GE(bytes.size(), 17u);
+    auto littleEndian = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 4; i-- > 0;) value = value << 8 | std::uint8_t(bytes[at + i]);
+        return value;
+    };
+    EXPECT_EQ(littleEndian(9), 3u);           // passes
+    EXPECT_EQ(littleEndian(13), 128u << 10);  // memory in KiB
+    r = run("check " + code() + " " + q(encrypted() / "a.zelt"));
+    EXPECT_EQ(r.out, (encrypted() / "a.zelt").string() + ": ok\n");
+}
+
 TEST_F(CliTest, EveryCommandHasHelp)
 {
-    for (const char* command : {"encrypt", "decrypt", "check"}) {
+    for (const char* command : {"encrypt", "decrypt", "check", "upgrade"}) {
         const Outcome r = run(std::string(command) + " --help");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(std::string("usage: umbravue-cli ") + command, 0), 0u) << r.out;

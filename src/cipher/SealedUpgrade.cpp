@@ -1,0 +1,113 @@
+#include "cipher/SealedUpgrade.h"
+
+#include "base/FileError.h"
+#include "base/NamedTemporaryFiles.h"
+#include "base/SafeOutputFile.h"
+#include "cipher/CipherFault.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/PhotoFormat.h"
+#include "cipher/SealedPhotoFile.h"
+#include "cipher/SealedPhotoReader.h"
+#include "cipher/SealedPlainPhoto.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace umbravue::cipher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the hidden copy unless it took the old file's place.
+class HiddenCopy {
+public:
+    explicit HiddenCopy(fs::path path) : path_(std::move(path)) {}
+    ~HiddenCopy()
+    {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    HiddenCopy(const HiddenCopy&) = delete;
+    HiddenCopy& operator=(const HiddenCopy&) = delete;
+
+    const fs::path& path() const { return path_; }
+    void renameOver(const fs::path& target)
+    {
+        std::error_code error;
+        fs::rename(path_, target, error);
+        if (error) throw base::FileError(target, error);
+        path_.clear();
+    }
+
+private:
+    fs::path path_;
+};
+
+// True when the sealed file opens to exactly these bytes and this extension.
+bool readsBackAs(SealedKeyRing& ring, const fs::path& sealed, const EncryptedPhoto& old)
+{
+    SealedPhotoReader reader(ring, sealed);
+    if (reader.result() != ReadResult::Ok || reader.extension() != old.extension ||
+        reader.size() != old.bytes.size())
+        return false;
+    base::SecretBytes chunk(SealedChunkLength);
+    std::size_t offset = 0;
+    try {
+        while (const std::size_t n = reader.read(chunk)) {
+            if (std::memcmp(chunk.data(), old.bytes.data() + offset, n) != 0) return false;
+            offset += n;
+        }
+    } catch (const base::FileError& error) {
+        if (error.code() == make_error_code(CipherFault::PhotoDamaged)) return false;
+        throw;
+    }
+    return offset == old.bytes.size();
+}
+
+UpgradeResult upgradeResultOf(ReadResult result)
+{
+    switch (result) {
+    case ReadResult::Missing:
+        return UpgradeResult::Missing;
+    case ReadResult::WrongCode:
+        return UpgradeResult::WrongCode;
+    case ReadResult::Damaged:
+    case ReadResult::Ok:
+        break;
+    }
+    return UpgradeResult::Damaged;
+}
+
+}  // namespace
+
+UpgradeResult upgradeToSealed(const KeyTables& tables, SealedKeyRing& ring, const SealedKeys& keys,
+                              const fs::path& given)
+{
+    // A link stays a link: the file it points to is the one rewritten.
+    std::error_code linkError;
+    const fs::path path = fs::is_symlink(given, linkError) ? fs::canonical(given) : given;
+    if (photoFormatOfFile(path) == PhotoFormat::Sealed) return UpgradeResult::AlreadySealed;
+    const EncryptedPhoto old = readEncryptedPhoto(tables, path);
+    if (old.result != ReadResult::Ok) return upgradeResultOf(old.result);
+    std::error_code error;
+    const fs::perms mode = fs::status(path, error).permissions();
+    if (error) throw base::FileError(path, error);
+
+    HiddenCopy copy(base::temporaryNameBeside(path));
+    {
+        base::SafeOutputFile out(copy.path(), base::ExistingTarget::Refuse);
+        writeSealedBytes(keys, std::span(old.bytes.data(), old.bytes.size()), old.extension, out);
+        out.commit(base::FolderSync::ByCaller);  // on disk before it can take the old name
+    }
+    fs::permissions(copy.path(), mode, error);
+    if (error) throw base::FileError(copy.path(), error);
+    if (!readsBackAs(ring, copy.path(), old))
+        throw base::FileError(path, CipherFault::PhotoDamaged);
+    copy.renameOver(path);
+    base::syncFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    return UpgradeResult::Upgraded;
+}
+
+}  // namespace umbravue::cipher

@@ -1,0 +1,317 @@
+// The companion with the sealed format: run in this process, so that the key derivation can be
+// made cheap and its runs counted.
+#include "TestFiles.h"
+#include "cipher/CodeTextFile.h"
+#include "cipher/PhotoFolders.h"
+#include "cipher/SealedKeys.h"
+#include "cli/CliCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace umbravue::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first bytes of every sealed file, written out here rather than taken from the module.
+const std::string SealedMagic = "\x89UVSEAL\x1A";
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+struct Photo {
+    std::string name;
+    std::string bytes;
+};
+
+class SealedCliTest : public ::testing::Test {
+protected:
+    SealedCliTest()
+    {
+        std::string pattern = (fs::temp_directory_path() / "umbravue-sealed-XXXXXX").string();
+        root_ = ::mkdtemp(pattern.data());
+        cipher::saveCodeTextFile(root_ / "code.txt", u"секретный код\n2024");
+        cipher::saveCodeTextFile(root_ / "other.txt", u"другой код");
+    }
+    ~SealedCliTest() override { fs::remove_all(root_); }
+
+    Outcome cli(std::vector<std::string> args)
+    {
+        std::ostringstream out, err;
+        CliEnvironment env{out, err, false, {}};
+        env.sealedParams = {1, 8};  // the least the format accepts: fast tests
+        env.deriveKey = [this](std::span<const std::uint8_t> code, const cipher::SealedSalt& salt,
+                               cipher::SealedParams params,
+                               std::span<std::uint8_t, cipher::SealedKeyLength> master) {
+            ++derivations_;
+            cipher::deriveMasterKey(code, salt, params, master);
+        };
+        const int status = runCli(args, env);
+        return {status, out.str(), err.str()};
+    }
+    std::string code(const char* file = "code.txt") const
+    {
+        return "--code-file=" + (root_ / file).string();
+    }
+
+    // Encrypts the photos in one run of its own; the encrypted files in the photos' order.
+    std::vector<fs::path> encryptRun(const std::string& run, const std::string& format,
+                                     const std::vector<Photo>& photos,
+                                     const char* codeFile = "code.txt")
+    {
+        fs::create_directories(root_ / "photos" / run);
+        std::vector<std::string> args{"encrypt", "--format=" + format, "--out",
+                                      (root_ / "runs" / run).string(), code(codeFile)};
+        std::vector<fs::path> encrypted;
+        for (const Photo& photo : photos) {
+            spit(root_ / "photos" / run / photo.name, photo.bytes);
+            args.push_back((root_ / "photos" / run / photo.name).string());
+            encrypted.push_back(root_ / "runs" / run / cipher::EncryptedFolderName /
+                                fs::path(photo.name).replace_extension(".zelt"));
+        }
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return encrypted;
+    }
+    Outcome decrypt(const std::vector<fs::path>& files, const fs::path& out)
+    {
+        std::vector<std::string> args{"decrypt", "--out", out.string(), code()};
+        for (const fs::path& file : files) args.push_back(file.string());
+        return cli(args);
+    }
+    static bool isSealed(const fs::path& file) { return slurp(file).rfind(SealedMagic, 0) == 0; }
+    static void flipByte(const fs::path& file, std::int64_t offset)
+    {
+        std::string bytes = slurp(file);
+        const auto at = static_cast<std::size_t>(
+            offset >= 0 ? offset : static_cast<std::int64_t>(bytes.size()) + offset);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+        spit(file, bytes);
+    }
+    static std::set<std::string> namesIn(const fs::path& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path root_;
+    int derivations_ = 0;
+};
+
+TEST_F(SealedCliTest, EncryptsInEitherFormatAndDecryptsByteForByte)
+{
+    const std::vector<Photo> photos = {{"empty.png", ""},
+                                       {"IMG_1.JPEG", somePhoto(1, 100)},
+                                       {"chunk.tif", somePhoto(2, 65536)},
+                                       {"over.bmp", somePhoto(3, 65537)},
+                                       {"big.jpg", somePhoto(4, 200000)},
+                                       {"bare", somePhoto(5, 10)}};
+    const std::vector<std::string> restored = {"empty.png", "IMG_1.jpeg", "chunk.tif",
+                                               "over.bmp",  "big.jpg",    "bare"};
+    struct Case {
+        std::string format;
+        bool sealed;
+    };
+    for (const Case& c : {Case{"zelt", false}, Case{"sealed", true}}) {
+        SCOPED_TRACE(c.format);
+        derivations_ = 0;
+        const std::vector<fs::path> files = encryptRun(c.format, c.format, photos);
+        EXPECT_EQ(derivations_, c.sealed ? 1 : 0);  // one salt for the whole run
+        for (const fs::path& file : files) EXPECT_EQ(isSealed(file), c.sealed) << file;
+
+        derivations_ = 0;
+        const fs::path out = root_ / "back" / c.format;
+        const Outcome r = decrypt(files, out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(derivations_, c.sealed ? 1 : 0);
+        for (std::size_t i = 0; i < photos.size(); ++i)
+            EXPECT_EQ(slurp(out / cipher::DecryptedFolderName / restored[i]), photos[i].bytes)
+                << restored[i];
+    }
+    // Without --format the older format is written, which every version reads.
+    const Outcome r = cli({"encrypt", "--out", (root_ / "plain").string(), code(),
+                           (root_ / "photos" / "zelt" / "bare").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(isSealed(root_ / "plain" / cipher::EncryptedFolderName / "bare.zelt"));
+    EXPECT_EQ(cli({"encrypt", "--format=seald", "--out", (root_ / "x").string(), code(),
+                   (root_ / "photos" / "zelt" / "bare").string()})
+                  .status,
+              2);
+}
+
+TEST_F(SealedCliTest, CheckTellsEveryFileOfAMixedFolderWithOneDerivationPerSalt)
+{
+    const std::vector<Photo> three = {{"a.jpg", somePhoto(1, 3000)},
+                                      {"b.png", somePhoto(2, 200000)},
+                                      {"c.jpg", somePhoto(3, 200000)},
+                                      {"d.jpg", somePhoto(4, 200000)}};
+    const fs::path old = encryptRun("old", "zelt", {{"o.jpg", somePhoto(5, 500)}}).front();
+    const std::vector<fs::path> first = encryptRun("first", "sealed", three);
+    const fs::path second =
+        encryptRun("second", "sealed", {{"s.gif", somePhoto(6, 70000)}}).front();
+    const fs::path other =
+        encryptRun("other", "sealed", {{"x.jpg", somePhoto(7, 100)}}, "other.txt").front();
+    // Damage where the header is judged, where only reading the whole photo finds it, and
+    // in the last chunk.
+    flipByte(first[1], 20);
+    flipByte(first[2], 200);
+    flipByte(first[3], -3);
+
+    derivations_ = 0;
+    const std::vector<fs::path> files = {old,      first[0], first[1], first[2],
+                                         first[3], second,   other,    root_ / "none.zelt"};
+    std::vector<std::string> args{"check", code()};
+    for (const fs::path& file : files) args.push_back(file.string());
+    Outcome r = cli(args);
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> words = {"ok",      "ok", "damaged",    "damaged",
+                                            "damaged", "ok", "wrong code", "missing"};
+    std::string expected;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        expected += files[i].string() + ": " + words[i] + "\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(derivations_, 3);  // the first run's salt, the second's and the other code's
+
+    r = cli({"check", code(), old.string(), first[0].string(), second.string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(SealedCliTest, DecryptWritesNothingOfASealedPhotoThatFailsItsCheck)
+{
+    const std::string photo = somePhoto(1, 200000);  // four chunks
+    for (const std::int64_t offset : {std::int64_t{90}, std::int64_t{120}, std::int64_t{-1}}) {
+        SCOPED_TRACE(offset);
+        const std::string run = "r" + std::to_string(offset + 10);
+        const fs::path file = encryptRun(run, "sealed", {{"p.jpg", photo}}).front();
+        flipByte(file, offset);
+        const fs::path out = root_ / "back" / run;
+        const Outcome r = decrypt({file}, out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+        EXPECT_TRUE(namesIn(out / cipher::DecryptedFolderName).empty());
+    }
+}
+
+TEST_F(SealedCliTest, UpgradeSealsOldFilesAndLeavesTheOthersAsTheyAre)
+{
+    const std::vector<Photo> photos = {{"a.jpg", somePhoto(1, 200000)}, {"b.png", ""}};
+    const std::vector<fs::path> old = encryptRun("old", "zelt", photos);
+    const fs::path folder = old[0].parent_path();
+    fs::copy_file(encryptRun("s", "sealed", {{"s.jpg", somePhoto(2, 900)}}).front(),
+                  folder / "s.zelt");
+    fs::copy_file(encryptRun("w", "zelt", {{"w.jpg", somePhoto(3, 900)}}, "other.txt").front(),
+                  folder / "w.zelt");
+    spit(folder / "d.zelt", "short");
+    fs::permissions(old[0], fs::perms(0640));
+    fs::permissions(old[1], fs::perms(0604));
+    std::map<std::string, std::string> untouched;
+    for (const char* name : {"s.zelt", "w.zelt", "d.zelt"}) untouched[name] = slurp(folder / name);
+
+    Outcome r = cli({"upgrade", "--all", folder.string(), code()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string expected;
+    for (const auto& [name, word] :
+         std::vector<std::pair<std::string, std::string>>{{"a", "upgraded"},
+                                                          {"b", "upgraded"},
+                                                          {"d", "damaged"},
+                                                          {"s", "already sealed"},
+                                                          {"w", "wrong code"}})
+        expected += (folder / (name + ".zelt")).string() + ": " + word + "\n";
+    EXPECT_EQ(r.out, expected);
+
+    EXPECT_TRUE(isSealed(old[0]));
+    EXPECT_TRUE(isSealed(old[1]));
+    EXPECT_EQ(fs::status(old[0]).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(old[1]).permissions(), fs::perms(0604));
+    for (const auto& [name, bytes] : untouched) EXPECT_EQ(slurp(folder / name), bytes) << name;
+    EXPECT_EQ(namesIn(folder),
+              (std::set<std::string>{"a.zelt", "b.zelt", "d.zelt", "s.zelt", "w.zelt"}));
+    r = decrypt(old, root_ / "back");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(root_ / "back" / cipher::DecryptedFolderName / "a.jpg"), photos[0].bytes);
+    EXPECT_EQ(slurp(root_ / "back" / cipher::DecryptedFolderName / "b.png"), photos[1].bytes);
+
+    r = cli({"upgrade", code(), old[0].string(), old[1].string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              old[0].string() + ": already sealed\n" + old[1].string() + ": already sealed\n");
+}
+
+TEST_F(SealedCliTest, AnUpgradeKilledAtAnyMomentLeavesEveryFileOldOrSealedAndWhole)
+{
+    std::vector<Photo> photos;
+    for (int i = 0; i < 6; ++i)
+        photos.push_back({"p" + std::to_string(i) + ".jpg", somePhoto(i, 700000)});
+    const std::vector<fs::path> old = encryptRun("old", "zelt", photos);
+    std::set<std::string> names;
+    for (const fs::path& file : old) names.insert(file.filename().string());
+
+    auto freshCopy = [&](int round) {
+        const fs::path folder = root_ / ("round" + std::to_string(round));
+        fs::create_directories(folder);
+        for (const fs::path& file : old) fs::copy_file(file, folder / file.filename());
+        return folder;
+    };
+    // Every file decrypts to its photo, whichever format it is in.
+    auto expectWhole = [&](const fs::path& folder, const std::string& tag) {
+        std::vector<fs::path> files;
+        for (const std::string& name : names) files.push_back(folder / name);
+        const fs::path out = root_ / ("back-" + tag);
+        const Outcome r = decrypt(files, out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const Photo& photo : photos)
+            EXPECT_EQ(slurp(out / cipher::DecryptedFolderName / photo.name), photo.bytes)
+                << photo.name;
+    };
+    auto runUpgrade = [&](const fs::path& folder) {
+        return cli({"upgrade", "--all", folder.string(), code()});
+    };
+
+    // A run that is not killed tells how long a whole run takes.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runUpgrade(freshCopy(0)).status, 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<long> moment(0, whole);
+    int sealedSeen = 0, oldSeen = 0;
+    for (int round = 1; round <= 8; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path folder = freshCopy(round);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            runUpgrade(folder);
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(moment(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        for (const std::string& name : names) (isSealed(folder / name) ? sealedSeen : oldSeen)++;
+        expectWhole(folder, std::to_string(round) + "-killed");
+        // The next run finishes the work and removes what the killed one left behind.
+        EXPECT_EQ(runUpgrade(folder).status, 0);
+        EXPECT_EQ(namesIn(folder), names);
+        for (const std::string& name : names) EXPECT_TRUE(isSealed(folder / name)) << name;
+        expectWhole(folder, std::to_string(round) + "-finished");
+    }
+    std::cout << "after the kills: " << sealedSeen << " files sealed, " << oldSeen << " old\n";
+}
+
+}  // namespace
+}  // namespace umbravue::cli
