@@ -1,5 +1,6 @@
 #include "base/CommitGroup.h"
 
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -55,10 +56,14 @@ void CommitGroup::collectCommitting() noexcept
 
 void CommitGroup::syncAndName(std::vector<Waiting>& group) noexcept
 {
-    // Newest first: its sync commits the journal for all of them.
+    // Through the oldest file: its sync also reports a write that failed on any of them.
+    const std::optional<FileSystemSync> done =
+        group.empty() ? std::nullopt : group.front().file->syncFileSystem();
+    // Without it, newest first: its sync commits the journal for all of them.
     for (auto it = group.rbegin(); it != group.rend(); ++it) {
         try {
-            it->file->syncToDisk(FolderSync::ByCaller);
+            if (!done || !it->file->takeFileSystemSync(*done))
+                it->file->syncToDisk(FolderSync::ByCaller);
         } catch (...) {
             it->failure = std::current_exception();
         }
