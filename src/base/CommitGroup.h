@@ -33,7 +33,9 @@ public:
     // (TargetExists, FileError) that kept it from one.
     using Outcome = std::function<void(const std::exception_ptr& failure)>;
 
-    static constexpr std::size_t FilesMax = 64;
+    // Few syncs for a batch of small photos, while the descriptors of two groups stay well
+    // under the usual limit of 1,024 open files.
+    static constexpr std::size_t FilesMax = 128;
     static constexpr std::uint64_t BytesMax = std::uint64_t{64} << 20;
 
     CommitGroup();
