@@ -6,6 +6,15 @@
 
 namespace umbravue::base {
 
+namespace {
+
+// A group of this many files or fewer holds large photos (BytesMax fills it first) or the
+// few of a short batch: a disk flush per file costs little there, and a sync of each file
+// waits for no other program's writes, as a sync of the whole file system would.
+constexpr std::size_t FilesSyncedAlone = 8;
+
+}  // namespace
+
 CommitGroup::CommitGroup()
 {
     // add() never needs memory for a finished file, so none is lost for want of it.
@@ -58,7 +67,7 @@ void CommitGroup::syncAndName(std::vector<Waiting>& group) noexcept
 {
     // Through the oldest file: its sync also reports a write that failed on any of them.
     const std::optional<FileSystemSync> done =
-        group.empty() ? std::nullopt : group.front().file->syncFileSystem();
+        group.size() > FilesSyncedAlone ? group.front().file->syncFileSystem() : std::nullopt;
     // Without it, newest first: its sync commits the journal for all of them.
     for (auto it = group.rbegin(); it != group.rend(); ++it) {
         try {
