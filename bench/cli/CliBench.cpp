@@ -1,8 +1,10 @@
 // The companion as a whole process, on real files in a temporary folder (removed at the end).
 //   peak memory (maximum resident set) of decrypting one photo of 200 MiB and of 2 GiB
 //                                                                  (want < 64 MiB each)
-//   encrypting / decrypting 50 photos of 8 MiB, each against `cp -r` + `sync -f` of the same
-//   folder, measured in turns in the same run                      (want <= 1.3 each)
+//   encrypting / decrypting 50 photos of 8 MiB and 1,000 photos of 300 KiB, each against
+//   `cp -r` + `sync -f` of the same folder, measured in turns in the same run: min, median
+//   and max of the per-round ratios, and the highest load average seen (want median <= 1.3
+//   for the large photos, <= 1.5 for the small ones)
 // The large photos are sparse plain files: cheap to make, and their size is what matters here.
 // Needs about 3 x 2 GiB free in the temporary folder (UMBRAVUE_BENCH_DIR, else TMPDIR or /tmp).
 #include "cipher/BatchEncryption.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -137,56 +140,110 @@ BENCHMARK(DecryptPeakMemory)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// Copy, encryption and decryption of the same folder in turns, so all three see the same
-// machine; the ratios are of medians.
+// Bytes of a photo as a camera writes it: mostly entropy-coded data that does not compress,
+// with a share of repeated runs (markers, tables, flat areas), about 10 % of the whole.
+void fillLikePhoto(std::vector<char>& bytes, std::mt19937_64& random)
+{
+    constexpr std::size_t Run = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += Run) {
+        const std::size_t end = std::min(bytes.size(), at + Run);
+        if (random() % 10 == 0) {
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                      static_cast<char>(random()));
+            continue;
+        }
+        for (std::size_t i = at; i < end; i += sizeof(std::uint64_t)) {
+            const std::uint64_t word = random();
+            std::memcpy(bytes.data() + i, &word, std::min(sizeof(word), end - i));
+        }
+    }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Min, median and max of per-round ratios, with the load average seen during the rounds.
+void reportRatios(benchmark::State& state, const char* name, std::vector<double> ratios)
+{
+    std::sort(ratios.begin(), ratios.end());
+    state.counters[std::string(name) + "_min"] = ratios.front();
+    state.counters[std::string(name) + "_med"] = ratios[ratios.size() / 2];
+    state.counters[std::string(name) + "_max"] = ratios.back();
+}
+
+// Encryption and decryption of a folder against `cp -r` + `sync -f` of the same folder: each
+// round times all three, in turns whose order alternates from round to round, so every side
+// sees the same machine; the ratios are per round. Arguments: photos, KiB per photo.
 void FolderAgainstCopy(benchmark::State& state)
 {
     const Workspace space;
     const fs::path photos = space.root / "photos";
     fs::create_directory(photos);
     std::mt19937_64 random(7);
-    std::vector<std::uint64_t> bytes((8u << 20) / sizeof(std::uint64_t));
-    for (int i = 0; i < 50; ++i) {
-        for (auto& word : bytes) word = random();
-        std::ofstream(photos / ("IMG_" + std::to_string(i) + ".jpg"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size() * sizeof(std::uint64_t)));
+    const auto count = static_cast<int>(state.range(0));
+    const auto length = static_cast<std::size_t>(state.range(1)) << 10;
+    std::vector<char> bytes(length);
+    for (int i = 0; i < count; ++i) {
+        fillLikePhoto(bytes, random);
+        std::ofstream(photos / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     const std::vector<std::string> plainFiles = filesIn(photos);
-    std::map<std::string, std::vector<double>> times;
+    // The decryption's input, made once: every round decrypts the same files.
+    space.encrypt({plainFiles.front()}, space.root / "source", true);
+    const auto encrypted = filesIn(space.root / "source" / umbravue::cipher::EncryptedFolderName);
+
+    std::vector<double> encryptRatios;
+    std::vector<double> decryptRatios;
+    double loadMax = 0;
+    int round = 0;
     for (auto _ : state) {
-        const fs::path copy = space.root / "copy";
-        const auto start = std::chrono::steady_clock::now();
-        runProgram({"cp", "-r", photos.string(), copy.string()});
-        runProgram({"sync", "-f", copy.string()});
-        times["copy"].push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-
-        const fs::path enc = space.root / "enc";
-        const auto encStart = std::chrono::steady_clock::now();
-        space.encrypt({plainFiles.front()}, enc, true);
-        times["encrypt"].push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - encStart).count());
-
-        // Batches leave what they wrote out of the system's cache; decryption starts, like
-        // the copy, from files in the cache.
-        const auto encrypted = filesIn(enc / umbravue::cipher::EncryptedFolderName);
-        readThrough(encrypted);
-        times["decrypt"].push_back(space.decrypt(encrypted, space.root / "dec").seconds);
-        state.SetIterationTime(times["copy"].back());
+        double copy = 0;
+        double encrypt = 0;
+        double decrypt = 0;
+        // Every side starts from its input in the system's cache, as after the camera's import.
+        auto runCopy = [&] {
+            readThrough(plainFiles);
+            const auto start = std::chrono::steady_clock::now();
+            runProgram({"cp", "-r", photos.string(), (space.root / "copy").string()});
+            runProgram({"sync", "-f", (space.root / "copy").string()});
+            copy = secondsSince(start);
+        };
+        auto runCompanion = [&] {
+            readThrough(plainFiles);
+            const auto start = std::chrono::steady_clock::now();
+            space.encrypt({plainFiles.front()}, space.root / "enc", true);
+            encrypt = secondsSince(start);
+            readThrough(encrypted);
+            decrypt = space.decrypt(encrypted, space.root / "dec").seconds;
+        };
+        if (round++ % 2 == 0) {
+            runCopy();
+            runCompanion();
+        } else {
+            runCompanion();
+            runCopy();
+        }
+        encryptRatios.push_back(encrypt / copy);
+        decryptRatios.push_back(decrypt / copy);
+        state.SetIterationTime(copy);
         for (const char* folder : {"copy", "enc", "dec"}) fs::remove_all(space.root / folder);
+        double load[1] = {0};
+        if (::getloadavg(load, 1) == 1) loadMax = std::max(loadMax, load[0]);
     }
-    auto median = [&](const char* name) {
-        auto& list = times[name];
-        std::sort(list.begin(), list.end());
-        return list[list.size() / 2];
-    };
-    const double copy = median("copy");
-    state.counters["copy_s"] = copy;
-    state.counters["encrypt_vs_copy"] = median("encrypt") / copy;
-    state.counters["decrypt_vs_copy"] = median("decrypt") / copy;
+    reportRatios(state, "encrypt_vs_copy", encryptRatios);
+    reportRatios(state, "decrypt_vs_copy", decryptRatios);
+    state.counters["load_max"] = loadMax;
 }
-BENCHMARK(FolderAgainstCopy)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(FolderAgainstCopy)
+    ->Args({50, 8 << 10})
+    ->Args({1000, 300})
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

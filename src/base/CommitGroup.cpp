@@ -1,9 +1,19 @@
 #include "base/CommitGroup.h"
 
+#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace umbravue::base {
+
+namespace {
+
+// A group of this many files or fewer holds large photos (BytesMax fills it first) or the
+// few of a short batch: a disk flush per file costs little there, and a sync of each file
+// waits for no other program's writes, as a sync of the whole file system would.
+constexpr std::size_t FilesSyncedAlone = 8;
+
+}  // namespace
 
 CommitGroup::CommitGroup()
 {
@@ -55,10 +65,14 @@ void CommitGroup::collectCommitting() noexcept
 
 void CommitGroup::syncAndName(std::vector<Waiting>& group) noexcept
 {
-    // Newest first: its sync commits the journal for all of them.
+    // Through the oldest file: its sync also reports a write that failed on any of them.
+    const std::optional<FileSystemSync> done =
+        group.size() > FilesSyncedAlone ? group.front().file->syncFileSystem() : std::nullopt;
+    // Without it, newest first: its sync commits the journal for all of them.
     for (auto it = group.rbegin(); it != group.rend(); ++it) {
         try {
-            it->file->syncToDisk(FolderSync::ByCaller);
+            if (!done || !it->file->takeFileSystemSync(*done))
+                it->file->syncToDisk(FolderSync::ByCaller);
         } catch (...) {
             it->failure = std::current_exception();
         }

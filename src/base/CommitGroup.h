@@ -1,10 +1,16 @@
 #pragma once
 // The files of a batch, synced a few at a time before each gets its name. Syncing a file
 // commits the file system's journal and flushes the disk's cache; a batch that synced each
-// file on its own paid that for every photo. Syncing the newest file of a group first
-// commits the whole group at once, so the syncs of the others find their bytes on disk
-// already. A full group is synced and named on a thread of its own while the batch writes
-// the next one, so the disk and the processor work at the same time.
+// file on its own paid that for every photo, and on a file system that allocates at
+// writeback a file's sync does not take the others' bytes along. So a group of many files
+// is put on disk with one sync of its file system (syncfs), then named. That sync also
+// writes whatever other programs left unwritten on the same file system, which the group
+// then waits for: one wait per group of up to FilesMax files, on the worker, against a disk
+// flush per photo. A group of a few large photos, file systems where that sync may not
+// reach the files (the named fallback: FAT, FUSE) and a sync that fails have each file
+// synced on its own, newest first, so the first sync commits the journal for the others.
+// A full group is synced and named on a thread of its own while the batch writes the next
+// one, so the disk and the processor work at the same time.
 //
 // Every file is still on disk before its name appears, and a kill at any moment leaves no
 // name on a file that is not whole. Outcomes are told on the batch's own thread, in the
@@ -27,7 +33,9 @@ public:
     // (TargetExists, FileError) that kept it from one.
     using Outcome = std::function<void(const std::exception_ptr& failure)>;
 
-    static constexpr std::size_t FilesMax = 16;
+    // Few syncs for a batch of small photos, while the descriptors of two groups stay well
+    // under the usual limit of 1,024 open files.
+    static constexpr std::size_t FilesMax = 128;
     static constexpr std::uint64_t BytesMax = std::uint64_t{64} << 20;
 
     CommitGroup();

@@ -3,9 +3,10 @@
 #include "base/FileError.h"
 #include "base/InputFile.h"
 #include "base/NamedTemporaryFiles.h"
-#include "base/Wipe.h"
+#include "base/SecretMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -29,6 +31,15 @@ namespace {
 // the system still holds.
 constexpr std::size_t SystemWriteLength = std::size_t{256} << 10;
 constexpr std::size_t PageLength = 4096;
+// The write unit holds photo bytes: far too large for the locked-memory limit.
+constexpr SwapGuard PendingGuard = SwapGuard::Unlocked;
+// FUSE's mark in statfs: its servers need not write anything on a sync of the whole file
+// system, only on a sync of the file.
+constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
+
+// Numbers the syncs of whole file systems: a file finished before a sync started is on disk
+// once that sync returns.
+std::atomic<std::uint64_t> fileSystemSyncsStarted{0};
 
 thread_local std::optional<std::uint64_t> writeBudget;  // the test seam's remaining bytes
 thread_local bool anonymousFilesRefused = false;        // the test seam's named fallback
@@ -125,8 +136,7 @@ SafeOutputFile::~SafeOutputFile()
 
 void SafeOutputFile::discard() noexcept
 {
-    SecretBuffer().swap(pending_);  // wiped as it goes
-    pendingSize_ = 0;
+    releasePending();
     // The named file goes while its lock is still held, so no sweeper takes it meanwhile.
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
@@ -141,6 +151,7 @@ void SafeOutputFile::discard() noexcept
 void SafeOutputFile::write(const void* data, std::size_t size)
 {
     if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
+    finishedBeforeSync_.reset();  // unfinished again until finishWriting()
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     bool full = false;  // the test seam's budget runs out within this call
     if (writeBudget && size > *writeBudget) {
@@ -159,10 +170,12 @@ void SafeOutputFile::write(const void* data, std::size_t size)
             size -= pages;
             continue;
         }
-        if (pending_.empty()) pending_.resize(WriteUnit);
+        if (pending_ == nullptr)
+            pending_ = static_cast<std::uint8_t*>(allocateSecretPages(WriteUnit, PendingGuard));
         const std::size_t take = std::min(size, WriteUnit - pendingSize_);
-        std::memcpy(pending_.data() + pendingSize_, bytes, take);
+        std::memcpy(pending_ + pendingSize_, bytes, take);
         pendingSize_ += take;
+        pendingUsed_ = std::max(pendingUsed_, pendingSize_);
         bytes += take;
         size -= take;
         written_ += take;
@@ -178,7 +191,16 @@ void SafeOutputFile::flushPending()
 {
     if (pendingSize_ == 0) return;
     // The next unit overwrites the bytes; the buffer is wiped when freed.
-    writeToFile(pending_.data(), std::exchange(pendingSize_, 0));
+    writeToFile(pending_, std::exchange(pendingSize_, 0));
+}
+
+void SafeOutputFile::releasePending() noexcept
+{
+    // Wiped only as far as it was filled: the unit goes back to this thread's kept pages for
+    // the next file, and a small photo fills little of it.
+    releaseSecretPages(std::exchange(pending_, nullptr), WriteUnit, std::exchange(pendingUsed_, 0),
+                       PendingGuard);
+    pendingSize_ = 0;
 }
 
 void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
@@ -193,6 +215,7 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
         size -= static_cast<std::size_t>(done);
     }
     synced_ = false;
+    finishedBeforeSync_.reset();
     // The disk starts on each unit's bytes while the next ones are made, so a sync waits
     // only for the last of them.
     const std::uint64_t inFile = written_ - pendingSize_;
@@ -220,7 +243,8 @@ void SafeOutputFile::finishWriting()
 {
     if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     flushPending();
-    SecretBuffer().swap(pending_);
+    releasePending();
+    if (!finishedBeforeSync_) finishedBeforeSync_ = fileSystemSyncsStarted.load();
 }
 
 void SafeOutputFile::syncToDisk(FolderSync sync)
@@ -230,6 +254,35 @@ void SafeOutputFile::syncToDisk(FolderSync sync)
     synced_ = true;
     // On disk now, so the system can free its cache pages at once; they serve the next file.
     if (sync == FolderSync::ByCaller) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+std::optional<FileSystemSync> SafeOutputFile::syncFileSystem() noexcept
+{
+    // Only an anonymous file: the named fallback serves file systems (FAT, FUSE) where a sync
+    // of the whole file system may not reach this file's bytes.
+    if (fd_ < 0 || !temporary_.empty()) return std::nullopt;
+    struct statfs system {};
+    struct stat file {};
+    if (::fstatfs(fd_, &system) != 0 || system.f_type == FuseMagic || ::fstat(fd_, &file) != 0)
+        return std::nullopt;
+    const std::uint64_t number = ++fileSystemSyncsStarted;
+    // It also reports a write that failed on this file system since this file was opened; the
+    // caller then syncs each file on its own, which tells whose bytes were lost.
+    if (::syncfs(fd_) != 0) return std::nullopt;
+    return FileSystemSync{file.st_dev, number};
+}
+
+bool SafeOutputFile::takeFileSystemSync(const FileSystemSync& done) noexcept
+{
+    if (fd_ < 0 || !temporary_.empty() || !finishedBeforeSync_ ||
+        *finishedBeforeSync_ >= done.number)
+        return false;
+    struct stat file {};
+    if (::fstat(fd_, &file) != 0 || file.st_dev != done.device) return false;
+    synced_ = true;
+    // On disk now, as after syncToDisk(): its cache pages serve the next file.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    return true;
 }
 
 void SafeOutputFile::giveName(FolderSync sync)

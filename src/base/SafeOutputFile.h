@@ -13,13 +13,12 @@
 // gathered into units of WriteUnit. Each write() hands over up to 256 KiB: few system calls,
 // and the system keeps the file in cache pages of that size, so reading it back (a photo
 // being shown) costs less. The disk starts on each piece as soon as it is handed over.
-#include "base/Wipe.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 #include <utility>
 
 namespace umbravue::base {
@@ -46,6 +45,12 @@ enum class FolderSync {
     ByCaller,  // a batch
 };
 
+// A sync of a whole file system (SafeOutputFile::syncFileSystem).
+struct FileSystemSync {
+    dev_t device;
+    std::uint64_t number;  // files finished before it was started are on disk
+};
+
 class SafeOutputFile {
 public:
     SafeOutputFile(std::filesystem::path target, ExistingTarget existing,
@@ -67,6 +72,13 @@ public:
     void finishWriting();
     void syncToDisk(FolderSync sync);
     void giveName(FolderSync sync);
+    // One sync for many files: syncs the whole file system this file lies on, where that puts
+    // on disk every file finished (finishWriting) before it. Null when it did not: the file
+    // system may not (the named fallback), or the sync failed; each file is synced on its own.
+    std::optional<FileSystemSync> syncFileSystem() noexcept;
+    // True when that sync put this file on disk: it lies on that file system, was finished
+    // before the sync started, and nothing was written since. The name may follow.
+    bool takeFileSystemSync(const FileSystemSync& done) noexcept;
     // Drops what was written; the target is untouched.
     void discard() noexcept;
 
@@ -76,6 +88,7 @@ public:
 private:
     void writeToFile(const std::uint8_t* bytes, std::size_t size);
     void flushPending();
+    void releasePending() noexcept;
     void placeUnderTargetName();
     void linkUnderTargetName();
 
@@ -87,10 +100,15 @@ private:
     std::uint64_t written_ = 0;        // bytes accepted by write(); less pendingSize_ in the file
     std::uint64_t writebackFrom_ = 0;  // where the bytes not yet sent on to the disk start
     bool synced_ = false;              // every byte handed to the system is on disk
-    // Bytes of the unit being filled; they may be secret (decrypted photos, codes), so the
-    // buffer is wiped when it is freed, and never dumped.
-    SecretBuffer pending_;
+    // The number of syncs of whole file systems started when the file was finished; empty
+    // while it is not.
+    std::optional<std::uint64_t> finishedBeforeSync_;
+    // Bytes of the unit being filled (WriteUnit long once needed); they may be secret
+    // (decrypted photos, codes), so the unit is wiped as far as it was filled when it is
+    // freed, and never dumped.
+    std::uint8_t* pending_ = nullptr;
     std::size_t pendingSize_ = 0;
+    std::size_t pendingUsed_ = 0;  // the most it held
 };
 
 // Writes a whole file from memory through SafeOutputFile.

@@ -95,8 +95,15 @@ void* allocateSecretPages(std::size_t bytes, SwapGuard guard)
 
 void releaseSecretPages(void* data, std::size_t bytes, SwapGuard guard) noexcept
 {
+    releaseSecretPages(data, bytes, bytes, guard);
+}
+
+void releaseSecretPages(void* data, std::size_t bytes, std::size_t written,
+                        SwapGuard guard) noexcept
+{
     if (data == nullptr) return;
-    wipe(data, bytes);
+    // The rest is as it was handed out: zero, fresh from the system or wiped when kept.
+    wipe(data, std::min(written, bytes));
     const std::size_t length = pageRounded(bytes == 0 ? 1 : bytes);
     if (!keptPages.keep(data, length, guard)) ::munmap(data, length);  // unlocks them too
 }

@@ -18,6 +18,11 @@ void* allocateSecretPages(std::size_t bytes, SwapGuard guard);
 // Wipes the bytes and gives the pages back; a few working blocks (64 KiB to 4 MiB) are kept,
 // wiped, for this thread's next allocation of the same length and guard.
 void releaseSecretPages(void* data, std::size_t bytes, SwapGuard guard) noexcept;
+// The same for a block whose bytes from `written` on were never written since it was
+// allocated: only the first `written` are wiped, so a large working block that a small photo
+// used a little of costs no pass over all of it.
+void releaseSecretPages(void* data, std::size_t bytes, std::size_t written,
+                        SwapGuard guard) noexcept;
 
 // True once the system has refused to lock an allocation made with SwapGuard::Locked.
 bool secretMemoryLockRefused() noexcept;

@@ -286,6 +286,41 @@ TEST(SafeOutputFileFallback, AKilledWritersFileIsRemovedByTheNextWriterALiveOnes
     fs::remove_all(dir);
 }
 
+// A sync of the whole file system stands for a file's own only when every byte the file got
+// was handed to the system before that sync started; any other file is synced on its own
+// before its name appears, and is named whole either way. The named fallback always is.
+TEST_P(SafeOutputFileTest, AFileSystemSyncCountsOnlyForFilesFinishedBeforeIt)
+{
+    const struct {
+        const char* what;
+        bool finishedBefore;
+        bool finishedAfter;
+        bool writtenAfter;
+        bool taken;
+    } cases[] = {
+        {"finished before", true, false, false, true},
+        {"finished after", false, true, false, false},
+        {"never finished", false, false, false, false},
+        {"written again after", true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = dir / c.what;
+        SafeOutputFile file(target, ExistingTarget::Refuse);
+        file.write("head", 4);
+        if (c.finishedBefore) file.finishWriting();
+        SafeOutputFile other(dir / "other", ExistingTarget::Refuse);
+        other.finishWriting();
+        const std::optional<FileSystemSync> done = other.syncFileSystem();
+        EXPECT_EQ(done.has_value(), GetParam());
+        if (c.finishedAfter) file.finishWriting();
+        if (c.writtenAfter) file.write(" tail", 5);
+        EXPECT_EQ(done && file.takeFileSystemSync(*done), GetParam() && c.taken);
+        file.giveName(FolderSync::Now);
+        EXPECT_EQ(read(target), c.writtenAfter ? "head tail" : "head");
+    }
+}
+
 TEST_P(SafeOutputFileTest, OwnerOnlyFilesHaveMode0600)
 {
     writeWholeFile(dir / "code.txt", "x", 1, ExistingTarget::Refuse, FileAccess::OwnerOnly);

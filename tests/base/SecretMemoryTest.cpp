@@ -86,6 +86,24 @@ TEST(SecretMemory, AWorkingBlockGivenBackServesTheNextOfItsLengthWiped)
     releaseSecretPages(again, Length, SwapGuard::Unlocked);
 }
 
+// A block given back with the length that was written is wiped that far, and comes back
+// all zero: the rest was never written.
+TEST(SecretMemory, AWorkingBlockWrittenInPartComesBackWiped)
+{
+    constexpr std::size_t Length = std::size_t{2} << 20;
+    for (const std::size_t written :
+         {std::size_t{0}, std::size_t{4096 + 17}, Length / 2, Length, Length + 1}) {
+        SCOPED_TRACE(written);
+        auto* block = static_cast<unsigned char*>(allocateSecretPages(Length, SwapGuard::Unlocked));
+        std::memset(block, 0xAB, std::min(written, Length));
+        releaseSecretPages(block, Length, written, SwapGuard::Unlocked);
+        auto* again = static_cast<unsigned char*>(allocateSecretPages(Length, SwapGuard::Unlocked));
+        EXPECT_EQ(again, block);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(again, again + Length, 0)), Length);
+        releaseSecretPages(again, Length, 0, SwapGuard::Unlocked);
+    }
+}
+
 TEST(ProcessProtection, NoCoreDumpIsPossibleAfterStart)
 {
     const pid_t child = ::fork();
