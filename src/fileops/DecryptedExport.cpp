@@ -21,26 +21,36 @@ UndecodablePhoto::UndecodablePhoto(const std::filesystem::path& path, const std:
 {
 }
 
-ExportSource prepareExport(const std::filesystem::path& encrypted)
+ExportSource prepareExport(const PhotoKeys& keys, const std::filesystem::path& encrypted)
 {
     ExportSource source;
     if (!photoFileExists(encrypted)) return source;
-    const auto recorded = cipher::readPhotoHeader(encrypted);
-    if (!recorded) {
+    const EncryptedPhotoSource photo(keys, encrypted);
+    switch (photo.result()) {
+    case cipher::ReadResult::Missing:
+        return source;
+    case cipher::ReadResult::Damaged:
         source.outcome = Outcome::Damaged;
+        return source;
+    case cipher::ReadResult::WrongCode:
+    case cipher::ReadResult::Ok:
+        break;
+    }
+    if (!photo.extension()) {
+        source.outcome = Outcome::WrongCode;
         return source;
     }
     source.outcome = Outcome::Done;
-    source.recordedExtension = *recorded;
-    source.plainName = plainNameOf(encrypted, *recorded);
+    source.recordedExtension = *photo.extension();
+    source.plainName = plainNameOf(encrypted, source.recordedExtension);
     return source;
 }
 
-Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::path& source,
+Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& source,
                        const std::filesystem::path& target, base::FolderSync sync)
 {
-    const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(keys, source);
-    switch (photo.result) {
+    EncryptedPhotoSource photo(keys, source);
+    switch (photo.result()) {
     case cipher::ReadResult::Missing:
         return Outcome::NoFile;
     case cipher::ReadResult::WrongCode:
@@ -53,7 +63,7 @@ Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::pat
     // The plain bytes stream into the unnamed file and are read back from it for the decode
     // check: the photo is never whole in memory, and an undecodable one never gets a name.
     base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
-    if (!cipher::writePlainPhoto(keys, photo, out)) return Outcome::Damaged;
+    if (!photo.writePlain(out)) return Outcome::Damaged;
     {
         WrittenFileDevice written(out);
         imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(written, DecodeCheckBox);
@@ -70,7 +80,7 @@ std::filesystem::path exportFolderFor(const std::filesystem::path& answer,
     return ensureSubFolder(forced.parent_path(), cipher::DecryptedFolderName);
 }
 
-ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,
+ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& list,
                                 const std::filesystem::path& outputFolder,
                                 const base::LoopHooks& hooks, UndecodablePhotos undecodable)
 {
@@ -85,7 +95,7 @@ ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::Pho
             break;
         }
         const std::filesystem::path photo = list.pathAt(i);
-        const ExportSource source = prepareExport(photo);  // NoFile when the photo has gone
+        const ExportSource source = prepareExport(keys, photo);  // NoFile when the photo has gone
         Outcome outcome = source.outcome;
         if (outcome == Outcome::Done) {
             const std::filesystem::path target =

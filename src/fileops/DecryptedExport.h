@@ -3,16 +3,16 @@
 // recorded in the header, once they have been shown to decode as an image.
 //
 // One photo (the main window's "Копировать файл - стр. вверх"):
-//   prepareExport(current) → NoFile / Damaged, or the plain name for the save dialog;
+//   prepareExport(keys, current) → NoFile / Damaged / WrongCode, or the plain name for the save dialog;
 //   resolveTarget(TargetRow::ExportOne, answer, recordedExtension) → exists? message;
 //   LastExportFolder.remember(chosenFolder); pump events once; writePlainCopy(keys, current, target).
 // All photos ("Дешифровать всё"):
-//   prepareExport(current); the save dialog; exportFolderFor(answer, recordedExtension);
+//   prepareExport(keys, current); the save dialog; exportFolderFor(answer, recordedExtension);
 //   exportAllPhotos(keys, list, outputFolder, hooks).
 #include "base/LoopHooks.h"
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
-#include "cipher/KeyTables.h"
+#include "fileops/EncryptedPhotoSource.h"
 #include "fileops/FileMessages.h"
 
 #include <filesystem>
@@ -35,15 +35,17 @@ struct ExportSource {
     std::filesystem::path plainName;    // the photo's path under its recorded extension
 };
 
-// The header of the current photo. Throws base::FileError when it cannot be read.
-ExportSource prepareExport(const std::filesystem::path& encrypted);
+// The header of the current photo. A sealed photo's extension is itself sealed, so one of
+// another code is WrongCode here; a ".zelt" one tells its extension under any code. Throws
+// base::FileError when it cannot be read.
+ExportSource prepareExport(const PhotoKeys& keys, const std::filesystem::path& encrypted);
 
 // Reads, decrypts, checks that the bytes decode, and writes them to `target` whole or not at
 // all, holding one block of the photo in memory whatever its size; the file gets its name only
 // once its bytes have decoded. Done, WrongCode (nothing written, nothing shown), Damaged,
 // NoFile, or TargetExists (a file appeared at the target; nothing written). Throws
 // UndecodablePhoto and base::FileError.
-Outcome writePlainCopy(const cipher::KeyTables& keys, const std::filesystem::path& source,
+Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& source,
                        const std::filesystem::path& target,
                        base::FolderSync sync = base::FolderSync::Now);
 
@@ -72,7 +74,7 @@ struct ExportAllResult {
 // photo's index. The progress
 // maximum is the list's last position. Throws base::FileError (and UndecodablePhoto with
 // EndRun); the caller hides its progress panel and restores the cursor however the run ends.
-ExportAllResult exportAllPhotos(const cipher::KeyTables& keys, const browse::PhotoList& list,
+ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& list,
                                 const std::filesystem::path& outputFolder,
                                 const base::LoopHooks& hooks,
                                 UndecodablePhotos undecodable = UndecodablePhotos::EndRun);

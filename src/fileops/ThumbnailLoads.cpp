@@ -3,7 +3,6 @@
 #include "base/FileError.h"
 #include "base/InputFile.h"
 #include "browse/ThumbnailSheet.h"
-#include "cipher/EncryptedPhotoReader.h"
 #include "fileops/EncryptedPhotoDevice.h"
 #include "fileops/FileMessages.h"
 #include "fileops/FileopsLog.h"
@@ -78,22 +77,30 @@ QImage loadPlainThumbnail(const std::string& path)
     return thumbnailOf(device, path);
 }
 
-QImage loadEncryptedThumbnail(const std::string& path, const cipher::KeyTables& keys)
+QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys)
 {
     // Deciphered piece by piece as the decoder reads: only one piece is plain at a time, it is
     // wiped as the reader moves on, and nothing decrypted is written anywhere.
-    cipher::EncryptedPhotoReader reader(keys, path);
-    switch (reader.result()) {
+    EncryptedPhotoSource source(keys, path);
+    switch (source.result()) {
     case cipher::ReadResult::Missing:
         throwNoPhotoFile(path);
     case cipher::ReadResult::WrongCode:
     case cipher::ReadResult::Damaged:
-        throw EncryptedPhotoNotShown(path, reader.result());
+        throw EncryptedPhotoNotShown(path, source.result());
     case cipher::ReadResult::Ok:
         break;
     }
-    EncryptedPhotoDevice device(reader);
-    return thumbnailOf(device, path);
+    EncryptedPhotoDevice device(source);
+    try {
+        QImage thumbnail = thumbnailOf(device, path);
+        if (!device.readFailed()) return thumbnail;
+        thumbnail.fill(0);
+    } catch (const UndecodablePhoto&) {
+        if (!device.readFailed()) throw;
+    }
+    // Bytes that failed to read or to authenticate: no part of the photo is shown.
+    throw EncryptedPhotoNotShown(path, cipher::ReadResult::Damaged);
 }
 
 QImage thumbnailOrEmptyFrame(const std::function<QImage()>& load)

@@ -3,8 +3,8 @@
 // piece by piece in memory when it is encrypted, decoded shrinking on load and scaled to the
 // exact size of its cell.
 #include "cipher/EncryptedPhotoFile.h"
-#include "cipher/KeyTables.h"
 #include "fileops/DecryptedExport.h"  // UndecodablePhoto
+#include "fileops/EncryptedPhotoSource.h"
 
 #include <QImage>
 
@@ -15,8 +15,8 @@
 
 namespace umbravue::fileops {
 
-// An encrypted photo that is not shown: written under another code (WrongCode) or with a
-// header no writer makes (Damaged). The viewer shows these as its status; the sheet leaves
+// An encrypted photo that is not shown: written under another code (WrongCode), or with a
+// header no writer makes or sealed bytes that do not open (Damaged). The viewer shows these as its status; the sheet leaves
 // their frame empty.
 class EncryptedPhotoNotShown : public std::runtime_error {
 public:
@@ -38,7 +38,7 @@ private:
 // time, are never written anywhere and are wiped as the reader moves on. The key tables are only read; they must not
 // change while loads run.
 QImage loadPlainThumbnail(const std::string& path);
-QImage loadEncryptedThumbnail(const std::string& path, const cipher::KeyTables& keys);
+QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys);
 
 // The picture of one cell of a sheet: what the load gives, or a null image, which leaves the
 // cell's frame empty, for a photo the sheet cannot show (gone or unreadable, bytes that are no

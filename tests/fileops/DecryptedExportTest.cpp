@@ -27,6 +27,17 @@ protected:
         return target;
     }
 
+    // Seals `plain` with the ring's session keys as folder/name, recording `extension`.
+    std::filesystem::path seal(cipher::SealedKeyRing& ring, const std::string& name,
+                               const Bytes& plain, const std::string& extension = ".jpg")
+    {
+        const auto source = sources / ("plain" + std::to_string(++made));
+        writeBytes(source, plain);
+        const auto target = photos / name;
+        sealFile(ring, source, target, extension);
+        return target;
+    }
+
     browse::PhotoList listOfPhotos() const
     {
         browse::PhotoList list;
@@ -45,7 +56,7 @@ TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
     const Bytes jpeg = photoBytes("jpeg");
     const auto photo = encrypt(keys, "IMG_7.zelt", jpeg);
 
-    const ExportSource source = prepareExport(photo);
+    const ExportSource source = prepareExport(keys, photo);
     ASSERT_EQ(source.outcome, Outcome::Done);
     EXPECT_EQ(source.recordedExtension, ".jpg");
     EXPECT_EQ(proposedName(TargetRow::ExportOne, photo, source.plainName), "IMG_7.jpg");
@@ -114,11 +125,11 @@ TEST_F(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog)
     };
     for (const auto& c : cases) {
         writeBytes(photos / c.name, c.bytes);
-        const ExportSource source = prepareExport(photos / c.name);
+        const ExportSource source = prepareExport(keys, photos / c.name);
         EXPECT_EQ(source.outcome, Outcome::Damaged) << c.name;
         EXPECT_EQ(messageFor(source.outcome), "Файл повреждён.");
     }
-    EXPECT_EQ(prepareExport(photos / "gone.zelt").outcome, Outcome::NoFile);
+    EXPECT_EQ(prepareExport(keys, photos / "gone.zelt").outcome, Outcome::NoFile);
     EXPECT_EQ(messageFor(Outcome::NoFile), "Нет файла.");
 }
 
@@ -169,6 +180,49 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     EXPECT_EQ(exportAllPhotos(keys, list, folder, second.hooks()).written, 0);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.png"}));
     EXPECT_EQ(readBytes(folder / "a.jpg"), a);
+}
+
+// Each photo is read by its own header: the older format and the sealed one side by side,
+// another code and a sealed photo with a changed byte passed over without a word.
+TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
+{
+    cipher::SealedKeyRing ring, otherRing;
+    ASSERT_TRUE(ring.setCode(u"мой код 1"));
+    ASSERT_TRUE(otherRing.setCode(u"another code"));
+    const PhotoKeys both{keys, ring};
+    const Bytes a = photoBytes("jpeg", 1), b = photoBytes("png", 2);
+    encrypt(keys, "a.zelt", a);
+    seal(ring, "b.zelt", b, ".png");
+    seal(otherRing, "c.zelt", photoBytes("jpeg", 3));
+    flipByte(seal(ring, "d.zelt", photoBytes("jpeg", 4)), 0, true);
+
+    const auto folder = exportFolderFor(out / "a.jpg", ".jpg");
+    const ExportAllResult result = exportAllPhotos(both, listOfPhotos(), folder, {});
+    EXPECT_EQ(result.written, 2);
+    EXPECT_EQ(result.passedOver, 2);
+    EXPECT_TRUE(result.gone.empty());
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "b.png"}));
+    EXPECT_EQ(readBytes(folder / "a.jpg"), a);
+    EXPECT_EQ(readBytes(folder / "b.png"), b);
+
+    // One photo at a time: the outcome the window shows, and no file for any but the good.
+    const struct {
+        const char* name;
+        Outcome prepared, written;
+    } cases[] = {
+        {"b.zelt", Outcome::Done, Outcome::Done},
+        {"c.zelt", Outcome::WrongCode, Outcome::WrongCode},
+        {"d.zelt", Outcome::Damaged, Outcome::Damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportSource source = prepareExport(both, photos / c.name);
+        EXPECT_EQ(source.outcome, c.prepared);
+        EXPECT_EQ(writePlainCopy(both, photos / c.name, out / c.name), c.written);
+    }
+    EXPECT_EQ(prepareExport(both, photos / "b.zelt").recordedExtension, ".png");
+    EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"b.zelt", "Дешифрованное фото"}));
+    EXPECT_EQ(readBytes(out / "b.zelt"), b);
 }
 
 TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)

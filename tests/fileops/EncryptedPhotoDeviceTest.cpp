@@ -48,7 +48,7 @@ TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
     ASSERT_GT(photo.plain.size(), 3 * 12288);
     for (const QSize box : {QSize(), QSize(200, 200), QSize(639, 480)}) {
         SCOPED_TRACE(box.width());
-        cipher::EncryptedPhotoReader reader(photo.keys, photo.path);
+        fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
         fileops::EncryptedPhotoDevice device(reader);
         const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
         const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
@@ -63,7 +63,7 @@ TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
 TEST(EncryptedPhotoDevice, AFileCutWhileItIsReadFailsCleanly)
 {
     EncryptedJpeg photo;
-    cipher::EncryptedPhotoReader reader(photo.keys, photo.path);
+    fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
     ASSERT_EQ(reader.result(), cipher::ReadResult::Ok);
     std::filesystem::resize_file(photo.path, cipher::HeaderLength + 20000);
     fileops::EncryptedPhotoDevice device(reader);

@@ -1,5 +1,7 @@
 #include "FileopsTestSupport.h"
 
+#include "cipher/SealedPhotoFile.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -66,6 +68,19 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void sealFile(cipher::SealedKeyRing& ring, const std::filesystem::path& source,
+              const std::filesystem::path& target, std::string_view extension)
+{
+    cipher::sealPhotoFile(*ring.writingKeys(CheapSealedParams), source, target, extension);
+}
+
+void flipByte(const std::filesystem::path& path, std::uint64_t offset, bool fromEnd)
+{
+    Bytes bytes = readBytes(path);
+    bytes.at(fromEnd ? bytes.size() - 1 - offset : offset) ^= 0x40;
+    writeBytes(path, bytes);
 }
 
 cipher::KeyTables keysFor(std::u16string_view code)

@@ -2,6 +2,7 @@
 // Shared helpers of the file command tests: temporary folders, whole-file bytes, key tables
 // and real photo bytes.
 #include "cipher/KeyTables.h"
+#include "cipher/SealedKeyRing.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,14 @@ Bytes patternBytes(std::size_t length, std::uint32_t seed = 1);
 std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 cipher::KeyTables keysFor(std::u16string_view code);
+
+// Stored in each sealed file's header like any costs; they keep the key derivation cheap.
+inline constexpr cipher::SealedParams CheapSealedParams{1, 8};
+// Seals the photo at `source` as `target` with the ring's writing keys at the cheap costs.
+void sealFile(cipher::SealedKeyRing& ring, const std::filesystem::path& source,
+              const std::filesystem::path& target, std::string_view extension);
+// Changes one byte, counted from the end of the file when `fromEnd`.
+void flipByte(const std::filesystem::path& path, std::uint64_t offset, bool fromEnd = false);
 // A small real JPEG ("jpeg") or PNG ("png"), different for each seed.
 Bytes photoBytes(const char* format, int seed = 0);
 

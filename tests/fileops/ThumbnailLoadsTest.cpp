@@ -111,9 +111,17 @@ protected:
         cipher::encryptPhotoFile(under, plain, target, ".jpg");
         return target;
     }
+    std::filesystem::path seal(const std::string& name, const Bytes& bytes)
+    {
+        const std::filesystem::path plain = write("plain-" + name, bytes);
+        const std::filesystem::path target = folder / (name + ".sealed.zelt");
+        sealFile(ring, plain, target, ".jpg");
+        return target;
+    }
 
     TempFolder folder;
     cipher::KeyTables keys = keysFor(u"мой код 1");
+    cipher::SealedKeyRing ring;
 };
 
 TEST_F(ThumbnailLoads, EveryFormatFillsItsCellsFit)
@@ -135,6 +143,57 @@ TEST_F(ThumbnailLoads, EncryptedPhotoGivesThePlainOriginalsThumbnail)
             loadEncryptedThumbnail(encrypt(keys, photo.name, photo.bytes).string(), keys);
         EXPECT_EQ(decrypted, plain) << photo.name;
     }
+}
+
+TEST_F(ThumbnailLoads, SealedPhotoGivesTheSameThumbnailAsTheOlderFormat)
+{
+    ASSERT_TRUE(ring.setCode(u"мой код 1"));
+    const PhotoKeys both{keys, ring};
+    for (const PhotoCase& photo : photoCases()) {
+        const QImage older =
+            loadEncryptedThumbnail(encrypt(keys, photo.name, photo.bytes).string(), both);
+        const QImage sealed = loadEncryptedThumbnail(seal(photo.name, photo.bytes).string(), both);
+        EXPECT_FALSE(sealed.isNull()) << photo.name;
+        EXPECT_EQ(sealed, older) << photo.name;
+    }
+}
+
+// A changed byte anywhere in a sealed photo leaves its frame empty, also one that the
+// decoder would only meet after it drew the first rows; so does a ring with no code.
+TEST_F(ThumbnailLoads, SealedPhotoWithAChangedByteIsNeverShown)
+{
+    ASSERT_TRUE(ring.setCode(u"мой код 1"));
+    QImage noise(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF));
+    const Bytes jpeg = encoded(noise, "jpeg");
+    ASSERT_GT(jpeg.size(), 2U * 65536);  // its middle lies before the last chunk
+
+    const struct {
+        const char* name;
+        std::uint64_t offset;
+        bool fromEnd;
+    } cases[] = {
+        {"middle", jpeg.size() / 2, false},
+        {"last", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path photo = seal(c.name, jpeg);
+        ASSERT_FALSE(loadEncryptedThumbnail(photo.string(), {keys, ring}).isNull());
+        flipByte(photo, c.offset, c.fromEnd);
+        try {
+            loadEncryptedThumbnail(photo.string(), {keys, ring});
+            ADD_FAILURE() << "a changed photo was shown";
+        } catch (const EncryptedPhotoNotShown& notShown) {
+            EXPECT_EQ(notShown.result(), cipher::ReadResult::Damaged);
+        }
+    }
+    cipher::SealedKeyRing noCode;
+    EXPECT_TRUE(thumbnailOrEmptyFrame([&] {
+                    return loadEncryptedThumbnail(seal("good", jpeg).string(), {keys, noCode});
+                }).isNull());
 }
 
 // Each error as opening the photo reports it: the system's reason for the file, the decoder's

@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/Wipe.h"
+#include "cipher/CodeEntry.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
 #include "imaging/FilePaths.h"
@@ -99,13 +100,13 @@ void showCodeText(QPlainTextEdit& memo, const cipher::SecretText& lines)
 
 }  // namespace
 
-CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables)
+CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables, cipher::SealedKeyRing& ring)
     : QDialog(owner), codeEdit_(new QPlainTextEdit(this)),
       helpButton_(new QPushButton(QStringLiteral("Справка"), this)),
       websiteButton_(new QPushButton(QStringLiteral("Сайт программы"), this)),
       loadButton_(new QPushButton(QStringLiteral("Открыть"), this)),
       saveButton_(new QPushButton(QStringLiteral("Сохранить"), this)),
-      acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)), tables_(tables)
+      acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)), tables_(tables), ring_(ring)
 {
     openWindow() = this;
     setObjectName(QStringLiteral("codeWindow"));
@@ -212,7 +213,7 @@ void CodeWindow::acceptCode()
     {
         const cipher::SecretText text = codeText(*codeEdit_);
         BusyCursor busy;
-        built = cipher::buildKeyTables(cipher::view(text), tables_);
+        built = cipher::enterCode(cipher::view(text), tables_, ring_);
     }
     if (!built) {
         prompts().showMessage(this, NoCodeText);
@@ -230,9 +231,9 @@ bool CodeWindow::handleKey(QKeyEvent& key)
     return true;
 }
 
-bool askForCode(QWidget* owner, cipher::KeyTables& tables)
+bool askForCode(QWidget* owner, cipher::KeyTables& tables, cipher::SealedKeyRing& ring)
 {
-    auto* window = new CodeWindow(owner, tables);
+    auto* window = new CodeWindow(owner, tables, ring);
     bool accepted = false;
     QObject::connect(window, &QDialog::accepted, [&accepted] { accepted = true; });
     window->exec();  // the window is destroyed when it closes

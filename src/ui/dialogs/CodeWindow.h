@@ -1,8 +1,10 @@
 #pragma once
 // The code window: the user types or loads the code, saves it to a text file, opens the
-// help, and accepts the code with "Просмотр" (or F1), which builds the key tables and
-// closes the window. It is created empty each time, shown modally and destroyed on close;
+// help, and accepts the code with "Просмотр" (or F1), which builds the key tables, gives the
+// sealed key ring the same code, and closes the window. It is created empty each time, shown modally and destroyed on close;
 // closing it any other way leaves the key tables as they were.
+#include "cipher/SealedKeyRing.h"
+
 #include <QDialog>
 
 class QKeyEvent;
@@ -18,7 +20,8 @@ namespace umbravue::ui {
 class CodeWindow : public QDialog {
     Q_OBJECT
 public:
-    CodeWindow(QWidget* owner, cipher::KeyTables& tables);
+    CodeWindow(QWidget* owner, cipher::KeyTables& tables,
+               cipher::SealedKeyRing& ring = cipher::programSealedKeyRing());
     ~CodeWindow() override;
 
     // The open code window, if any: the load and save commands give it the focus back
@@ -43,12 +46,14 @@ private:
     QPushButton* saveButton_;
     QPushButton* acceptButton_;
     cipher::KeyTables& tables_;
+    cipher::SealedKeyRing& ring_;
     bool codeAccepted_ = false;
 };
 
 // Opens the code window owned by owner and waits until it closes. True when the user
-// accepted a code, which is then in tables; the command that opened the window ends
+// accepted a code, which is then in tables and ring; the command that opened the window ends
 // either way and the user repeats it.
-bool askForCode(QWidget* owner, cipher::KeyTables& tables);
+bool askForCode(QWidget* owner, cipher::KeyTables& tables,
+                cipher::SealedKeyRing& ring = cipher::programSealedKeyRing());
 
 }  // namespace umbravue::ui

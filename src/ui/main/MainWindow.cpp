@@ -4,7 +4,6 @@
 #include "ui/widgets/WindowLook.h"
 
 #include "browse/Extensions.h"
-#include "cipher/EncryptedPhotoReader.h"
 #include "cipher/KeyTables.h"
 #include "fileops/EncryptedPhotoDevice.h"
 #include "imaging/FilePaths.h"
@@ -162,8 +161,9 @@ void MainWindow::showCurrentPhoto()
 
     // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
     // each piece is wiped as the reader moves on.
-    cipher::EncryptedPhotoReader reader(cipher::programKeyTables(), list.currentPath());
-    switch (reader.result()) {
+    // The first sealed photo of a salt derives its key here, on this thread.
+    fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
+    switch (source.result()) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
         return;
@@ -176,8 +176,14 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    fileops::EncryptedPhotoDevice device(reader);
+    fileops::EncryptedPhotoDevice device(source);
     imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, photoDecodeBound());
+    if (device.readFailed()) {
+        // Part of a photo whose later bytes did not read or authenticate is never shown.
+        decoded.image.fill(0);
+        setStatus(DamagedStatus);
+        return;
+    }
     const QString path = fromFsPath(list.currentPath());
     if (!decoded.ok()) {
         photoShown_ = false;

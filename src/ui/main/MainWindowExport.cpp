@@ -23,7 +23,7 @@ namespace {
 std::optional<fileops::ExportSource> exportSourceOf(QWidget* owner,
                                                     const std::filesystem::path& photo)
 {
-    fileops::ExportSource source = fileops::prepareExport(photo);
+    fileops::ExportSource source = fileops::prepareExport(cipher::programKeyTables(), photo);
     if (source.outcome != fileops::Outcome::Done) {
         showOutcome(owner, source.outcome);
         return std::nullopt;

@@ -39,7 +39,7 @@ void EncryptedPreview::copyPhoto()
     const std::optional<std::filesystem::path> chosen = photoToCopy();
     if (!chosen) return;
     const std::filesystem::path& photo = *chosen;
-    const fileops::ExportSource source = fileops::prepareExport(photo);
+    const fileops::ExportSource source = fileops::prepareExport(cipher::programKeyTables(), photo);
     if (source.outcome != fileops::Outcome::Done) {
         showOutcome(this, source.outcome);
         return;

@@ -2,6 +2,7 @@
 
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
+#include "cipher/SealedKeyRing.h"
 #include "ui/dialogs/HelpWindow.h"
 #include "ui/services/QtPrompts.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -54,7 +55,8 @@ struct CodeWindowFixture : ::testing::Test {
     ScriptedPrompts script;
     ScopedPrompts installed{script};
     KeyTables tables;
-    QPointer<CodeWindow> form = new CodeWindow(nullptr, tables);
+    umbravue::cipher::SealedKeyRing ring;
+    QPointer<CodeWindow> form = new CodeWindow(nullptr, tables, ring);
 
     CodeWindowFixture() { form->show(); }
     ~CodeWindowFixture() override { delete form.data(); }
@@ -148,6 +150,24 @@ TEST_F(CodeWindowFixture, AcceptByButtonOrF1BuildsTheKeyOfTheWholeText)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull()) << way.how << ": closing destroys the window";
     }
+}
+
+// The sealed format's keys come from the same code: a photo sealed under the code as a code
+// file holds it (with "\r\n") opens under the code as typed (with "\n").
+TEST_F(CodeWindowFixture, TheSealedKeyRingTakesTheSameCode)
+{
+    umbravue::cipher::SealedKeyRing writer;
+    ASSERT_TRUE(writer.setCode(u"первая строка\r\nвторая"));
+    const auto written = writer.writingKeys(umbravue::cipher::SealedParams{1, 8});
+
+    type(QStringLiteral("  \n"));
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    EXPECT_FALSE(ring.hasCode());
+
+    type(QStringLiteral("первая строка\nвторая"));
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    ASSERT_TRUE(ring.hasCode());
+    EXPECT_EQ(ring.keysFor(written->salt, written->params)->keyCheck, written->keyCheck);
 }
 
 TEST_F(CodeWindowFixture, TheKeyIsBuiltFromTheTextExactlyAsTyped)

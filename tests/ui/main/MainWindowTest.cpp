@@ -282,6 +282,31 @@ TEST_F(MainWindowFixture, StatusTextsLeaveThePreviousPhotoOnScreen)
     }
 }
 
+// A sealed photo shows like one of the older format; one with a changed byte is never
+// shown, and its status is that of a damaged file.
+TEST_F(MainWindowFixture, ShowsASealedPhotoButNeverAChangedOne)
+{
+    writeSealed(photo("a sealed.zelt"), 40, 30);
+    ASSERT_TRUE(QFile::copy(photo("a sealed.zelt"), photo("b changed.zelt")));
+    QFile changed(photo("b changed.zelt"));
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(changed.seek(changed.size() - 1));
+    const char last = changed.peek(1).at(0);
+    changed.write(QByteArray(1, char(last ^ 0x40)));
+    changed.close();
+
+    openByDialog("a sealed.zelt");
+    EXPECT_TRUE(window.photoShown());
+    EXPECT_EQ(label("pathLabel"), photo("a sealed.zelt"));
+    const QImage shown = static_cast<PhotoView*>(image())->picture();
+    EXPECT_EQ(shown.size(), QSize(40, 30));
+    EXPECT_EQ(image()->geometry(), QRect(63, 0, 631, 473));
+
+    window.goForward();
+    EXPECT_EQ(label("pathLabel"), QString(21, ' ') + "ФАЙЛ ПОВРЕЖДЁН");
+    EXPECT_EQ(static_cast<PhotoView*>(image())->picture(), shown);
+}
+
 TEST_F(MainWindowFixture, UndecodableBytesEndTheCommandWithAnError)
 {
     const QString garbage = photo("garbage.txt");

@@ -1,8 +1,11 @@
 #pragma once
 // Photos and codes for the viewer window tests: small JPEG photos made on the spot, their
 // encrypted forms under a test code, and a way to answer a modal window from inside its loop.
+#include "cipher/CodeEntry.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoFile.h"
 #include "imaging/FilePaths.h"
 #include "ui/widgets/PanelButton.h"
 
@@ -58,6 +61,18 @@ inline void writeEncrypted(const QString& path, int width, int height,
     QFile::remove(plain);
 }
 
+// Seals a fresh JPEG of the given size into `path` with the program's key ring, at costs
+// that keep the key derivation cheap (they are stored in the file's header).
+inline void writeSealed(const QString& path, int width, int height)
+{
+    const QString plain = path + ".source.jpg";
+    writeJpeg(plain, width, height);
+    umbravue::cipher::sealPhotoFile(
+        *umbravue::cipher::programSealedKeyRing().writingKeys(umbravue::cipher::SealedParams{1, 8}),
+        umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
+    QFile::remove(plain);
+}
+
 // Sets the program's key tables for a test and puts the earlier ones back afterwards.
 class ProgramCode {
 public:
@@ -66,10 +81,14 @@ public:
         if (code.empty())
             umbravue::cipher::programKeyTables() = umbravue::cipher::KeyTables();
         else
-            EXPECT_TRUE(
-                umbravue::cipher::buildKeyTables(code, umbravue::cipher::programKeyTables()));
+            EXPECT_TRUE(umbravue::cipher::enterCode(code, umbravue::cipher::programKeyTables(),
+                                                    umbravue::cipher::programSealedKeyRing()));
     }
-    ~ProgramCode() { umbravue::cipher::programKeyTables() = saved_; }
+    ~ProgramCode()
+    {
+        umbravue::cipher::programKeyTables() = saved_;
+        umbravue::cipher::programSealedKeyRing().clear();
+    }
 
 private:
     umbravue::cipher::KeyTables saved_;

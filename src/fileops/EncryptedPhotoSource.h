@@ -1,0 +1,70 @@
+#pragma once
+// An encrypted photo of either format, opened by its file's first bytes: the ".zelt" format
+// read with the key tables, the sealed format with the key ring. Callers read the plain
+// bytes at any position, or write them out whole, without knowing which format it is.
+#include "base/SafeOutputFile.h"
+#include "cipher/EncryptedPhotoFile.h"
+#include "cipher/EncryptedPhotoReader.h"
+#include "cipher/KeyTables.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoReader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace umbravue::fileops {
+
+// The keys of both formats, made from one code. Converts from the key tables alone for the
+// program's own ring, which the code window keeps in step with the tables.
+struct PhotoKeys {
+    PhotoKeys(const cipher::KeyTables& tables,  // NOLINT(google-explicit-constructor)
+              cipher::SealedKeyRing& ring = cipher::programSealedKeyRing())
+        : tables(tables), ring(ring)
+    {
+    }
+    const cipher::KeyTables& tables;
+    cipher::SealedKeyRing& ring;
+};
+
+class EncryptedPhotoSource {
+public:
+    // Opens the file and judges its header: Missing for a path that is no regular file,
+    // WrongCode for another code (a sealed photo also while no code is set), Damaged for a
+    // header no writer makes or, in the sealed format, a cut or changed last chunk. The first
+    // sealed photo of a salt derives its key here, on the calling thread. Throws
+    // base::FileError when an existing file cannot be opened or read.
+    EncryptedPhotoSource(const PhotoKeys& keys, const std::filesystem::path& path);
+
+    cipher::ReadResult result() const;
+    // The number of plain bytes (0 unless Ok).
+    std::uint64_t size() const;
+    // The recorded extension: with Ok, and with a ".zelt" photo's WrongCode (its header tells
+    // it under any code); nullopt otherwise.
+    const std::optional<std::string>& extension() const { return extension_; }
+    // Moves to a position from 0 to size(); anything beyond is clamped to size().
+    void seek(std::uint64_t position);
+    // Copies up to out.size() plain bytes from the position on and advances. Throws
+    // base::FileError when the file changed meanwhile or a sealed chunk does not open.
+    std::size_t read(std::span<std::uint8_t> out);
+
+    // Writes every plain byte of a source opened Ok into `out`, which is not committed. False
+    // when the photo turns out damaged (cut meanwhile, or a sealed chunk that does not open):
+    // the caller then drops `out`, so no part of the photo gets a name.
+    bool writePlain(base::SafeOutputFile& out);
+
+private:
+    const PhotoKeys keys_;
+    std::filesystem::path path_;
+    std::variant<std::unique_ptr<cipher::EncryptedPhotoReader>,
+                 std::unique_ptr<cipher::SealedPhotoReader>>
+        reader_;
+    cipher::ReadResult noReader_ = cipher::ReadResult::WrongCode;  // when reader_ holds none
+    std::optional<std::string> extension_;
+};
+
+}  // namespace umbravue::fileops
