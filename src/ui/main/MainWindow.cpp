@@ -20,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -154,8 +153,6 @@ void MainWindow::showProgress(bool visible)
 
 void MainWindow::showCurrentPhoto()
 {
-    // A key or tick already waiting is handled first, inside this step.
-    QCoreApplication::processEvents();
     const browse::PhotoList& list = photoList();
     showListPosition();
 

@@ -5,6 +5,7 @@
 #include "fileops/TargetRules.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/services/SaveTarget.h"
+#include "ui/services/WindowJob.h"
 #include "ui/viewer/ViewerFileCommands.h"
 #include "ui/viewer/ViewerWindow.h"
 
@@ -38,6 +39,8 @@ public:
     void openGivenFile(const QString& path);
 
     PlainViewer* plainViewer() const { return plainViewer_; }
+    // A batch encryption or an export of all photos runs.
+    bool runInProgress() const { return WindowJob::isRunning(run_); }
     bool photoShown() const { return photoShown_; }
 
 signals:
@@ -86,6 +89,7 @@ private:
     // The folder of the last decrypted copy of one photo, for the run, and the export dialog.
     fileops::LastExportFolder lastExportFolder_;
     WindowSaveDialog exportDialog_;
+    QPointer<WindowJob> run_;  // the batch encryption or export of all photos under way
 };
 
 }  // namespace umbravue::ui

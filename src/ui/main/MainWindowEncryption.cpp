@@ -13,9 +13,10 @@
 #include "ui/services/Prompts.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace umbravue::ui {
 
@@ -30,6 +31,7 @@ QString existingFolderOr(const QString& folder, const QString& fallback)
 
 void MainWindow::encryptPhotos()
 {
+    if (runInProgress()) return;  // one run at a time
     if (!cipher::programKeyTables().codeEntered) {
         askForCode(this, cipher::programKeyTables());
         return;
@@ -46,7 +48,6 @@ void MainWindow::encryptPhotos()
     if (!chosen || chosen->isEmpty()) return;
     const QFileInfo first(chosen->constFirst());
     lastSourceFolder_ = first.absolutePath();
-    QCoreApplication::processEvents();
 
     SaveFileRequest save;
     save.folder = existingFolderOr(lastTargetFolder_, first.absolutePath());
@@ -60,16 +61,23 @@ void MainWindow::encryptPhotos()
     request.wholeFolder = wholeFolderCheckBox_->isChecked();
     request.typedTarget = toFsPath(QFileInfo(*target).absoluteFilePath());
 
-    cipher::BatchReport report;
-    {
-        ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
-        report = cipher::encryptBatch(cipher::programKeyTables(), request, run.hooks(),
-                                      browse::photoFolderSource());
-    }
-    if (report.outcome != cipher::BatchOutcome::SourceMissing)
-        lastTargetFolder_ = QFileInfo(*target).absolutePath();
-    const std::string_view message = fileops::messageFor(report.outcome);
-    if (!message.empty()) prompts().showMessage(this, QString::fromUtf8(message));
+    // The run works with its own copy of the key tables: a code entered meanwhile does not
+    // reach photos already on their way.
+    auto report = std::make_shared<cipher::BatchReport>();
+    auto run =
+        std::make_shared<ProgressRun>(progressStrip_, progressBar_, [this] { showProgress(true); });
+    const QString targetFolder = QFileInfo(*target).absolutePath();
+    run_ = startProgressJob(
+        this, run, run->hooks(),
+        [keys = cipher::programKeyTables(), request, report](const base::LoopHooks& hooks) {
+            *report = cipher::encryptBatch(keys, request, hooks, browse::photoFolderSource());
+        },
+        [this, report, targetFolder] {
+            if (report->outcome != cipher::BatchOutcome::SourceMissing)
+                lastTargetFolder_ = targetFolder;
+            const std::string_view message = fileops::messageFor(report->outcome);
+            if (!message.empty()) prompts().showMessage(this, QString::fromUtf8(message));
+        });
 }
 
 }  // namespace umbravue::ui

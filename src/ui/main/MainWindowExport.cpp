@@ -11,8 +11,9 @@
 #include "ui/services/ProgressRun.h"
 #include "ui/services/Prompts.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
+
+#include <memory>
 
 namespace umbravue::ui {
 
@@ -52,12 +53,12 @@ void MainWindow::exportPhoto()
     if (!target) return;
     // Remembered before the photo is read: also when it turns out to be of another code.
     lastExportFolder_.remember(target->chosenFolder);
-    QCoreApplication::processEvents();
     showOutcome(this, fileops::writePlainCopy(cipher::programKeyTables(), photo, target->target));
 }
 
 void MainWindow::exportAllPhotos()
 {
+    if (runInProgress()) return;  // one run at a time
     stopForCommand();
     const std::filesystem::path photo = photoList().currentPath();
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
@@ -72,19 +73,25 @@ void MainWindow::exportAllPhotos()
     const std::filesystem::path outputFolder =
         fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension);
 
-    // Events run once per photo and may open another folder meanwhile: the run keeps to
-    // the list it started with.
-    const browse::PhotoList list = photoList();
-    fileops::ExportAllResult result;
-    {
-        ProgressRun run(progressStrip_, progressBar_, [this] { showProgress(true); });
-        result = fileops::exportAllPhotos(cipher::programKeyTables(), list, outputFolder,
-                                          run.hooks(), fileops::UndecodablePhotos::EndRun);
-    }
-    // Photos of another code or already exported pass in silence; a photo whose file went
-    // away meanwhile is told, so that the user does not take the folder for complete.
-    const std::string gone = fileops::goneFilesText(result.gone);
-    if (!gone.empty()) prompts().showMessage(this, QString::fromStdString(gone));
+    // The window goes on meanwhile and may open another folder or take another code: the
+    // run keeps to the list and the key tables it started with.
+    auto result = std::make_shared<fileops::ExportAllResult>();
+    auto run =
+        std::make_shared<ProgressRun>(progressStrip_, progressBar_, [this] { showProgress(true); });
+    run_ = startProgressJob(
+        this, run, run->hooks(),
+        [keys = cipher::programKeyTables(), list = photoList(), outputFolder,
+         result](const base::LoopHooks& hooks) {
+            *result = fileops::exportAllPhotos(keys, list, outputFolder, hooks,
+                                               fileops::UndecodablePhotos::EndRun);
+        },
+        [this, result] {
+            // Photos of another code or already exported pass in silence; a photo whose file
+            // went away meanwhile is told, so that the user does not take the folder for
+            // complete.
+            const std::string gone = fileops::goneFilesText(result->gone);
+            if (!gone.empty()) prompts().showMessage(this, QString::fromStdString(gone));
+        });
 }
 
 }  // namespace umbravue::ui

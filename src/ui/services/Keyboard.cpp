@@ -1,6 +1,5 @@
 #include "ui/services/Keyboard.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace umbravue::ui {
@@ -19,14 +18,6 @@ bool ctrlHeld()
 {
     if (const auto& reading = ctrlReading()) return reading();
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-}
-
-base::LoopHooks windowLoopHooks()
-{
-    base::LoopHooks hooks;
-    hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
-    hooks.stopRequested = [] { return ctrlHeld(); };
-    return hooks;
 }
 
 namespace seams {

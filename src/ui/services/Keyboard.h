@@ -1,7 +1,6 @@
 #pragma once
 // The Ctrl test of the long loops reads the keyboard state, not key events: the user holds
 // Ctrl down while a batch runs. Tests replace the reading.
-#include "base/LoopHooks.h"
 
 #include <functional>
 
@@ -9,10 +8,6 @@ namespace umbravue::ui {
 
 // True while a Ctrl key is held down.
 bool ctrlHeld();
-
-// The hooks a window hands to a long loop: pending events run once per photo, and holding
-// Ctrl stops the loop. The progress hooks are left for the window to set.
-base::LoopHooks windowLoopHooks();
 
 namespace seams {
 // While alive, ctrlHeld() answers from the given function instead of the keyboard.

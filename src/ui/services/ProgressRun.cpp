@@ -1,8 +1,8 @@
 #include "ui/services/ProgressRun.h"
 
 #include "ui/services/Keyboard.h"
+#include "ui/services/RunCommand.h"
 
-#include <QProgressBar>
 #include <algorithm>
 #include <climits>
 
@@ -24,21 +24,38 @@ ProgressRun::ProgressRun(QWidget* strip, QProgressBar* bar, std::function<void()
 
 ProgressRun::~ProgressRun()
 {
-    bar_->setValue(0);
+    if (bar_) bar_->setValue(0);
     if (strip_) strip_->hide();
 }
 
 base::LoopHooks ProgressRun::hooks() const
 {
-    base::LoopHooks hooks = windowLoopHooks();
+    base::LoopHooks hooks;
+    hooks.stopRequested = [] { return ctrlHeld(); };
     hooks.progressMaximum = [this](std::int64_t maximum) {
+        if (!bar_) return;
         bar_->setMaximum(clampedToInt(maximum));
         showStrip_();
     };
     hooks.progressPosition = [this](std::int64_t position) {
-        bar_->setValue(clampedToInt(position));
+        if (bar_) bar_->setValue(clampedToInt(position));
     };
     return hooks;
+}
+
+QPointer<WindowJob> startProgressJob(QWidget* window, std::shared_ptr<ProgressRun> run,
+                                     base::LoopHooks hooks, WindowJob::Work work,
+                                     std::function<void()> finish)
+{
+    return WindowJob::start(window, std::move(hooks), std::move(work),
+                            [window, run = std::move(run),
+                             finish = std::move(finish)](const std::exception_ptr& error) mutable {
+                                run.reset();
+                                runCommand(window, [&] {
+                                    if (error) std::rethrow_exception(error);
+                                    finish();
+                                });
+                            });
 }
 
 }  // namespace umbravue::ui

@@ -95,16 +95,15 @@ void CompressWindow::compressAllPhotos(int quality)
     const std::optional<std::filesystem::path> folder =
         askRunFolder(QStringLiteral("Сжатое фото1"), true);
     if (!folder) return;
-    const tools::RunReport report = runIntoFolder(
+    runIntoFolder(
         *folder,
-        [&folder](const std::filesystem::path& source) {
-            return std::optional(tools::outputInFolder(*folder, source, JpegExtension));
+        [folder = *folder](const std::filesystem::path& source) {
+            return std::optional(tools::outputInFolder(folder, source, JpegExtension));
         },
         [quality](const auto& source, const auto& target) {
             return tools::compressPhoto(source, target, quality);
         },
         tools::encodingWorkers());
-    finishRun(report);
 }
 
 }  // namespace umbravue::ui

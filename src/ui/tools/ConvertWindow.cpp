@@ -176,16 +176,15 @@ void ConvertWindow::convertAllPhotos(int target)
     if (!folder) return;
     const std::string extension = dotted(format.canonical);
     const imaging::EncoderId encoder = tools::encoderFor(format.mimeType);
-    const tools::RunReport report = runIntoFolder(
+    runIntoFolder(
         *folder,
-        [&](const std::filesystem::path& source) {
-            return std::optional(tools::outputInFolder(*folder, source, extension));
+        [folder = *folder, extension](const std::filesystem::path& source) {
+            return std::optional(tools::outputInFolder(folder, source, extension));
         },
         [encoder](const auto& source, const auto& target) {
             return tools::convertPhoto(source, target, encoder);
         },
-        tools::encodingWorkers());
-    finishRun(report, tools::noneConvertedMessage(format.canonical));
+        tools::encodingWorkers(), tools::noneConvertedMessage(format.canonical));
 }
 
 void ConvertWindow::copyOrMoveByFormat()
@@ -198,18 +197,18 @@ void ConvertWindow::copyOrMoveByFormat()
     if (!folder) return;
     const std::string extension = oneExtension ? dotted(group.canonical) : std::string();
     // Copies and moves go one after another: the disk, not the processor, sets their pace.
-    const tools::RunReport report = runIntoFolder(
+    runIntoFolder(
         *folder,
-        [&](const std::filesystem::path& source) -> std::optional<std::filesystem::path> {
+        [folder = *folder, extension,
+         &group](const std::filesystem::path& source) -> std::optional<std::filesystem::path> {
             if (!group.contains(source)) return std::nullopt;
-            return tools::outputInFolder(*folder, source, extension);
+            return tools::outputInFolder(folder, source, extension);
         },
         [move](const auto& source, const auto& target) {
             return move ? tools::movePhotoFile(source, target)
                         : tools::copyPhotoFile(source, target);
         },
         1);
-    finishRun(report);
 }
 
 }  // namespace umbravue::ui

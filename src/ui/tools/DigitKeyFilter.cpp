@@ -30,7 +30,7 @@ bool DigitKeyFilter::eventFilter(QObject* watched, QEvent* event)
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (!field) return false;
     if (event->type() == QEvent::KeyPress)
-        field->setReadOnly(locked_ || !acceptedKey(*static_cast<QKeyEvent*>(event)));
+        field->setReadOnly((locked_ && locked_()) || !acceptedKey(*static_cast<QKeyEvent*>(event)));
     else if (event->type() == QEvent::KeyRelease)
         field->setReadOnly(true);
     return false;

@@ -4,6 +4,8 @@
 // but digits is ever typed, pasted or dropped into it. Keypad digits do not count.
 #include <QObject>
 
+#include <functional>
+
 class QLineEdit;
 
 namespace umbravue::ui {
@@ -15,14 +17,14 @@ public:
 
     // Makes the field read-only and watches its keys.
     void watch(QLineEdit* field);
-    // While locked (a run works), no key makes a field writable.
-    void setLocked(bool locked) { locked_ = locked; }
+    // While `locked` says so (a run works), no key makes a field writable.
+    void lockWhile(std::function<bool()> locked) { locked_ = std::move(locked); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool locked_ = false;
+    std::function<bool()> locked_;
 };
 
 }  // namespace umbravue::ui

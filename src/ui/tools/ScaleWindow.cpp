@@ -89,6 +89,7 @@ ScaleWindow::ScaleWindow(QWidget* owner, const browse::PhotoList& list, QSize ph
 
     for (QLineEdit* field : {widthEdit_, heightEdit_, factorWholeEdit_, factorFractionEdit_})
         digitKeys_->watch(field);
+    digitKeys_->lockWhile([this] { return runInProgress(); });
     // textEdited reports the user's typing only, so a field the program fills does not echo.
     connectCommand(widthEdit_, &QLineEdit::textEdited, this, &ScaleWindow::matchHeightToWidth);
     connectCommand(heightEdit_, &QLineEdit::textEdited, this, &ScaleWindow::matchWidthToHeight);
@@ -246,25 +247,20 @@ void ScaleWindow::scaleAllPhotos()
     const std::optional<std::filesystem::path> folder =
         askRunFolder(QStringLiteral("Масштабированное фото1"), false);
     if (!folder) return;
-    digitKeys_->setLocked(true);
-    struct Unlock {
-        DigitKeyFilter* keys;
-        ~Unlock() { keys->setLocked(false); }
-    } unlock{digitKeys_};
     const double f = factor.value;
-    const tools::RunReport report = runIntoFolder(
+    runIntoFolder(
         *folder,
-        [&folder](const std::filesystem::path& source) -> std::optional<std::filesystem::path> {
+        [folder =
+             *folder](const std::filesystem::path& source) -> std::optional<std::filesystem::path> {
             if (!tools::ownFormat(source)) return std::nullopt;  // ".jpa" and the like
-            return tools::outputInFolder(*folder, source);
+            return tools::outputInFolder(folder, source);
         },
         [f](const std::filesystem::path& source, const std::filesystem::path& target) {
             const imaging::EncoderId encoder =
                 tools::encoderFor(tools::ownFormat(source)->mimeType);
             return tools::scalePhotoByFactor(source, target, f, encoder);
         },
-        tools::encodingWorkers());
-    finishRun(report, QString::fromUtf8(tools::NoneScaledMessage));
+        tools::encodingWorkers(), QString::fromUtf8(tools::NoneScaledMessage));
 }
 
 }  // namespace umbravue::ui

@@ -10,7 +10,6 @@
 #include "tools/RunFolder.h"
 #include "tools/ToolMessages.h"
 #include "ui/services/BusyCursor.h"
-#include "ui/services/Keyboard.h"
 #include "ui/services/ProgressRun.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
@@ -21,30 +20,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringList>
-#include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace umbravue::ui {
-
-namespace {
-
-// Sets a flag for as long as it lives, however the scope is left.
-class FlagWhileAlive {
-public:
-    explicit FlagWhileAlive(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagWhileAlive() { flag_ = false; }
-    FlagWhileAlive(const FlagWhileAlive&) = delete;
-    FlagWhileAlive& operator=(const FlagWhileAlive&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
 
 ToolWindow::ToolWindow(QWidget* owner, const browse::PhotoList& list, QSize clientSize)
     : QDialog(owner),
@@ -75,15 +57,9 @@ ToolWindow::ToolWindow(QWidget* owner, const browse::PhotoList& list, QSize clie
 
 void ToolWindow::runOnce()
 {
-    if (running_) return;
+    if (runInProgress()) return;
     hideDoneLabel();
-    {
-        FlagWhileAlive running(running_);
-        stopRequested_ = false;
-        runCommand(this, [this] { run(); });
-    }
-    // A close asked for during the run is carried out once the run has ended.
-    if (closeAfterRun_) QTimer::singleShot(0, this, &QWidget::close);
+    runCommand(this, [this] { run(); });
 }
 
 void ToolWindow::hideDoneLabel()
@@ -93,9 +69,10 @@ void ToolWindow::hideDoneLabel()
 
 void ToolWindow::closeEvent(QCloseEvent* event)
 {
-    if (running_) {
-        stopRequested_ = true;
-        closeAfterRun_ = true;
+    if (runInProgress()) {
+        // The run stops after the photos in progress; the window closes once it has ended.
+        run_->requestStop();
+        connect(run_, &WindowJob::ended, this, &QWidget::close, Qt::UniqueConnection);
         event->ignore();
         return;
     }
@@ -150,34 +127,41 @@ std::optional<std::filesystem::path> ToolWindow::askRunFolder(const QString& pre
     return std::nullopt;
 }
 
-tools::RunReport ToolWindow::runIntoFolder(const std::filesystem::path& folder,
-                                           const tools::NameOutput& nameOutput,
-                                           const tools::WorkOnFile& work, int workers)
+void ToolWindow::runIntoFolder(const std::filesystem::path& folder, tools::NameOutput nameOutput,
+                               tools::WorkOnFile work, int workers, const QString& noneWrittenText,
+                               std::function<void()> afterRun)
 {
-    tools::RunReport report;
-    {
-        const base::FolderSyncAtEnd syncNames(folder);
-        const ProgressRun progress(progressHolder_, progressBar_, [this] {
-            if (progressHolder_) progressHolder_->show();
+    auto progress = std::make_shared<ProgressRun>(progressHolder_, progressBar_, [this] {
+        if (progressHolder_) progressHolder_->show();
+    });
+    base::LoopHooks hooks = progress->hooks();
+    // The run counts up to the list's last position, 0 for a list of one: the bar keeps a
+    // range of at least one step instead of turning into a busy indicator.
+    hooks.progressMaximum = [showMaximum = hooks.progressMaximum](std::int64_t maximum) {
+        showMaximum(std::max<std::int64_t>(maximum, 1));
+    };
+    auto report = std::make_shared<tools::RunReport>();
+    // The window goes on meanwhile: the run keeps to the list it started with.
+    run_ = startProgressJob(
+        this, progress, hooks,
+        [list = list_, folder, nameOutput = std::move(nameOutput), work = std::move(work), workers,
+         report](const base::LoopHooks& runHooks) {
+            {
+                const base::FolderSyncAtEnd syncNames(folder);
+                *report = tools::runAllFiles(list, nameOutput, work, runHooks, workers);
+            }
+            if (report->written == 0) tools::removeFolderIfEmpty(folder);
+        },
+        [this, report, noneWrittenText, afterRun = std::move(afterRun)] {
+            if (afterRun) afterRun();
+            finishRun(*report, noneWrittenText);
         });
-        base::LoopHooks hooks = progress.hooks();
-        // The run counts up to the list's last position, 0 for a list of one: the bar keeps a
-        // range of at least one step instead of turning into a busy indicator.
-        hooks.progressMaximum = [showMaximum = hooks.progressMaximum](std::int64_t maximum) {
-            showMaximum(std::max<std::int64_t>(maximum, 1));
-        };
-        hooks.stopRequested = [this] { return stopRequested_ || ctrlHeld(); };
-        report = tools::runAllFiles(list_, nameOutput, work, hooks, workers);
-    }
-    if (report.written == 0) tools::removeFolderIfEmpty(folder);
-    return report;
 }
 
 tools::FileResult ToolWindow::runOneFile(const std::filesystem::path& source,
                                          const std::filesystem::path& target,
                                          const tools::WorkOnFile& work)
 {
-    QCoreApplication::processEvents();
     BusyCursor busy;
     const base::FolderSyncAtEnd syncName(target.parent_path());
     return work(source, target);

@@ -6,10 +6,13 @@
 // then closes. Each tool is modal, centred, and destroyed when it closes.
 #include "tools/AllFilesRun.h"
 #include "ui/services/SaveTarget.h"
+#include "ui/services/WindowJob.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -31,7 +34,7 @@ class ToolWindow : public QDialog {
 public:
     ToolWindow(QWidget* owner, const browse::PhotoList& list, QSize clientSize);
 
-    bool runInProgress() const { return running_; }
+    bool runInProgress() const { return WindowJob::isRunning(run_); }
     // "Выполнить": ignored while a run works.
     void runOnce();
     void hideDoneLabel();
@@ -53,12 +56,14 @@ protected:
     // cutExtension the chosen name's extension is cut. Nothing when cancelled, when a file
     // has the name (no message) or after "Папка с этим именем уже существует".
     std::optional<std::filesystem::path> askRunFolder(const QString& presetName, bool cutExtension);
-    // Runs over every photo of the list into the folder with the busy cursor and the
-    // progress; removes the folder again when nothing was written into it.
-    tools::RunReport runIntoFolder(const std::filesystem::path& folder,
-                                   const tools::NameOutput& nameOutput,
-                                   const tools::WorkOnFile& work, int workers);
-    // One photo's work on this thread, with pending events let run first.
+    // Starts a run over every photo of the list into the folder, as a job with the busy
+    // cursor and the progress; once it has ended, removes the folder again when nothing was
+    // written into it, runs afterRun and ends as finishRun does. The names and the work run
+    // on other threads: they hold what they need by value.
+    void runIntoFolder(const std::filesystem::path& folder, tools::NameOutput nameOutput,
+                       tools::WorkOnFile work, int workers, const QString& noneWrittenText = {},
+                       std::function<void()> afterRun = {});
+    // One photo's work on this thread.
     tools::FileResult runOneFile(const std::filesystem::path& source,
                                  const std::filesystem::path& target,
                                  const tools::WorkOnFile& work);
@@ -67,9 +72,6 @@ protected:
     // reason, or without a failureText the list of photos not written, of this one photo.
     void finishOneFile(const tools::FileResult& result, const std::filesystem::path& source,
                        const QString& failureText = {});
-    // Ends an all-photos run: "ГОТОВО" when something was written, else noneWrittenText (when
-    // the tool has one); then, in the same message, every photo taken on and not written.
-    void finishRun(const tools::RunReport& report, const QString& noneWrittenText = {});
     void say(const QString& text);
 
     const browse::PhotoList& photoList() const { return list_; }
@@ -86,9 +88,11 @@ protected:
 private:
     const browse::PhotoList& list_;
     QWidget* progressHolder_ = nullptr;
-    bool running_ = false;
-    bool stopRequested_ = false;
-    bool closeAfterRun_ = false;
+    QPointer<WindowJob> run_;  // the all-photos run under way
+
+    // Ends an all-photos run: "ГОТОВО" when something was written, else noneWrittenText (when
+    // the tool has one); then, in the same message, every photo taken on and not written.
+    void finishRun(const tools::RunReport& report, const QString& noneWrittenText);
 };
 
 }  // namespace umbravue::ui

@@ -5,6 +5,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/services/Keyboard.h"
 #include "ui/support/ScriptedPrompts.h"
+#include "ui/support/WindowRuns.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 
 using namespace umbravue::ui;
 using namespace viewer_test;
+using umbravue::ui::testing::finishWindowRuns;
 
 namespace {
 
@@ -43,6 +45,7 @@ struct EncryptFixture : ::testing::Test {
         auto* bar = window.findChild<QProgressBar*>("progressBar");
         bar->setMaximum(12345);
         window.encryptPhotos();
+        ASSERT_TRUE(finishWindowRuns());
         if (bar->maximum() != 12345) maxima.push_back(bar->maximum());
         EXPECT_TRUE(script.allAnswersUsed());
         EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());

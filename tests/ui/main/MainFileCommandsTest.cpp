@@ -7,6 +7,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/services/Keyboard.h"
 #include "ui/support/ScriptedPrompts.h"
+#include "ui/support/WindowRuns.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 
 using namespace umbravue::ui;
 using namespace viewer_test;
+using umbravue::ui::testing::finishWindowRuns;
 
 namespace {
 
@@ -203,6 +205,7 @@ TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
         const auto before = QFileInfo(output("a.jpg")).lastModified();
         script.answerSave(target.filePath("anything.jpg"));
         window.exportAllPhotos();
+        ASSERT_TRUE(finishWindowRuns());
         EXPECT_EQ(namesIn(target.filePath(Decrypted)), (QStringList{"a.jpg", "c.png"}));
         EXPECT_EQ(bytesOf(output("a.jpg")), plain["a.zelt"]);
         EXPECT_EQ(bytesOf(output("c.png")), plain["c.zelt"]);
@@ -236,6 +239,7 @@ TEST_F(MainFileFixture, ExportOfAllPhotosNamesThePhotosDeletedMeanwhile)
     });
     script.answerSave(target.filePath("x"));
     window.exportAllPhotos();
+    ASSERT_TRUE(finishWindowRuns());
     EXPECT_EQ(namesIn(target.filePath(Decrypted)), (QStringList{"a.jpg", "c.jpg"}));
     EXPECT_EQ(script.messages(),
               QStringList{"Не записано файлов: 1\nb.zelt — пропущено: файла нет"});
@@ -251,6 +255,7 @@ TEST_F(MainFileFixture, ExportOfAllPhotosEdges)
         seams::CtrlHeldOverride ctrl([] { return true; });
         script.answerSave(target.filePath("x"));
         window.exportAllPhotos();
+        ASSERT_TRUE(finishWindowRuns());
         EXPECT_TRUE(QFileInfo(target.filePath(Decrypted)).isDir());
         EXPECT_EQ(namesIn(target.filePath(Decrypted)), QStringList{});
         EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
@@ -259,6 +264,7 @@ TEST_F(MainFileFixture, ExportOfAllPhotosEdges)
     // A list of one photo: the progress maximum is 0. The dialog starts where it was.
     script.answerSave(target.filePath("x"));
     window.findChild<QAction*>("exportAllAction")->trigger();
+    ASSERT_TRUE(finishWindowRuns());
     EXPECT_EQ(window.findChild<QProgressBar*>("progressBar")->maximum(), 0);
     EXPECT_EQ(namesIn(target.filePath(Decrypted)), QStringList{"only.jpg"});
     EXPECT_EQ(script.saveRequests()[1].folder, script.saveRequests()[0].folder);
@@ -277,7 +283,10 @@ TEST_F(MainFileFixture, AnUndecodablePhotoEndsTheRunAndTheStripAndCursorComeBack
     open("a.zelt");
 
     script.answerSave(target.filePath("x"));
-    EXPECT_THROW(window.exportAllPhotos(), std::runtime_error);
+    // The decoder's error ends the run and reaches the error box.
+    window.exportAllPhotos();
+    ASSERT_TRUE(finishWindowRuns());
+    EXPECT_EQ(script.messages().size(), 1);
     EXPECT_EQ(namesIn(target.filePath(Decrypted)), QStringList{"a.jpg"});
     EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

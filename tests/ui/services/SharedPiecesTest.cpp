@@ -2,12 +2,14 @@
 // window key capture and the command boundary that shows a failed command's error.
 #include "ui/services/KeyCapture.h"
 #include "ui/services/Keyboard.h"
+#include "ui/services/ProgressRun.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/support/ScriptedPrompts.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -73,15 +75,17 @@ TEST(Prompts, ScriptedAnswersComeInOrderAndMissingOnesAreReported)
     EXPECT_EQ(script.problems().size(), 1);
 }
 
-TEST(Keyboard, LoopHooksStopWhileCtrlIsHeld)
+TEST(Keyboard, ProgressRunStopsWhileCtrlIsHeld)
 {
     bool held = false;
     seams::CtrlHeldOverride ctrl([&] { return held; });
-    const auto hooks = windowLoopHooks();
+    QProgressBar bar;
+    const ProgressRun run(nullptr, &bar, [] {});
+    const auto hooks = run.hooks();
     EXPECT_FALSE(hooks.stop());
     held = true;
     EXPECT_TRUE(hooks.stop());
-    hooks.pump();  // runs pending events without blocking
+    EXPECT_FALSE(hooks.pumpEvents) << "a run never runs the event loop";
 }
 
 // A window whose handler takes the letter A: the text box with the focus never sees it.

@@ -49,7 +49,7 @@ TEST_F(CompressWindowTest, OnePhotoToANamedJpegAtTheQuality)
          std::vector<std::pair<QString, int>>{{"q0", 0}, {"q100.png", 100}}) {
         setQuality(quality);
         script.answerSave(path(typed));
-        click(*window, "runButton");
+        runTool(*window);
         EXPECT_TRUE(doneShown(*window)) << quality;
     }
     EXPECT_EQ(script.saveRequests()[0].proposedName, "beach.png");
@@ -70,20 +70,20 @@ TEST_F(CompressWindowTest, OnePhotoRefusalsAndFailures)
     // Its own folder under its own name: refused, the photo untouched.
     const qint64 before = QFileInfo(path("a.jpg")).size();
     script.answerSave(path("a.jpg"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(QFileInfo(path("a.jpg")).size(), before);
 
     script.cancelSave();
-    click(*window, "runButton");
+    runTool(*window);
 
     list.setPosition(1);
     script.answerSave(path("broken"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_FALSE(QFile::exists(path("broken.jpg")));
     EXPECT_FALSE(doneShown(*window));
 
     list.setPosition(2);  // past the end: no photo there
-    click(*window, "runButton");
+    runTool(*window);
 
     ASSERT_EQ(script.messages().size(), 3);
     EXPECT_EQ(script.messages()[0], QString::fromUtf8(umbravue::fileops::TargetExistsMessage));
@@ -101,7 +101,7 @@ TEST_F(CompressWindowTest, AllPhotosIntoANewFolderFirstOfSameNamesWins)
     add("broken.png", "no photo");
     allFiles(true);
     script.answerSave(path("Фото.2020"));
-    click(*window, "runButton");
+    runTool(*window);
 
     EXPECT_EQ(script.saveRequests()[0].proposedName, "Сжатое фото1");
     EXPECT_EQ(entries("Фото"), QStringList({"a.jpg", "b.jpg"}));
@@ -118,7 +118,7 @@ TEST_F(CompressWindowTest, AllPhotosIntoANewFolderFirstOfSameNamesWins)
 
     // The same folder again: refused.
     script.answerSave(path("Фото"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(script.messages().last(), "Папка с этим именем уже существует");
 }
 
@@ -128,7 +128,7 @@ TEST_F(CompressWindowTest, CtrlAtTheStartWritesNothingAndRemovesTheFolder)
     allFiles(true);
     seams::CtrlHeldOverride ctrl([] { return true; });
     script.answerSave(path("out"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_FALSE(QFileInfo::exists(path("out")));
     EXPECT_FALSE(doneShown(*window));
     EXPECT_TRUE(script.messages().isEmpty());
@@ -149,12 +149,10 @@ TEST_F(CompressWindowTest, CloseDuringARunStopsItAndRunIsIgnored)
     });
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     script.answerSave(path("out"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(script.saveRequests().size(), 1U);  // the second press asked nothing
     EXPECT_EQ(entries("out").size(), 2);          // the photos started before the close
-    EXPECT_TRUE(window->isVisible());
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isVisible());            // closed once the run had ended
 }
 
 }  // namespace

@@ -44,13 +44,13 @@ TEST_F(ConvertWindowTest, ModeLabelsShowTheirChoices)
     EXPECT_FALSE(window->findChild<QRadioButton*>("toPngChoice")->isChecked());
 
     // Nothing happens without a mode, nor in convert mode without a target.
-    click(*window, "runButton");
+    runTool(*window);
     clickLabel("convertModeLabel");
     EXPECT_EQ(window->mode(), ConvertWindow::Mode::Convert);
     EXPECT_TRUE(targets->isVisible());
     EXPECT_FALSE(groups->isVisible());
     EXPECT_TRUE(window->findChild<QLabel*>("convertModeLabel")->styleSheet().contains("red"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_TRUE(script.saveRequests().empty());
     EXPECT_TRUE(script.messages().isEmpty());
 
@@ -80,7 +80,7 @@ TEST_F(ConvertWindowTest, OnePhotoIntoEachFormat)
     for (const auto& c : cases) {
         check(c.choice);
         script.answerSave(path(c.typed));
-        click(*window, "runButton");
+        runTool(*window);
         const Decoded decoded = decode(path(c.written));
         EXPECT_EQ(decoded.format, c.format) << c.written;
         EXPECT_EQ(decoded.image.size(), QSize(40, 30)) << c.written;
@@ -97,12 +97,12 @@ TEST_F(ConvertWindowTest, ConversionFailuresHaveTheirMessages)
     clickLabel("convertModeLabel");
     check("toPngChoice");
     script.answerSave(path("out"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_FALSE(QFile::exists(path("out.png")));
 
     tick("allFilesCheckBox");
     script.answerSave(path("all"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(script.saveRequests().back().proposedName, "Фото1 формата png");
     EXPECT_FALSE(QFileInfo::exists(path("all")));
     // One photo: the words spaced and the reason; all photos: the words as they stand, and
@@ -124,7 +124,7 @@ TEST_F(ConvertWindowTest, AllPhotosFirstOfSameNamesWins)
     check("toJpegChoice");
     tick("allFilesCheckBox");
     script.answerSave(path("Фото.2020"));  // taken as it stands
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(entries("Фото.2020"), QStringList({"p.jpg", "q.jpg"}));
     EXPECT_GT(qRed(decode(path("Фото.2020/p.jpg")).image.pixel(2, 2)), 200);
     EXPECT_TRUE(doneShown(*window));
@@ -133,10 +133,10 @@ TEST_F(ConvertWindowTest, AllPhotosFirstOfSameNamesWins)
 
     // A file of the chosen name ends the run without a message; a folder is refused.
     script.answerSave(path("q.jpg"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(script.messages().size(), 1);
     script.answerSave(path("Фото.2020"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(script.messages().size(), 2);
     EXPECT_EQ(script.messages().last(), "Папка с этим именем уже существует");
 }
@@ -155,7 +155,7 @@ TEST_F(ConvertWindowTest, CopyByFormatKeepsTheBytesAndNamesTheWay)
         tick("oneExtensionCheckBox", oneExtension);
         const QString folder = oneExtension ? "one" : "kept";
         script.answerSave(path(folder));
-        click(*window, "runButton");
+        runTool(*window);
         EXPECT_EQ(script.saveRequests().back().proposedName, "Фото1 формата jpg");
         EXPECT_TRUE(doneShown(*window));
         const QStringList expected =
@@ -174,7 +174,7 @@ TEST_F(ConvertWindowTest, CopyByFormatKeepsTheBytesAndNamesTheWay)
     // No photo of the group: the folder is made and removed again, nothing said.
     check("icoGroupChoice");
     script.answerSave(path("icons"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_FALSE(QFileInfo::exists(path("icons")));
     EXPECT_FALSE(doneShown(*window));
     EXPECT_EQ(script.messages().size(), 1);
@@ -188,7 +188,7 @@ TEST_F(ConvertWindowTest, MoveByFormatTakesTheGroupOnly)
     clickLabel("moveModeLabel");
     check("pngGroupChoice");
     script.answerSave(path("moved"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(entries("moved"), QStringList({"a.png", "b.PNG"}));
     EXPECT_FALSE(QFile::exists(path("a.png")));
     EXPECT_FALSE(QFile::exists(path("b.PNG")));

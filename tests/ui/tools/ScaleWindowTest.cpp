@@ -72,7 +72,7 @@ TEST_F(ScaleWindowTest, SizeModeLimits)
         const auto asked = script.saveRequests().size();
         const auto said = script.messages().size();
         if (!c.message) script.cancelSave();
-        click(*window, "runButton");
+        runTool(*window);
         if (c.message) {
             ASSERT_EQ(script.messages().size(), said + 1) << c.width;
             EXPECT_EQ(script.messages().back(), c.message);
@@ -92,7 +92,7 @@ TEST_F(ScaleWindowTest, SizeModeWritesTheOwnOrChosenFormat)
     field("widthEdit")->setText("150");
     field("heightEdit")->setText("100");
     script.answerSave(path("small"));
-    click(*window, "runButton");
+    runTool(*window);
     Decoded out = decode(path("small.jpg"));
     EXPECT_EQ(out.format, "jpeg");
     EXPECT_EQ(out.image.size(), QSize(150, 100));
@@ -102,7 +102,7 @@ TEST_F(ScaleWindowTest, SizeModeWritesTheOwnOrChosenFormat)
     field("widthEdit")->setText("600");
     field("heightEdit")->setText("401");
     script.answerSave(path("large"));
-    click(*window, "runButton");
+    runTool(*window);
     out = decode(path("large.png"));
     EXPECT_EQ(out.format, "png");
     EXPECT_EQ(out.image.size(), QSize(600, 401));
@@ -112,7 +112,7 @@ TEST_F(ScaleWindowTest, SizeModeWritesTheOwnOrChosenFormat)
     window->findChild<QRadioButton*>("toPngChoice")->setChecked(false);
     list.setPosition(1);
     script.answerSave(path("icon"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_FALSE(QFile::exists(path("icon.ico")));
     EXPECT_EQ(
         script.messages(),
@@ -157,7 +157,7 @@ TEST_F(ScaleWindowTest, ResultPreviewOfTheFactor)
     field("factorFractionEdit")->setText("5");
     click(*window, "resultButton");
     EXPECT_EQ(label("resultSizeLabel"), "100000 / 2000");
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(script.messages().back(), "Большой масштаб");
 }
 
@@ -173,7 +173,7 @@ TEST_F(ScaleWindowTest, FactorRunKeepsNamesAndFormats)
     factorMode();
     field("factorWholeEdit")->setText("2");
     script.answerSave(path("scaled"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_EQ(script.saveRequests().back().proposedName, "Масштабированное фото1");
     EXPECT_EQ(entries("scaled"), QStringList({"a.jpg", "b.tiff", "small.png"}));
     Decoded b = decode(path("scaled/b.tiff"));
@@ -190,7 +190,7 @@ TEST_F(ScaleWindowTest, FactorRunKeepsNamesAndFormats)
     // Ctrl at the start: nothing written, the folder removed again.
     seams::CtrlHeldOverride ctrl([] { return true; });
     script.answerSave(path("none"));
-    click(*window, "runButton");
+    runTool(*window);
     EXPECT_FALSE(QFileInfo::exists(path("none")));
     EXPECT_EQ(script.messages().back(), "Эти файлы не масштабируются");
 }
@@ -201,7 +201,7 @@ TEST_F(ScaleWindowTest, AnUnreadPhotoHasNoSizeToScaleFrom)
     open({0, 0});
     type("widthEdit", "100");
     EXPECT_EQ(field("heightEdit")->text(), "");
-    click(*window, "runButton");
+    runTool(*window);
     factorMode();
     field("factorWholeEdit")->setText("2");
     click(*window, "resultButton");

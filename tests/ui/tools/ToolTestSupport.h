@@ -5,6 +5,7 @@
 #include "imaging/FilePaths.h"
 #include "ui/services/Keyboard.h"
 #include "ui/support/ScriptedPrompts.h"
+#include "ui/support/WindowRuns.h"
 #include "ui/tools/ToolWindow.h"
 #include "ui/widgets/PanelButton.h"
 
@@ -90,6 +91,12 @@ struct ToolFixture : ::testing::Test {
         auto* button = window.findChild<umbravue::ui::PanelButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // "Выполнить", and for an all-photos run the wait until it has ended.
+    static void runTool(umbravue::ui::ToolWindow& window)
+    {
+        click(window, "runButton");
+        ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
     }
     static bool doneShown(umbravue::ui::ToolWindow& window)
     {
