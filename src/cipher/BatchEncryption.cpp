@@ -106,7 +106,6 @@ void encryptSeveral(const PhotoWriter& write, const BatchRequest& request,
     const auto count = static_cast<std::int64_t>(request.chosen.size());
     hooks.maximum(count - 1);
     for (std::int64_t r = 0; r < count; ++r) {
-        hooks.pump();
         if (hooks.stop()) {
             report.outcome = BatchOutcome::Stopped;
             break;
@@ -147,7 +146,6 @@ void encryptFolder(const PhotoWriter& write, const BatchRequest& request,
     GroupedTargets targets(report);
     std::int64_t done = 0;
     for (const fs::path& name : entries) {
-        hooks.pump();
         if (hooks.stop()) {
             report.outcome = BatchOutcome::Stopped;
             break;

@@ -1,7 +1,7 @@
 #pragma once
 // Encryption of one photo, several photos or every photo of a folder into the sub-folder
 // "Шифрованное фото" of a chosen place. The window supplies what its dialogs returned and
-// its hooks (event pump, Ctrl test, progress bar); the command-line companion its own.
+// its hooks (Ctrl test, progress bar); the command-line companion its own.
 #include "base/FolderSource.h"
 #include "base/LoopHooks.h"
 #include "base/SafeOutputFile.h"

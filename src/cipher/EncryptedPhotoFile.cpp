@@ -72,7 +72,6 @@ void writeEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& sou
 {
     if (!isRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
-    hooks.pump();
     InputFile source(sourcePath);
     const std::uint64_t length = source.size();
     const Header header = makeHeader(keys, extension);

@@ -68,7 +68,6 @@ void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourc
                       std::string_view extension, const base::LoopHooks& hooks,
                       base::SafeOutputFile& target)
 {
-    hooks.pump();
     base::InputFile source(sourcePath);
     writeSealed(
         keys, source.size(), extension, target,

@@ -89,7 +89,6 @@ ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& 
     const base::FolderSyncAtEnd syncNames(outputFolder);  // once, not after every photo
     hooks.maximum(list.last());
     for (int i = 0; i <= list.last(); ++i) {
-        hooks.pump();
         if (hooks.stop()) {
             result.stopped = true;
             break;

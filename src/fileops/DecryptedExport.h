@@ -5,7 +5,7 @@
 // One photo (the main window's "Копировать файл - стр. вверх"):
 //   prepareExport(keys, current) → NoFile / Damaged / WrongCode, or the plain name for the save dialog;
 //   resolveTarget(TargetRow::ExportOne, answer, recordedExtension) → exists? message;
-//   LastExportFolder.remember(chosenFolder); pump events once; writePlainCopy(keys, current, target).
+//   LastExportFolder.remember(chosenFolder); writePlainCopy(keys, current, target).
 // All photos ("Дешифровать всё"):
 //   prepareExport(keys, current); the save dialog; exportFolderFor(answer, recordedExtension);
 //   exportAllPhotos(keys, list, outputFolder, hooks).
@@ -69,7 +69,7 @@ struct ExportAllResult {
 };
 
 // Every photo of the list, position 0 to last, into `outputFolder` under its plain name.
-// Per photo: pump events, then stop if asked; photos that cannot be written are passed over
+// Per photo: stop if asked; photos that cannot be written are passed over
 // (the caller tells the user of those that were gone); the progress position is set to the
 // photo's index. The progress
 // maximum is the list's last position. Throws base::FileError (and UndecodablePhoto with

@@ -4,7 +4,6 @@
 #include "fileops/FileMessages.h"
 #include "fileops/TargetRules.h"
 
-#include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
@@ -14,11 +13,6 @@
 namespace umbravue::tools {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// How often the run lets pending events through while it waits for a worker.
-constexpr auto PumpInterval = 15ms;
 
 // One photo on its way: its position and its work, or why it was passed over (nothing for
 // a photo the tool does not take on). A photo whose file is gone does not advance the progress.
@@ -61,7 +55,6 @@ public:
                const std::filesystem::path& target)
     {
         while (busy() >= workers_) finishOldest();
-        hooks_.pump();
         pending_.push_back({position, source, launch(source, target)});
     }
 
@@ -104,7 +97,7 @@ private:
         Pending next = std::move(pending_.front());
         pending_.pop_front();
         if (next.result) {
-            while (next.result->wait_for(PumpInterval) != std::future_status::ready) hooks_.pump();
+            next.result->wait();
             FileResult result = next.result->get();
             if (result.kind == FileResult::Kind::Written)
                 ++report_.written;

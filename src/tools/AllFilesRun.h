@@ -29,8 +29,8 @@ using WorkOnFile = std::function<FileResult(const std::filesystem::path& source,
 // The number of threads the encoding tools use: one a core.
 int encodingWorkers();
 
-// The progress maximum is the list's last position; hooks.pump runs before each photo's work
-// and while the run waits. With one worker everything runs on the calling thread.
+// The progress maximum is the list's last position; hooks.stop is asked before each photo's
+// work. With one worker everything runs on the calling thread.
 RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutput,
                       const WorkOnFile& work, const base::LoopHooks& hooks, int workers);
 

@@ -20,14 +20,15 @@ using testing::writeFile;
 // What the batch told its hooks, in order.
 struct HookLog {
     std::vector<std::string> events;
-    int stopAfterPumps = -1;  // answer "Ctrl held" from this pump on
-    int pumps = 0;
+    int stopFromQuestion = -1;  // answer "Ctrl held" from this stop question on (0: the first)
+    int questions = 0;
 
     base::LoopHooks hooks()
     {
         base::LoopHooks h;
-        h.pumpEvents = [this] { ++pumps; };
-        h.stopRequested = [this] { return stopAfterPumps >= 0 && pumps > stopAfterPumps; };
+        h.stopRequested = [this] {
+            return stopFromQuestion >= 0 && questions++ >= stopFromQuestion;
+        };
         h.progressMaximum = [this](std::int64_t v) {
             events.push_back("max " + std::to_string(v));
         };
@@ -213,15 +214,15 @@ TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
     const std::vector<fs::path> chosen = {photo("1.jpg"), photo("2.jpg"), photo("3.jpg")};
     struct Case {
         bool wholeFolder;
-        int stopAfterPumps;  // each file pumps twice: in the loop and inside the encryption
+        int stopFromQuestion;  // one question before each file
         std::size_t written;
-    } cases[] = {{false, 0, 0}, {false, 2, 1}, {true, 0, 0}, {true, 4, 2}};
+    } cases[] = {{false, 0, 0}, {false, 1, 1}, {true, 0, 0}, {true, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.wholeFolder ? "folder" : "files") + " " +
-                     std::to_string(c.stopAfterPumps));
+                     std::to_string(c.stopFromQuestion));
         fs::remove_all(out());
         HookLog stopping;
-        stopping.stopAfterPumps = c.stopAfterPumps;
+        stopping.stopFromQuestion = c.stopFromQuestion;
         const auto report = encryptBatch(keys, {chosen, c.wholeFolder, place / "x"},
                                          stopping.hooks(), folderSource());
         EXPECT_EQ(report.outcome, BatchOutcome::Stopped);

@@ -167,14 +167,5 @@ TEST_F(EncryptedPhotoFileTest, UnreadableSourceAndUnwritableFolderRaiseErrors)
     EXPECT_FALSE(std::filesystem::exists(dir / "n.zelt"));
 }
 
-TEST_F(EncryptedPhotoFileTest, LetsPendingEventsRunOncePerFile)
-{
-    int pumped = 0;
-    base::LoopHooks hooks;
-    hooks.pumpEvents = [&] { ++pumped; };
-    encryptPhotoFile(keys, photo("e.jpg", 50000), dir / "e.zelt", ".jpg", hooks);
-    EXPECT_EQ(pumped, 1);
-}
-
 }  // namespace
 }  // namespace umbravue::cipher

@@ -135,11 +135,14 @@ TEST_F(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog)
 
 struct Recorder {
     std::vector<std::int64_t> maxima, positions;
-    int pumps = 0;
+    int stopQuestions = 0;
     bool stopNow = false;
     base::LoopHooks hooks()
     {
-        return {[this] { ++pumps; }, [this] { return stopNow; },
+        return {[this] {
+                    ++stopQuestions;
+                    return stopNow;
+                },
                 [this](std::int64_t m) { maxima.push_back(m); },
                 [this](std::int64_t p) { positions.push_back(p); }};
     }
@@ -169,7 +172,7 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(first.maxima, std::vector<std::int64_t>{4});
     EXPECT_EQ(first.positions, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(first.pumps, 5);
+    EXPECT_EQ(first.stopQuestions, 5);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.png"}));
     EXPECT_EQ(readBytes(folder / "a.jpg"), a);
     EXPECT_EQ(readBytes(folder / "c.png"), c);

@@ -24,8 +24,7 @@ struct AllFilesRunTest : ::testing::Test {
     browse::PhotoList list;
     std::vector<std::int64_t> progress;
     std::int64_t maximum = -1;
-    base::LoopHooks hooks{.pumpEvents = {},
-                          .stopRequested = {},
+    base::LoopHooks hooks{.stopRequested = {},
                           .progressMaximum = [this](std::int64_t m) { maximum = m; },
                           .progressPosition = [this](std::int64_t p) { progress.push_back(p); }};
 
@@ -146,13 +145,10 @@ TEST_F(AllFilesRunTest, WorkRunsInParallelButNeverMoreThanTheWorkers)
         --running;
         return copyText(source, target);
     };
-    int pumps = 0;
-    hooks.pumpEvents = [&pumps] { ++pumps; };
     const RunReport report = runAllFiles(
         list, [this](const auto& s) { return asJpeg(out, s); }, work, hooks, 3);
     EXPECT_EQ(report.written, 12);
     EXPECT_LE(most.load(), 3);
-    EXPECT_GT(pumps, 0);
 }
 
 TEST_F(AllFilesRunTest, AnErrorThrownByTheWorkIsAFailureOfThatPhoto)

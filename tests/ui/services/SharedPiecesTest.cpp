@@ -85,7 +85,6 @@ TEST(Keyboard, ProgressRunStopsWhileCtrlIsHeld)
     EXPECT_FALSE(hooks.stop());
     held = true;
     EXPECT_TRUE(hooks.stop());
-    EXPECT_FALSE(hooks.pumpEvents) << "a run never runs the event loop";
 }
 
 // A window whose handler takes the letter A: the text box with the focus never sees it.
