@@ -1,5 +1,6 @@
-// The preview's sheet of 84 thumbnails of 24-megapixel JPEGs, built through ThumbnailPrefetch
-// on one worker per core, against libjpeg-turbo decoding the same photos at 1/8, in one run:
+// The preview's sheet of 84 thumbnails of 24-megapixel JPEGs, built as the window builds it (a
+// step per cell from the event loop, ThumbnailPrefetch on one worker per core), against
+// libjpeg-turbo decoding the same photos at 1/8, in one run:
 //   encrypted sheet / djpeg -scale 1/8 of the 84 plain photos one after another  (want <= 0.6)
 //   the plain sheet against the same (reported)
 //   first thumbnail, from constructing the prefetch to the first take, / one 1/8 decode
@@ -12,12 +13,14 @@
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
 
+#include "browse/SheetBuild.h"
 #include "browse/ThumbnailSheet.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/ThumbnailPrefetch.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -33,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -143,23 +147,50 @@ bool decodeEighthInProcess(const std::string& path)
     return true;
 }
 
-// The preview's build: thumbnails taken in order and drawn into the sheet's bitmap, while the
-// workers load the ones after.
+// The preview's build as the window runs it: a step from the event loop per cell, through the
+// sheet's own build steps, drawing the next thumbnail in list order once it is loaded, while
+// the workers load the ones after and announce each finished one by a queued call.
 void buildSheet(const imaging::ThumbnailPrefetch::Load& load, int workers = 0)
 {
     QImage surface(SheetWidth, SheetHeight, QImage::Format_RGB32);
     surface.fill(QColor(204, 230, 230));
     QPainter painter(&surface);
-    imaging::ThumbnailPrefetch prefetch(0, SheetPhotos, load, workers);
-    for (int position = 0; position < SheetPhotos; ++position) {
-        const imaging::LoadedThumbnail loaded = prefetch.take(position, [] {});
-        if (loaded.error) std::rethrow_exception(loaded.error);
+    browse::ThumbnailSheet state;
+    browse::SheetBuild steps(state, browse::planSheetBuild(state, SheetPhotos, SheetWidth));
+    QEventLoop loop;
+    QObject window;  // receives the steps; outlives the prefetch that posts them
+    std::function<void()> step;
+    const auto post = [&] {
+        QMetaObject::invokeMethod(
+            &window, [&] { step(); }, Qt::QueuedConnection);
+    };
+    imaging::ThumbnailPrefetch prefetch(0, SheetPhotos, load, workers, post);
+    std::optional<browse::SheetCell> cell;
+    bool failed = false;
+    step = [&] {
+        if (!cell) cell = steps.beginCell(false);
+        if (!cell) {
+            loop.quit();
+            return;
+        }
+        std::optional<imaging::LoadedThumbnail> loaded = prefetch.tryTake(cell->position);
+        if (!loaded) return;  // its announcement brings the next step
+        if (loaded->error) {  // no exception may cross the event loop
+            failed = true;
+            loop.quit();
+            return;
+        }
         const browse::ThumbnailFit fit =
-            browse::fitThumbnail(loaded.image.width(), loaded.image.height());
-        const int left = browse::SheetMargin + browse::CellPitch * (position % SheetColumns);
-        const int top = browse::SheetMargin + browse::CellPitch * (position / SheetColumns);
-        painter.drawImage(QPoint(left + fit.left, top + fit.top), loaded.image);
-    }
+            browse::fitThumbnail(loaded->image.width(), loaded->image.height());
+        painter.drawImage(QPoint(cell->origin.left + fit.left, cell->origin.top + fit.top),
+                          loaded->image);
+        cell.reset();
+        steps.endCell();
+        post();
+    };
+    post();
+    loop.exec();
+    if (failed || steps.drawn() != SheetPhotos) throw std::runtime_error("the sheet failed");
 }
 
 imaging::ThumbnailPrefetch::Load encryptedLoad()
@@ -221,7 +252,7 @@ void FirstThumbnailAgainstOneDecode(benchmark::State& state)
         const double seconds = secondsOf([&] {
             prefetch =
                 std::make_unique<imaging::ThumbnailPrefetch>(0, SheetPhotos, encryptedLoad());
-            if (prefetch->take(0, [] {}).error) throw std::runtime_error("no first thumbnail");
+            if (prefetch->take(0).error) throw std::runtime_error("no first thumbnail");
         });
         prefetch.reset();
         first += seconds;

@@ -51,44 +51,6 @@ SheetLayout planSheetBuild(ThumbnailSheet& sheet, int count, int scrollBoxWidth)
     return layout;
 }
 
-SheetBuildResult runSheetBuild(ThumbnailSheet& sheet, const SheetLayout& layout,
-                               const SheetBuildHooks& hooks)
-{
-    SheetBuildResult result{.drawn = 0, .surfaceHeight = sheetHeight(layout.rows)};
-    int position = layout.first;
-    int top = SheetMargin;
-    for (int row = 1; row <= layout.rows && !sheet.interrupted; ++row) {
-        const bool shortRow = row == layout.rows && layout.lastRowCells != 0;
-        const int cells = shortRow ? layout.lastRowCells : layout.cellsPerRow;
-        int left = SheetMargin;
-        for (int cell = 0; cell < cells; ++cell) {
-            if (hooks.pumpEvents) hooks.pumpEvents();
-            const bool stopped = hooks.stopRequested && hooks.stopRequested();
-            if (stopped || row > layout.maxRows) {
-                sheet.interrupted = true;
-                sheet.resumeIndex = position;
-                if (stopped) sheet.lastPageCount = result.drawn;
-                result.surfaceHeight = sheetHeight(row);
-                break;
-            }
-            ++result.drawn;
-            ++sheet.shownCells;
-            const int drawnPosition = position++;
-            if (hooks.drawCell) hooks.drawCell(drawnPosition, CellOrigin{left, top});
-            left += CellPitch;
-        }
-        top += CellPitch;
-        if (hooks.rowDone) hooks.rowDone(row);
-    }
-    sheet.lastPageCount = result.drawn;
-    sheet.built = true;
-    if (sheet.paging) {
-        sheet.interrupted = true;
-        sheet.resumeIndex = position;
-    }
-    return result;
-}
-
 std::string sheetCountLabel(const ThumbnailSheet& sheet, int count)
 {
     const int remaining = count > ThumbnailSheet::PortionSize ? count - sheet.resumeIndex : 0;

@@ -1,9 +1,8 @@
 #pragma once
 // The sheet of thumbnails a preview window shows: the photos of the viewer's list, row by row
 // in list order, at most one portion of 84 per build, paged with B and N. This holds the
-// sheet's state, its geometry and the build's arithmetic; the window draws each cell through
-// a hook. List positions are 0-based.
-#include <functional>
+// sheet's state, its geometry and the build's plan; SheetBuild takes a build cell by cell.
+// List positions are 0-based.
 #include <optional>
 #include <string>
 
@@ -66,31 +65,11 @@ struct SheetLayout {
 // first cell shows the build's first photo from now on.
 SheetLayout planSheetBuild(ThumbnailSheet& sheet, int count, int scrollBoxWidth);
 
-// Top-left corner of the frame of the cell in row r and column c (both from 1).
+// Top-left corner of the frame of a cell.
 struct CellOrigin {
     int left = 0, top = 0;
     friend bool operator==(const CellOrigin&, const CellOrigin&) = default;
 };
-
-struct SheetBuildHooks {
-    std::function<void()> pumpEvents;     // before every cell
-    std::function<bool()> stopRequested;  // Ctrl, read before every cell
-    // Draws the frame and the thumbnail of one cell. May throw: the build then ends at that
-    // cell without being built, and the next activation starts from the beginning.
-    std::function<void(int position, CellOrigin origin)> drawCell;
-    std::function<void(int rowsDone)> rowDone;  // after every row: the surface grows
-};
-
-struct SheetBuildResult {
-    int drawn = 0;
-    // Where a stop cut the surface (the stopping row included); the planned height otherwise.
-    int surfaceHeight = 0;
-};
-
-// Draws up to one portion cell by cell, then marks the sheet built. A cell counts as shown
-// before it is drawn, so one whose drawing fails can still be picked.
-SheetBuildResult runSheetBuild(ThumbnailSheet& sheet, const SheetLayout& layout,
-                               const SheetBuildHooks& hooks);
 
 // The count label: "count-remaining", remaining counted only when the list is longer than a
 // portion (120-36, 10-0).

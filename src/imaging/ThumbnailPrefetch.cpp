@@ -1,16 +1,11 @@
 #include "imaging/ThumbnailPrefetch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
 #include <string>
 
 namespace umbravue::imaging {
 namespace {
-
-// How long take() waits between two runs of the window's pending events: short enough that
-// the window repaints and reads keys at a steady pace while it waits for a slow photo.
-constexpr std::chrono::milliseconds PumpInterval(10);
 
 int workerCount(int asked, int positions)
 {
@@ -20,9 +15,9 @@ int workerCount(int asked, int positions)
 
 }  // namespace
 
-ThumbnailPrefetch::ThumbnailPrefetch(int first, int end, Load load, int workers)
-    : first_(first), end_(std::max(first, end)), load_(std::move(load)), nextLoad_(first),
-      taken_(first - 1)
+ThumbnailPrefetch::ThumbnailPrefetch(int first, int end, Load load, int workers, Loaded loaded)
+    : first_(first), end_(std::max(first, end)), load_(std::move(load)), loaded_(std::move(loaded)),
+      nextLoad_(first), taken_(first - 1)
 {
     const int count = workerCount(workers, end_ - first_);
     ahead_ = LoadsAheadPerWorker * count;
@@ -80,12 +75,15 @@ void ThumbnailPrefetch::work()
         }
 
         lock.lock();
-        if (position > taken_) {  // not skipped meanwhile
-            Slot& slot = slotOf(position);
-            slot.thumbnail = std::move(loaded);
-            slot.done = true;
-            loadDone_.notify_all();
-        }
+        if (position <= taken_) continue;  // skipped meanwhile
+        Slot& slot = slotOf(position);
+        slot.thumbnail = std::move(loaded);
+        slot.done = true;
+        loadDone_.notify_all();
+        if (!loaded_) continue;
+        lock.unlock();
+        loaded_();
+        lock.lock();
     }
 }
 
@@ -96,9 +94,8 @@ void ThumbnailPrefetch::dropUntil(int position)
     nextLoad_ = std::max(nextLoad_, position);
 }
 
-LoadedThumbnail ThumbnailPrefetch::take(int position, const std::function<void()>& pumpEvents)
+ThumbnailPrefetch::Slot& ThumbnailPrefetch::slotToTake(int position)
 {
-    std::unique_lock lock(mutex_);
     if (position < first_ || position >= end_ || position <= taken_)
         throw std::out_of_range("thumbnail position " + std::to_string(position) +
                                 " is not ahead in the list");
@@ -106,26 +103,34 @@ LoadedThumbnail ThumbnailPrefetch::take(int position, const std::function<void()
         dropUntil(position);
         workAvailable_.notify_all();
     }
-    Slot& slot = slotOf(position);
-    auto nextPump = std::chrono::steady_clock::now() + PumpInterval;
-    while (!slot.done) {
-        if (!pumpEvents) {
-            loadDone_.wait(lock);
-            continue;
-        }
-        // Other positions finishing wake this too; the events still run every interval.
-        if (loadDone_.wait_until(lock, nextPump) == std::cv_status::no_timeout) continue;
-        lock.unlock();
-        pumpEvents();
-        lock.lock();
-        nextPump = std::chrono::steady_clock::now() + PumpInterval;
-    }
+    return slotOf(position);
+}
+
+LoadedThumbnail ThumbnailPrefetch::takeDone(Slot& slot, int position,
+                                            std::unique_lock<std::mutex>& lock)
+{
     LoadedThumbnail loaded = std::move(slot.thumbnail);
     slot = Slot();
     taken_ = position;
     lock.unlock();
     workAvailable_.notify_all();  // one more load may start
     return loaded;
+}
+
+std::optional<LoadedThumbnail> ThumbnailPrefetch::tryTake(int position)
+{
+    std::unique_lock lock(mutex_);
+    Slot& slot = slotToTake(position);
+    if (!slot.done) return std::nullopt;
+    return takeDone(slot, position, lock);
+}
+
+LoadedThumbnail ThumbnailPrefetch::take(int position)
+{
+    std::unique_lock lock(mutex_);
+    Slot& slot = slotToTake(position);
+    loadDone_.wait(lock, [&slot] { return slot.done; });
+    return takeDone(slot, position, lock);
 }
 
 }  // namespace umbravue::imaging

@@ -1,8 +1,8 @@
 #pragma once
 // Decode-ahead for the thumbnail sheet: worker threads load the thumbnails of the positions
 // after the one the sheet draws, so both cores work while the window draws and stays
-// responsive. The sheet still takes them one by one in list order, and an error still comes
-// out at its own position.
+// responsive. The sheet takes them one by one in list order, each when it is there, and an
+// error comes out at its own position.
 #include <QImage>
 
 #include <condition_variable>
@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,18 +32,23 @@ struct LoadedThumbnail {
 class ThumbnailPrefetch {
 public:
     using Load = std::function<QImage(int position)>;  // runs on worker threads; may throw
+    // Runs on the worker thread after each finished load, its thumbnail ready to take: it
+    // tells the thread that takes them (a queued call), so that one never waits.
+    using Loaded = std::function<void()>;  // must not throw
     static constexpr int LoadsAheadPerWorker = 2;
 
-    ThumbnailPrefetch(int first, int end, Load load, int workers = 0);  // 0: one per core
+    // workers 0: one per core.
+    ThumbnailPrefetch(int first, int end, Load load, int workers = 0, Loaded loaded = {});
     ~ThumbnailPrefetch();  // stops loading and joins the workers; never throws
     ThumbnailPrefetch(const ThumbnailPrefetch&) = delete;
     ThumbnailPrefetch& operator=(const ThumbnailPrefetch&) = delete;
 
-    // The thumbnail of `position` (taken in increasing order), waiting for it while calling
-    // pumpEvents so the window stays responsive. Positions skipped are dropped. Throws
-    // std::out_of_range for a position outside [first, end) or not after the one taken last.
-    // pumpEvents must not destroy this object.
-    LoadedThumbnail take(int position, const std::function<void()>& pumpEvents);
+    // The thumbnail of `position` (taken in increasing order) if its load has finished, else
+    // nothing at once. Positions skipped are dropped. Throws std::out_of_range for a position
+    // outside [first, end) or not after the one taken last.
+    std::optional<LoadedThumbnail> tryTake(int position);
+    // The same, waiting for the load: for a thread that has nothing else to do.
+    LoadedThumbnail take(int position);
 
 private:
     struct Slot {
@@ -54,6 +60,9 @@ private:
     void stopAndJoin() noexcept;
     bool mayStartLoad() const;     // with mutex_ held
     void dropUntil(int position);  // with mutex_ held: forgets the positions before `position`
+    // With mutex_ held: checks the position and drops the ones skipped; its slot.
+    Slot& slotToTake(int position);
+    LoadedThumbnail takeDone(Slot& slot, int position, std::unique_lock<std::mutex>& lock);
     // Positions in flight all lie within one stretch of ahead_ after the one taken last, so a
     // ring of ahead_ slots holds them, however long the list.
     Slot& slotOf(int position) { return slots_[std::size_t((position - first_) % ahead_)]; }
@@ -61,6 +70,7 @@ private:
     const int first_;
     const int end_;
     const Load load_;
+    const Loaded loaded_;
     int ahead_ = 0;  // most loads beyond the position taken last
 
     std::mutex mutex_;

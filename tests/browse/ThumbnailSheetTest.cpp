@@ -1,9 +1,10 @@
 #include "browse/ThumbnailSheet.h"
 
+#include "browse/SheetBuild.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace umbravue::browse {
@@ -17,23 +18,33 @@ struct Build {
     std::vector<int> positions;
     std::vector<CellOrigin> origins;
     std::vector<int> rowsDone;
-    SheetBuildResult result;
+    int surfaceHeight = 0;
     std::string label;
 };
 
-// One build as a window runs it; stopAfter cells are drawn before Ctrl is held.
-Build build(ThumbnailSheet& sheet, int count, int width, int stopAfter = -1)
+// One build taken cell by cell as a window takes it; stopAfter cells are drawn before Ctrl is
+// held, and drawing the cell of failAt fails: the build is dropped there.
+Build build(ThumbnailSheet& sheet, int count, int width, int stopAfter = -1, int failAt = -1)
 {
     Build b;
-    const SheetLayout layout = planSheetBuild(sheet, count, width);
-    SheetBuildHooks hooks;
-    hooks.stopRequested = [&] { return stopAfter >= 0 && int(b.positions.size()) >= stopAfter; };
-    hooks.drawCell = [&](int position, CellOrigin origin) {
-        b.positions.push_back(position);
-        b.origins.push_back(origin);
+    SheetBuild steps(sheet, planSheetBuild(sheet, count, width));
+    const auto noteRows = [&] {
+        for (int row = int(b.rowsDone.size()) + 1; row <= steps.rowsDone(); ++row)
+            b.rowsDone.push_back(row);
     };
-    hooks.rowDone = [&](int row) { b.rowsDone.push_back(row); };
-    b.result = runSheetBuild(sheet, layout, hooks);
+    while (const std::optional<SheetCell> cell =
+               steps.beginCell(stopAfter >= 0 && int(b.positions.size()) >= stopAfter)) {
+        noteRows();  // nothing may finish a row before its last cell is drawn
+        b.positions.push_back(cell->position);
+        b.origins.push_back(cell->origin);
+        if (cell->position == failAt) return b;
+        steps.endCell();
+        noteRows();
+    }
+    noteRows();
+    EXPECT_TRUE(steps.ended());
+    EXPECT_EQ(steps.drawn(), int(b.positions.size()));
+    b.surfaceHeight = steps.surfaceHeight();
     b.label = sheetCountLabel(sheet, count);
     return b;
 }
@@ -55,7 +66,7 @@ TEST(ThumbnailSheet, ShortListFillsRowsInOrderAndCannotBePaged)
     EXPECT_EQ(b.origins[6], (CellOrigin{20, 240}));
     EXPECT_EQ(b.origins[9], (CellOrigin{20 + 3 * 220, 240}));
     EXPECT_EQ(b.rowsDone, (std::vector<int>{1, 2}));
-    EXPECT_EQ(b.result.surfaceHeight, 2 * 220 + 40);
+    EXPECT_EQ(b.surfaceHeight, 2 * 220 + 40);
     EXPECT_EQ(b.label, "10-0");
     EXPECT_TRUE(sheet.built);
     EXPECT_FALSE(sheet.interrupted);
@@ -86,7 +97,7 @@ TEST(ThumbnailSheet, PagesForwardThroughALongListAndStartsOver)
     EXPECT_TRUE(sheet.interrupted);
     EXPECT_EQ(sheet.resumeIndex, 84);
     EXPECT_EQ(first.label, "100-16");
-    EXPECT_EQ(first.result.surfaceHeight, 15 * 220 + 40);  // cut at the row that stopped
+    EXPECT_EQ(first.surfaceHeight, 15 * 220 + 40);  // cut at the row that stopped
 
     ASSERT_TRUE(pageForward(sheet, 100));
     Build second = build(sheet, 100, SixColumns);
@@ -145,7 +156,8 @@ TEST(ThumbnailSheet, CtrlStopsBeforeTheNextCellAndTheSheetStaysBuilt)
     EXPECT_TRUE(sheet.interrupted);
     EXPECT_EQ(sheet.resumeIndex, 30);
     EXPECT_EQ(sheet.lastPageCount, 30);
-    EXPECT_EQ(b.result.surfaceHeight, 6 * 220 + 40);  // row 6 held the stop
+    EXPECT_EQ(b.surfaceHeight, 6 * 220 + 40);  // row 6 held the stop
+    EXPECT_EQ(b.rowsDone, range(1, 7));
     EXPECT_EQ(b.label, "50-0");
     EXPECT_FALSE(pageForward(sheet, 50));
     EXPECT_FALSE(pageBack(sheet, 50));
@@ -156,12 +168,7 @@ TEST(ThumbnailSheet, FailedCellEndsTheBuildUnbuiltAndTheNextBuildStartsOver)
     ThumbnailSheet sheet;
     sheet.interrupted = true;  // left by an earlier stop
     sheet.resumeIndex = 5;
-    const SheetLayout layout = planSheetBuild(sheet, 20, SixColumns);
-    SheetBuildHooks hooks;
-    hooks.drawCell = [](int position, CellOrigin) {
-        if (position == 7) throw std::runtime_error("undecodable");
-    };
-    EXPECT_THROW(runSheetBuild(sheet, layout, hooks), std::runtime_error);
+    EXPECT_EQ(build(sheet, 20, SixColumns, -1, 7).positions, range(5, 8));
     EXPECT_FALSE(sheet.built);
     EXPECT_EQ(build(sheet, 20, SixColumns).positions, range(0, 20));
 }
@@ -218,12 +225,8 @@ TEST(HitTestCell, WhilePagingCountsFromThePageStart)
 // A build whose drawing fails at the cell of failAt, as a photo's error ends it.
 void failingBuild(ThumbnailSheet& sheet, int count, int failAt)
 {
-    const SheetLayout layout = planSheetBuild(sheet, count, SixColumns);
-    SheetBuildHooks hooks;
-    hooks.drawCell = [failAt](int position, CellOrigin) {
-        if (position == failAt) throw std::runtime_error("cannot draw");
-    };
-    EXPECT_THROW(runSheetBuild(sheet, layout, hooks), std::runtime_error);
+    build(sheet, count, SixColumns, -1, failAt);
+    EXPECT_FALSE(sheet.built);
 }
 
 // The list positions the hit test gives for the cells of the sheet, from its first cell up to

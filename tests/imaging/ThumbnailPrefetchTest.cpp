@@ -51,7 +51,7 @@ TEST(ThumbnailPrefetch, HandsOutInListOrderWithErrorsInPlace)
             },
             workers);
         for (int position = 3; position < 40; ++position) {
-            const LoadedThumbnail loaded = prefetch.take(position, {});
+            const LoadedThumbnail loaded = prefetch.take(position);
             if (position % 7 == 0) {
                 EXPECT_TRUE(loaded.image.isNull());
                 EXPECT_EQ(errorText(loaded), "bad " + std::to_string(position));
@@ -86,7 +86,7 @@ TEST(ThumbnailPrefetch, LoadsStayWithinTheBoundAhead)
         Workers);
     for (int position = 0; position < 60; ++position) {
         allowedUpTo = position + Ahead;  // before take(position) lets more loads start
-        EXPECT_EQ(positionOf(prefetch.take(position, {})), position);
+        EXPECT_EQ(positionOf(prefetch.take(position)), position);
         std::this_thread::sleep_for(1ms);  // the sheet draws; the workers run ahead meanwhile
     }
     EXPECT_EQ(beyondBound, 0);
@@ -97,19 +97,19 @@ TEST(ThumbnailPrefetch, LoadsStayWithinTheBoundAhead)
 TEST(ThumbnailPrefetch, SkippedPositionsAreDropped)
 {
     ThumbnailPrefetch prefetch(0, 100, markedImage, 2);
-    EXPECT_EQ(positionOf(prefetch.take(0, {})), 0);
-    EXPECT_EQ(positionOf(prefetch.take(3, {})), 3);
-    EXPECT_EQ(positionOf(prefetch.take(50, {})), 50);
-    EXPECT_EQ(positionOf(prefetch.take(51, {})), 51);
-    EXPECT_THROW(prefetch.take(51, {}), std::out_of_range);  // not after the one taken last
-    EXPECT_THROW(prefetch.take(100, {}), std::out_of_range);
+    EXPECT_EQ(positionOf(prefetch.take(0)), 0);
+    EXPECT_EQ(positionOf(prefetch.take(3)), 3);
+    EXPECT_EQ(positionOf(prefetch.take(50)), 50);
+    EXPECT_EQ(positionOf(prefetch.take(51)), 51);
+    EXPECT_THROW(prefetch.take(51), std::out_of_range);  // not after the one taken last
+    EXPECT_THROW(prefetch.take(100), std::out_of_range);
 }
 
 TEST(ThumbnailPrefetch, ListsOfOneAndNone)
 {
     ThumbnailPrefetch one(9, 10, markedImage);  // one worker per core, but only one photo
-    EXPECT_EQ(positionOf(one.take(9, {})), 9);
-    EXPECT_THROW(one.take(10, {}), std::out_of_range);
+    EXPECT_EQ(positionOf(one.take(9)), 9);
+    EXPECT_THROW(one.take(10), std::out_of_range);
 
     std::atomic<int> loads{0};
     {
@@ -117,7 +117,7 @@ TEST(ThumbnailPrefetch, ListsOfOneAndNone)
             ++loads;
             return markedImage(position);
         });
-        EXPECT_THROW(none.take(4, {}), std::out_of_range);
+        EXPECT_THROW(none.take(4), std::out_of_range);
     }
     EXPECT_EQ(loads, 0);
 }
@@ -149,23 +149,40 @@ TEST(ThumbnailPrefetch, DestructionStopsWithLoadsInFlight)
     EXPECT_EQ(finished, Workers);
 }
 
-// While the sheet waits for a slow photo, the window's events keep running.
-TEST(ThumbnailPrefetch, TakeRunsThePumpWhileItWaits)
+// The window never waits: tryTake gives nothing while the position's load runs, each finished
+// load is announced once its thumbnail can be taken, and a later position finishing first
+// does not let the sheet skip ahead.
+TEST(ThumbnailPrefetch, TryTakeNeverWaitsAndFinishedLoadsAreAnnounced)
 {
-    std::atomic<int> pumps{0};
+    std::atomic<bool> releaseFirst{false};
+    std::atomic<int> announced{0};
     ThumbnailPrefetch prefetch(
         0, 2,
         [&](int position) {
-            // This load only finishes once the waiting side has run its events a few times.
             const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (pumps < 3 && std::chrono::steady_clock::now() < deadline)
+            while (position == 0 && !releaseFirst && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(1ms);
             return markedImage(position);
         },
-        1);
-    const LoadedThumbnail loaded = prefetch.take(0, [&] { ++pumps; });
-    EXPECT_GE(pumps, 3);
-    EXPECT_EQ(positionOf(loaded), 0);
+        2, [&] { ++announced; });
+    const auto waitForAnnouncements = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (announced < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return announced.load();
+    };
+
+    ASSERT_EQ(waitForAnnouncements(1), 1);  // position 1, while position 0 is held
+    EXPECT_FALSE(prefetch.tryTake(0).has_value());
+    releaseFirst = true;
+    ASSERT_EQ(waitForAnnouncements(2), 2);
+    const std::optional<LoadedThumbnail> first = prefetch.tryTake(0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(positionOf(*first), 0);
+    const std::optional<LoadedThumbnail> second = prefetch.tryTake(1);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(positionOf(*second), 1);
+    EXPECT_THROW(prefetch.tryTake(1), std::out_of_range);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include "ui/main/MainWindow.h"
 #include "ui/services/OutcomeMessage.h"
 
-#include <QCoreApplication>
-
 namespace umbravue::ui {
 
 EncryptedPreview::EncryptedPreview(MainWindow& main)
@@ -20,10 +18,12 @@ EncryptedPreview::EncryptedPreview(MainWindow& main)
 {
 }
 
-QImage EncryptedPreview::loadThumbnail(const std::string& path) const
+PreviewWindow::ThumbnailLoad EncryptedPreview::thumbnailLoad() const
 {
     // The key tables do not change while a preview is shown: the code window cannot open.
-    return fileops::loadEncryptedThumbnail(path, cipher::programKeyTables());
+    return [](const std::string& path) {
+        return fileops::loadEncryptedThumbnail(path, cipher::programKeyTables());
+    };
 }
 
 void EncryptedPreview::showChosenPhoto(bool byKeyboard)
@@ -54,7 +54,6 @@ void EncryptedPreview::copyPhoto()
          .proposalPath = source.plainName,
          .takeFocusBack = true});
     if (!target) return;
-    QCoreApplication::processEvents();
     showOutcome(this, fileops::writePlainCopy(cipher::programKeyTables(), photo, target->target));
 }
 

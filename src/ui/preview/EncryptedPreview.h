@@ -17,7 +17,7 @@ public:
 
 protected:
     // Deciphered in memory and decoded.
-    QImage loadThumbnail(const std::string& path) const override;
+    ThumbnailLoad thumbnailLoad() const override;
     void showChosenPhoto(bool byKeyboard) override;
 
 private:

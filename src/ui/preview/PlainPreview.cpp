@@ -32,9 +32,9 @@ PlainPreview::PlainPreview(PlainViewer& viewer)
             }});
 }
 
-QImage PlainPreview::loadThumbnail(const std::string& path) const
+PreviewWindow::ThumbnailLoad PlainPreview::thumbnailLoad() const
 {
-    return fileops::loadPlainThumbnail(path);
+    return [](const std::string& path) { return fileops::loadPlainThumbnail(path); };
 }
 
 void PlainPreview::showChosenPhoto(bool)

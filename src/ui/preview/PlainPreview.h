@@ -27,7 +27,7 @@ public:
 
 protected:
     // Read and decoded from the file.
-    QImage loadThumbnail(const std::string& path) const override;
+    ThumbnailLoad thumbnailLoad() const override;
     void sheetPlanned(const browse::SheetLayout& layout) override { lastLayout_ = layout; }
     void showChosenPhoto(bool byKeyboard) override;
 

@@ -1,6 +1,7 @@
 #include "ui/preview/PreviewWindow.h"
 
 #include "base/InputFile.h"
+#include "browse/SheetBuild.h"
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/FilePaths.h"
@@ -20,7 +21,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,7 +50,39 @@ QRect screenArea()
     return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
+// The picture of a cell: its thumbnail, or a null image for an empty frame.
+QImage cellThumbnail(const std::function<QImage(const std::string&)>& load,
+                     const std::filesystem::path& path)
+{
+    return fileops::thumbnailOrEmptyFrame([&] { return load(path.string()); });
+}
+
 }  // namespace
+
+// A build under way. The window's thread takes it a cell at a time and alone changes the
+// sheet's state; the worker threads only load thumbnails and announce each finished one.
+struct PreviewWindow::BuildJob {
+    BuildJob(PreviewWindow& window, const browse::SheetLayout& layout, int boxHeight)
+        : photos(window.list()), steps(window.sheet_, layout), boxHeight(boxHeight),
+          // Loaded ahead as far as one portion reaches; what is loaded beyond a stop is dropped.
+          prefetch(
+              layout.first,
+              layout.first + std::min(layout.total, layout.maxRows * layout.cellsPerRow),
+              [this, load = window.thumbnailLoad()](int position) {
+                  return cellThumbnail(load, photos.pathAt(position));
+              },
+              0, [&window] { window.postBuildStep(); })
+    {
+    }
+
+    const browse::PhotoList photos;  // the build keeps to the list it started with
+    browse::SheetBuild steps;
+    const int boxHeight;
+    std::optional<browse::SheetCell> cell;  // begun, its thumbnail not drawn yet
+    bool stopRequested = false;             // the window closed: no cell after this one
+    // Last, so that its workers have stopped before the list they read goes.
+    imaging::ThumbnailPrefetch prefetch;
+};
 
 PreviewWindow::PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags)
     : QWidget(&viewer, flags), viewer_(viewer)
@@ -232,27 +264,11 @@ void PreviewWindow::showEvent(QShowEvent* event)
 
 void PreviewWindow::buildThumbnailSheet()
 {
-    if (sheet_.built || building_ || discarded_) return;
-    building_ = true;
-    // However the build ends, a window closed meanwhile goes afterwards.
-    struct BuildEnd {
-        PreviewWindow& window;
-        ~BuildEnd()
-        {
-            window.building_ = false;
-            if (window.closeRequested_) window.discard();
-        }
-    } end{*this};
+    // A hidden window was closed or discarded before its build was due.
+    if (sheet_.built || build_ || !isVisible()) return;
     fitToScreen();
-    drawSheet();
-}
-
-void PreviewWindow::drawSheet()
-{
-    // The build keeps to the list it started with.
-    const browse::PhotoList photos = list();
-    const int count = photos.count();
-    const browse::SheetLayout layout = browse::planSheetBuild(sheet_, count, scrollBoxWidth());
+    const browse::SheetLayout layout =
+        browse::planSheetBuild(sheet_, list().count(), scrollBoxWidth());
     sheetPlanned(layout);
 
     const int boxHeight = std::max(scrollArea_->height(), browse::sheetHeight(1));
@@ -260,76 +276,116 @@ void PreviewWindow::drawSheet()
     const int bitmapRows = std::min(layout.rows, layout.maxRows + 1);
     sheetView_->startSheet(scrollBoxWidth(), std::max(boxHeight, browse::sheetHeight(layout.rows)),
                            std::max(boxHeight, browse::sheetHeight(bitmapRows)));
-    QScrollBar* bar = scrollArea_->verticalScrollBar();
-    bar->setValue(0);
-
-    // The photos of this build are read and decoded ahead on worker threads while the cells
-    // are drawn one by one in list order; what is loaded beyond a stop is dropped.
-    const int end = layout.first + std::min(layout.total, layout.maxRows * layout.cellsPerRow);
-    imaging::ThumbnailPrefetch prefetch(layout.first, end, [this, &photos](int position) {
-        return cellThumbnail(photos.pathAt(position));
-    });
-    const auto pump = [] { QCoreApplication::processEvents(); };
-
-    browse::SheetBuildHooks hooks;
-    hooks.pumpEvents = pump;
-    hooks.stopRequested = [this] { return closeRequested_ || ctrlHeld(); };
-    hooks.drawCell = [&](int position, browse::CellOrigin origin) {
-        sheetView_->drawEmptyCell(origin);
-        imaging::LoadedThumbnail loaded = prefetch.take(position, pump);
-        ++thumbnailLoads_;
-        // A photo gone since the list was made keeps its empty frame.
-        if (!fileops::photoFileExists(photos.pathAt(position))) return;
-        // Only an error no photo explains ends the build at this cell.
-        if (loaded.error) std::rethrow_exception(loaded.error);
-        sheetView_->drawThumbnail(origin, loaded.image);
-    };
-    hooks.rowDone = [bar](int) {
-        // The box follows the rows as they are drawn.
-        bar->setValue(bar->value() + browse::CellPitch);
-        QCoreApplication::processEvents();
-    };
-    const browse::SheetBuildResult result = browse::runSheetBuild(sheet_, layout, hooks);
-    sheetView_->setControlHeight(std::max(boxHeight, result.surfaceHeight));
-    countLabel_->setText(QString::fromStdString(browse::sheetCountLabel(sheet_, count)));
-    updateHighlight();
+    scrollArea_->verticalScrollBar()->setValue(0);
+    build_ = std::make_unique<BuildJob>(*this, layout, boxHeight);
+    postBuildStep();
 }
 
-QImage PreviewWindow::cellThumbnail(const std::filesystem::path& path) const
+void PreviewWindow::postBuildStep()
 {
-    return fileops::thumbnailOrEmptyFrame([&] { return loadThumbnail(path.string()); });
+    QMetaObject::invokeMethod(
+        this, [this] { runCommand(this, [this] { stepBuild(); }); }, Qt::QueuedConnection);
+}
+
+// One step: the next cell is begun (Ctrl read once for it) with its empty frame, and drawn
+// once its thumbnail is loaded; until then the step returns, and the load's announcement
+// brings the next. Several steps may be posted at once: each only does what is due.
+void PreviewWindow::stepBuild()
+{
+    if (!build_) return;  // posted for a build that has ended
+    BuildJob& job = *build_;
+    try {
+        if (!job.cell) {
+            const int rowsBefore = job.steps.rowsDone();
+            const bool stop = job.stopRequested || ctrlHeld();
+            // The Ctrl seam may run commands: one of them may have ended this build.
+            if (build_.get() != &job) return;
+            job.cell = job.steps.beginCell(stop);
+            if (!job.cell) {
+                followRows(rowsBefore);
+                finishBuild();
+                return;
+            }
+            sheetView_->drawEmptyCell(job.cell->origin);
+        }
+        if (!drawLoadedCell(job)) return;
+    } catch (...) {
+        dropBuild();
+        throw;
+    }
+    postBuildStep();  // the next cell after the event loop has run
+}
+
+bool PreviewWindow::drawLoadedCell(BuildJob& job)
+{
+    const browse::SheetCell cell = *job.cell;
+    std::optional<imaging::LoadedThumbnail> loaded = job.prefetch.tryTake(cell.position);
+    if (!loaded) return false;
+    job.cell.reset();
+    ++thumbnailLoads_;
+    // A photo gone since the list was made keeps its empty frame; only an error no photo
+    // explains ends the build at this cell.
+    if (fileops::photoFileExists(job.photos.pathAt(cell.position))) {
+        if (loaded->error) std::rethrow_exception(loaded->error);
+        sheetView_->drawThumbnail(cell.origin, loaded->image);
+    }
+    const int rowsBefore = job.steps.rowsDone();
+    job.steps.endCell();
+    followRows(rowsBefore);
+    return true;
+}
+
+void PreviewWindow::followRows(int rowsBefore)
+{
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    bar->setValue(bar->value() + (build_->steps.rowsDone() - rowsBefore) * browse::CellPitch);
+}
+
+void PreviewWindow::finishBuild()
+{
+    const int controlHeight = std::max(build_->boxHeight, build_->steps.surfaceHeight());
+    build_.reset();
+    sheetView_->setControlHeight(controlHeight);
+    countLabel_->setText(QString::fromStdString(browse::sheetCountLabel(sheet_, list().count())));
+    updateHighlight();
+    // Closed during the build: the window goes now that the build has stopped.
+    if (!isVisible()) discard();
+}
+
+void PreviewWindow::dropBuild()
+{
+    build_.reset();
+    if (!isVisible()) discard();
 }
 
 QImage PreviewWindow::countedLoad(const std::filesystem::path& path)
 {
     ++thumbnailLoads_;
-    return cellThumbnail(path);
+    return cellThumbnail(thumbnailLoad(), path);
 }
 
 void PreviewWindow::redrawCell(const std::filesystem::path& path, browse::CellOrigin origin)
 {
     sheetView_->drawEmptyCell(origin);
     sheetView_->drawThumbnail(origin, countedLoad(path));
-    QCoreApplication::processEvents();
 }
 
 void PreviewWindow::pageForward()
 {
     // A build inside a running build would draw two sheets into one.
-    if (building_) return;
+    if (building()) return;
     if (browse::pageForward(sheet_, list().count())) buildThumbnailSheet();
 }
 
 void PreviewWindow::pageBack()
 {
-    if (building_) return;
+    if (building()) return;
     if (browse::pageBack(sheet_, list().count())) buildThumbnailSheet();
 }
 
 bool PreviewWindow::pickPhotoUnderPointer()
 {
     sheet_.cellHit = false;
-    QCoreApplication::processEvents();
     const int count = list().count();
     const std::optional<int> position = cellAt(aimPosition());
     if (!position || *position < 0 || *position >= count) return false;
@@ -417,6 +473,7 @@ void PreviewWindow::updateHighlight()
 
 void PreviewWindow::discardSheet()
 {
+    build_.reset();
     sheetView_->clear(scrollArea_->height());
     sheet_.built = false;
     // A hidden window gets no close event: it goes here.
@@ -426,16 +483,17 @@ void PreviewWindow::discardSheet()
 
 void PreviewWindow::discard()
 {
-    discarded_ = true;
     deleteLater();
+    emit gone();
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (building_) {
-        // The build stops before its next cell; the window goes when it has ended.
-        closeRequested_ = true;
+    if (build_) {
+        // The build stops before its next cell; the window goes when it has stopped.
+        build_->stopRequested = true;
+        postBuildStep();
         return;
     }
     // A built sheet stays for the next opening, with its scroll position.

@@ -7,8 +7,9 @@
 // command and how the viewer shows the chosen photo.
 //
 // A built sheet is kept when the window closes (the window is only hidden, with its scroll
-// position); an unbuilt one goes with the window. The viewer discards the sheet when it opens
-// another folder.
+// position); an unbuilt one goes with the window. Closed during its build, the window stops
+// the build before its next cell and goes once it has stopped. The viewer discards the sheet
+// when it opens another folder.
 #include "browse/PhotoList.h"
 #include "browse/ThumbnailSheet.h"
 #include "ui/services/SaveTarget.h"
@@ -17,7 +18,10 @@
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -47,13 +51,14 @@ public:
 
     const browse::ThumbnailSheet& sheet() const { return sheet_; }
     SheetView* sheetView() const { return sheetView_; }
-    bool building() const { return building_; }
+    // A build is under way: it draws a cell each time the event loop runs and its thumbnail
+    // is loaded.
+    bool building() const { return build_ != nullptr; }
     // How many thumbnails were drawn from their files; showing a kept sheet again draws none.
     int thumbnailLoads() const { return thumbnailLoads_; }
-    // Closed with its sheet unbuilt: the window is on its way out and is not shown again.
-    bool discarded() const { return discarded_; }
 
-    // Draws up to one portion of the list, cell by cell; nothing while the sheet is built.
+    // Starts drawing up to one portion of the list, cell by cell; nothing while the sheet is
+    // built or building, or while the window is hidden.
     void buildThumbnailSheet();
     void pageForward();  // B: the next portion
     void pageBack();     // N: the portion before
@@ -81,13 +86,19 @@ public:
     int cursorLimitX() const { return cursorLimitX_; }
     int cursorLimitY() const { return cursorLimitY_; }
 
+signals:
+    // The window goes: it is deleted once control is back in the event loop.
+    void gone();
+
 protected:
     PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags);
 
-    // One photo's thumbnail fitted for its cell. Throws as fileops' thumbnail loads do; a photo
-    // the sheet cannot show gets an empty frame and the build goes on (cellThumbnail). Runs on
-    // worker threads while a sheet builds, several at once.
-    virtual QImage loadThumbnail(const std::string& path) const = 0;
+    // Loads one photo's thumbnail fitted for its cell. Throws as fileops' thumbnail loads do;
+    // a photo the sheet cannot show gets an empty frame and the build goes on. Runs on worker
+    // threads while a sheet builds, several at once, and may run while the window is being
+    // destroyed: it holds nothing of the window.
+    using ThumbnailLoad = std::function<QImage(const std::string& path)>;
+    virtual ThumbnailLoad thumbnailLoad() const = 0;
     // The layout a build is about to draw.
     virtual void sheetPlanned(const browse::SheetLayout&) {}
     // After a hit: the viewer shows its current photo and the preview closes. byKeyboard is
@@ -112,16 +123,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct BuildJob;
+
     void buildControls();
     void buildMenu();
     void buildKeys();
     void fitToScreen();
     void layOut();
     void resizeEvent(QResizeEvent* event) override;
-    void drawSheet();
-    // The picture of a cell: its thumbnail, or a null image for an empty frame.
-    QImage cellThumbnail(const std::filesystem::path& path) const;
-    void discard();  // the window goes once control is back in the event loop
+    // The build's steps, each posted to the window's event loop; posting is safe from any thread.
+    void postBuildStep();
+    void stepBuild();
+    // Draws the thumbnail of the cell begun last if it is loaded; false while it is not.
+    bool drawLoadedCell(BuildJob& job);
+    void followRows(int rowsBefore);  // the box follows the rows as they are drawn
+    void finishBuild();
+    void dropBuild();  // a cell failed: the build goes, the sheet stays unbuilt
+    void discard();    // the window goes once control is back in the event loop
     int scrollBoxWidth() const;
     bool aimsWithHighlight() const;
     void startAim();
@@ -150,10 +168,8 @@ private:
     std::optional<QPoint> aim_;
     int cursorLimitX_ = 0;
     int cursorLimitY_ = 0;
-    bool building_ = false;
-    bool closeRequested_ = false;  // closed during a build: the build stops, the window goes
-    bool discarded_ = false;
     int thumbnailLoads_ = 0;
+    std::unique_ptr<BuildJob> build_;  // the build under way, if any
 };
 
 }  // namespace umbravue::ui

@@ -354,7 +354,7 @@ void ViewerWindow::deletePhoto()
 
 PreviewWindow* ViewerWindow::preview() const
 {
-    return preview_ && !preview_->discarded() ? preview_.data() : nullptr;
+    return preview_.data();
 }
 
 void ViewerWindow::showPreview(const std::function<PreviewWindow*()>& create)
@@ -363,6 +363,10 @@ void ViewerWindow::showPreview(const std::function<PreviewWindow*()>& create)
     if (!window) {
         window = create();
         preview_ = window;
+        // A window on its way out is not shown again.
+        connect(window, &PreviewWindow::gone, this, [this, window] {
+            if (preview_ == window) preview_.clear();
+        });
     }
     window->show();
     window->raise();

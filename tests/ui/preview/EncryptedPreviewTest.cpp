@@ -58,8 +58,9 @@ struct EncryptedPreviewFixture : ::testing::Test {
     {
         // Shown, the window builds its sheet as soon as events run.
         window.openPreview();
-        QCoreApplication::processEvents();
-        return qobject_cast<EncryptedPreview*>(window.preview());
+        auto* preview = qobject_cast<EncryptedPreview*>(window.preview());
+        if (preview) waitForSheet(*preview);
+        return preview;
     }
 };
 
@@ -161,6 +162,7 @@ TEST_F(EncryptedPreviewFixture, PagingPastAPhotoThatDoesNotDecodeKeepsEveryCellP
 
     // B draws the rest of the list past the photo that does not decode.
     EXPECT_TRUE(preview->handleKey(Qt::Key_B, Qt::NoModifier));
+    waitForSheet(*preview);
     EXPECT_TRUE(script.messages().isEmpty());
     EXPECT_EQ(countLabel->text(), "100-0");
     EXPECT_EQ(cellMiddle(*preview, 90 - portion), SheetBackground);
@@ -176,6 +178,7 @@ TEST_F(EncryptedPreviewFixture, PagingPastAPhotoThatDoesNotDecodeKeepsEveryCellP
 
     // N goes back to the first page, whose cells pick their own photos.
     EXPECT_TRUE(preview->handleKey(Qt::Key_N, Qt::NoModifier));
+    waitForSheet(*preview);
     EXPECT_EQ(countLabel->text(), QString("100-%1").arg(Count - portion));
     preview->scrollSheetBy(-sheetHeight);
     pointer.moveTo(cellOnScreen(*preview, 5));

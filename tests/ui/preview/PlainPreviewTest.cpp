@@ -23,6 +23,11 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 using namespace umbravue::ui;
 using namespace viewer_test;
 using namespace preview_test;
@@ -86,7 +91,10 @@ struct PlainPreviewFixture : PlainViewerFixture {
     {
         viewer->openPreview();
         auto* preview = qobject_cast<PlainPreview*>(viewer->preview());
-        if (preview) preview->buildThumbnailSheet();
+        if (preview) {
+            preview->buildThumbnailSheet();
+            waitForSheet(*preview);
+        }
         return preview;
     }
     QString countLabel(const PreviewWindow* preview) const
@@ -204,6 +212,7 @@ TEST_F(PlainPreviewFixture, BAndNPageThroughALongListAndWaitForARunningBuild)
     preview = qobject_cast<PlainPreview*>(viewer->preview());
     ASSERT_NE(preview, nullptr);
     preview->buildThumbnailSheet();
+    waitForSheet(*preview);
 
     const int portion = preview->sheet().portionCells;
     ASSERT_EQ(portion, 84 / preview->sheet().columns * preview->sheet().columns);
@@ -227,6 +236,7 @@ TEST_F(PlainPreviewFixture, BAndNPageThroughALongListAndWaitForARunningBuild)
         SCOPED_TRACE(step.label.toStdString() + " after key " + std::to_string(step.key));
         const int loads = preview->thumbnailLoads();
         EXPECT_TRUE(preview->handleKey(step.key, Qt::NoModifier));
+        waitForSheet(*preview);
         EXPECT_EQ(preview->thumbnailLoads() - loads, step.drawn);
         EXPECT_EQ(countLabel(preview), step.label);
         EXPECT_TRUE(near(cellMiddle(*preview, 0), Palette[step.firstDrawn % 5]));
@@ -270,6 +280,7 @@ TEST_F(PlainPreviewFixture, ListsOfOneAndOfTenThousandPhotos)
     EXPECT_EQ(preview->sheetView()->height(),
               umbravue::browse::sheetHeight(84 / preview->sheet().columns + 1));
     EXPECT_TRUE(preview->handleKey(Qt::Key_B, Qt::NoModifier));
+    waitForSheet(*preview);
     EXPECT_EQ(countLabel(preview), QString("10000-%1").arg(10000 - 2 * portion));
     EXPECT_TRUE(script.messages().isEmpty());
 }
@@ -336,10 +347,97 @@ TEST_F(PlainPreviewFixture, AnUnbuiltSheetGoesWithItsWindow)
     ASSERT_NE(preview, nullptr);
     QPointer<PlainPreview> watched = preview;
     preview->buildThumbnailSheet();
+    waitForSheet(*preview);
     EXPECT_EQ(preview->thumbnailLoads(), 5);
     EXPECT_EQ(viewer->preview(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+// The close comes from the event loop between two cells, as the user's does: the build stops
+// before its next cell (Ctrl is not read again), the window goes once it has stopped, and a new
+// preview builds the whole list.
+TEST_F(PlainPreviewFixture, ClosingDuringTheBuildStopsItAndTheWindowGoes)
+{
+    writePhotos(60, QSize(4, 4));
+    open("p000.png");
+    QPointer<PlainPreview> closing;
+    int reads = 0, readsWhileClosed = 0;
+    seams::CtrlHeldOverride ctrl([&] {
+        if (closing) {
+            if (++reads == 3)
+                QMetaObject::invokeMethod(closing.data(), &QWidget::close, Qt::QueuedConnection);
+            if (!closing->isVisible()) ++readsWhileClosed;
+        }
+        return false;
+    });
+    viewer->openPreview();
+    closing = qobject_cast<PlainPreview*>(viewer->preview());
+    ASSERT_NE(closing, nullptr);
+    closing->buildThumbnailSheet();
+    EXPECT_TRUE(closing->building());  // cell by cell from the event loop
+    waitForSheet(*closing);
+    EXPECT_EQ(readsWhileClosed, 0);
+    EXPECT_LT(reads, 10);
+    EXPECT_EQ(viewer->preview(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+
+    PlainPreview* fresh = openPreview();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->sheet().lastPageCount, 60);
+    EXPECT_TRUE(near(cellMiddle(*fresh, 59), Palette[59 % 5]));
+}
+
+// A preview whose first photo loads only after the three after it have loaded.
+class FirstLoadsLastPreview : public PlainPreview {
+public:
+    using PlainPreview::PlainPreview;
+    std::shared_ptr<std::atomic<int>> laterLoads = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> firstWaited = std::make_shared<std::atomic<bool>>(false);
+
+protected:
+    ThumbnailLoad thumbnailLoad() const override
+    {
+        return [later = laterLoads, waited = firstWaited,
+                load = PlainPreview::thumbnailLoad()](const std::string& path) {
+            if (!path.ends_with("p000.png")) {
+                ++*later;
+                return load(path);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (*later < 3 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            *waited = *later >= 3;
+            return load(path);
+        };
+    }
+};
+
+// Each time a cell is due (Ctrl read), the cell before it is drawn and it is still blank.
+TEST_F(PlainPreviewFixture, CellsAreDrawnInListOrderThoughLaterThumbnailsLoadFirst)
+{
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one worker loads in order";
+    writePhotos(12, QSize(4, 4));
+    open("p000.png");
+    auto* preview = new FirstLoadsLastPreview(*viewer);
+    std::vector<int> outOfOrder;
+    int due = 0;
+    seams::CtrlHeldOverride ctrl([&] {
+        if (due > 0 && !near(cellMiddle(*preview, due - 1), Palette[(due - 1) % 5]))
+            outOfOrder.push_back(due - 1);
+        if (due < 12 && cellMiddle(*preview, due) != SheetBackground) outOfOrder.push_back(due);
+        ++due;
+        return false;
+    });
+    preview->show();
+    preview->buildThumbnailSheet();
+    waitForSheet(*preview);
+    EXPECT_TRUE(*preview->firstWaited);
+    EXPECT_EQ(due, 13);  // the twelve cells and the end
+    EXPECT_EQ(outOfOrder, std::vector<int>{});
+    for (int n = 0; n < 12; ++n) EXPECT_TRUE(near(cellMiddle(*preview, n), Palette[n % 5])) << n;
+    delete preview;
 }
 
 TEST_F(PlainPreviewFixture, SpaceAndDoubleClickShowThePhotoUnderThePointerInTheViewer)

@@ -1,16 +1,40 @@
 #pragma once
-// Reading a preview's sheet in tests: where a list position's cell is, what colour it shows,
-// and the pointer put on it.
+// Reading a preview's sheet in tests: waiting for its build, where a list position's cell is,
+// what colour it shows, and the pointer put on it.
 #include "browse/ThumbnailSheet.h"
 #include "ui/preview/PreviewWindow.h"
 #include "ui/preview/SheetView.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace preview_test {
+
+// Runs the event loop until the preview has no build under way, or has gone: a build draws
+// its cells from the event loop. A build that is due (the window was just shown) starts first.
+inline void waitForSheet(const umbravue::ui::PreviewWindow& preview)
+{
+    const QPointer<const umbravue::ui::PreviewWindow> watched(&preview);
+    QCoreApplication::processEvents();
+    QTimer wake;  // the wait below returns at least this often
+    wake.start(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (watched && watched->building()) {
+        if (waited.hasExpired(60000)) {
+            ADD_FAILURE() << "the sheet's build did not end";
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
 
 // Top-left corner of the frame of the n-th cell of the sheet, counted from 0.
 inline QPoint cellCorner(const umbravue::ui::PreviewWindow& preview, int n)
