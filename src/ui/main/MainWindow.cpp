@@ -225,6 +225,13 @@ void MainWindow::openPreview()
     showPreview([this] { return new EncryptedPreview(*this); });
 }
 
+void MainWindow::showPickedPhoto(bool byKeyboard)
+{
+    showCurrentPhoto();
+    // Space gives a full-screen main window back its place above the others.
+    if (byKeyboard) takeTopPlaceBack();
+}
+
 void MainWindow::takeTopPlaceBack()
 {
     if (inFullScreen() && !windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {

@@ -29,6 +29,7 @@ public:
     void openPreview() override;  // "Предосмотр"
     // After the preview: a full-screen window stays above the others again.
     void takeTopPlaceBack();
+    void showPickedPhoto(bool byKeyboard) override;
     void encryptPhotos();    // "Шифровать"
     void openPlainViewer();  // "Просмотр": the plain viewer
     void openCodeWindow();   // "Код": stops, then the code window

@@ -202,7 +202,7 @@ void PlainViewer::openPreview()
     showPreview([this] { return new PlainPreview(*this); });
 }
 
-void PlainViewer::showChosenPhoto()
+void PlainViewer::showPickedPhoto(bool)
 {
     reloadNeeded_ = true;
     showCurrentPhoto();

@@ -29,7 +29,7 @@ public:
     void refitAfterResize();
     void openPreview() override;  // "Предосмотр"
     // The photo chosen in the preview, read anew from its file.
-    void showChosenPhoto();
+    void showPickedPhoto(bool byKeyboard) override;
     // Lets go of the decoded photo; the next showCurrentPhoto reads the file again.
     void releasePhoto();
     // "Копировать файл", and the "Копировать" button whether or not that item is enabled.

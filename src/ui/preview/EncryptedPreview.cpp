@@ -5,16 +5,14 @@
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/FilePaths.h"
-#include "ui/main/MainWindow.h"
 #include "ui/services/OutcomeMessage.h"
 
 namespace umbravue::ui {
 
-EncryptedPreview::EncryptedPreview(MainWindow& main)
+EncryptedPreview::EncryptedPreview(PreviewHost& main)
     : PreviewWindow(main, "encryptedPreview",
                     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      main_(main)
+                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
 }
 
@@ -24,14 +22,6 @@ PreviewWindow::ThumbnailLoad EncryptedPreview::thumbnailLoad() const
     return [](const std::string& path) {
         return fileops::loadEncryptedThumbnail(path, cipher::programKeyTables());
     };
-}
-
-void EncryptedPreview::showChosenPhoto(bool byKeyboard)
-{
-    main_.showCurrentPhoto();
-    // Space gives a full-screen main window back its place above the others.
-    if (byKeyboard) main_.takeTopPlaceBack();
-    close();
 }
 
 void EncryptedPreview::copyPhoto()

@@ -5,12 +5,10 @@
 
 namespace umbravue::ui {
 
-class MainWindow;
-
 class EncryptedPreview : public PreviewWindow {
     Q_OBJECT
 public:
-    explicit EncryptedPreview(MainWindow& main);
+    explicit EncryptedPreview(PreviewHost& main);
 
     // "Копировать - C": the photo under the pointer, decrypted, under its recorded extension.
     void copyPhoto() override;
@@ -18,10 +16,6 @@ public:
 protected:
     // Deciphered in memory and decoded.
     ThumbnailLoad thumbnailLoad() const override;
-    void showChosenPhoto(bool byKeyboard) override;
-
-private:
-    MainWindow& main_;
 };
 
 }  // namespace umbravue::ui

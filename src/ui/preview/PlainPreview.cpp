@@ -4,7 +4,6 @@
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/FilePaths.h"
-#include "ui/plainviewer/PlainViewer.h"
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
@@ -14,8 +13,7 @@
 
 namespace umbravue::ui {
 
-PlainPreview::PlainPreview(PlainViewer& viewer)
-    : PreviewWindow(viewer, "plainPreview", Qt::Window), viewer_(viewer)
+PlainPreview::PlainPreview(PreviewHost& viewer) : PreviewWindow(viewer, "plainPreview", Qt::Window)
 {
     rotateRightAction_ =
         addMenuItem(contextMenu(), "rotateRightAction", "Поворот вправо - G", true);
@@ -35,12 +33,6 @@ PlainPreview::PlainPreview(PlainViewer& viewer)
 PreviewWindow::ThumbnailLoad PlainPreview::thumbnailLoad() const
 {
     return [](const std::string& path) { return fileops::loadPlainThumbnail(path); };
-}
-
-void PlainPreview::showChosenPhoto(bool)
-{
-    close();
-    viewer_.showChosenPhoto();
 }
 
 void PlainPreview::copyPhoto()

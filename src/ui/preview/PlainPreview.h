@@ -9,12 +9,10 @@
 
 namespace umbravue::ui {
 
-class PlainViewer;
-
 class PlainPreview : public PreviewWindow {
     Q_OBJECT
 public:
-    explicit PlainPreview(PlainViewer& viewer);
+    explicit PlainPreview(PreviewHost& viewer);
 
     void copyPhoto() override;  // "Копировать - C"
     void rotateRight();         // "Поворот вправо - G"
@@ -29,10 +27,8 @@ protected:
     // Read and decoded from the file.
     ThumbnailLoad thumbnailLoad() const override;
     void sheetPlanned(const browse::SheetLayout& layout) override { lastLayout_ = layout; }
-    void showChosenPhoto(bool byKeyboard) override;
 
 private:
-    PlainViewer& viewer_;
     QAction* rotateRightAction_ = nullptr;
     QAction* rotateLeftAction_ = nullptr;
     browse::SheetLayout lastLayout_;

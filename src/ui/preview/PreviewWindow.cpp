@@ -14,7 +14,6 @@
 #include "ui/services/Pointer.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
-#include "ui/viewer/ViewerWindow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/WindowLook.h"
@@ -84,8 +83,8 @@ struct PreviewWindow::BuildJob {
     imaging::ThumbnailPrefetch prefetch;
 };
 
-PreviewWindow::PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags)
-    : QWidget(&viewer, flags), viewer_(viewer)
+PreviewWindow::PreviewWindow(PreviewHost& host, const char* objectName, Qt::WindowFlags flags)
+    : QWidget(&host.previewParent(), flags), host_(host)
 {
     setObjectName(objectName);
     setWindowTitle(QStringLiteral("Предосмотр"));
@@ -208,7 +207,13 @@ bool PreviewWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
 
 browse::PhotoList& PreviewWindow::list() const
 {
-    return viewer_.photoList();
+    return host_.photoList();
+}
+
+void PreviewWindow::showChosenPhoto(bool byKeyboard)
+{
+    host_.showPickedPhoto(byKeyboard);
+    close();
 }
 
 std::optional<std::filesystem::path> PreviewWindow::photoToCopy()

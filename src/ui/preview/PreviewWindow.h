@@ -12,8 +12,9 @@
 // when it opens another folder.
 #include "browse/PhotoList.h"
 #include "browse/ThumbnailSheet.h"
+#include "ui/preview/PreviewHost.h"
+#include "ui/services/KeyMap.h"
 #include "ui/services/SaveTarget.h"
-#include "ui/viewer/ViewerKeyMap.h"
 
 #include <QImage>
 #include <QWidget>
@@ -32,7 +33,6 @@ namespace umbravue::ui {
 
 class KeyCapture;
 class SheetView;
-class ViewerWindow;
 
 inline constexpr const char* PreviewLegend =
     "Просмотр - Пробел, Курсор - Стрелка, Полоса прокрутки - Z, X, Выход - Enter, Копировать - "
@@ -91,7 +91,7 @@ signals:
     void gone();
 
 protected:
-    PreviewWindow(ViewerWindow& viewer, const char* objectName, Qt::WindowFlags flags);
+    PreviewWindow(PreviewHost& host, const char* objectName, Qt::WindowFlags flags);
 
     // Loads one photo's thumbnail fitted for its cell. Throws as fileops' thumbnail loads do;
     // a photo the sheet cannot show gets an empty frame and the build goes on. Runs on worker
@@ -103,7 +103,7 @@ protected:
     virtual void sheetPlanned(const browse::SheetLayout&) {}
     // After a hit: the viewer shows its current photo and the preview closes. byKeyboard is
     // false for a double-click.
-    virtual void showChosenPhoto(bool byKeyboard) = 0;
+    void showChosenPhoto(bool byKeyboard);
 
     browse::PhotoList& list() const;
     // The photo the last hit test found, for a command that copies it; nothing when no cell
@@ -145,7 +145,7 @@ private:
     void startAim();
     void updateHighlight();
 
-    ViewerWindow& viewer_;
+    PreviewHost& host_;
     QScrollArea* scrollArea_ = nullptr;
     SheetView* sheetView_ = nullptr;
     QWidget* legendBar_ = nullptr;

@@ -9,8 +9,9 @@
 #include "browse/PhotoFolderScan.h"
 #include "browse/PhotoList.h"
 #include "browse/Slideshow.h"
+#include "ui/preview/PreviewHost.h"
+#include "ui/services/KeyMap.h"
 #include "ui/viewer/ViewerFileCommands.h"
-#include "ui/viewer/ViewerKeyMap.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -47,7 +48,7 @@ inline constexpr const char* NoSuchFileMessage = "Файла с этим име�
 inline constexpr int ChoicesCollapsedWidth = 48;
 inline constexpr int ChoicesExpandedWidth = 257;
 
-class ViewerWindow : public QWidget {
+class ViewerWindow : public QWidget, public PreviewHost {
     Q_OBJECT
 public:
     // Where the shared buttons of the bar sit (x inside the bar) and how much room the bar
@@ -61,7 +62,8 @@ public:
 
     ~ViewerWindow() override;
 
-    browse::PhotoList& photoList() { return list_; }
+    QWidget& previewParent() override { return *this; }
+    browse::PhotoList& photoList() override { return list_; }
     const browse::Slideshow& slideshow() const { return slideshow_; }
     bool inFullScreen() const { return fullScreen_; }
 

@@ -1,4 +1,4 @@
-#include "ui/viewer/ViewerKeyMap.h"
+#include "ui/services/KeyMap.h"
 
 namespace umbravue::ui {
 
