@@ -3,14 +3,13 @@
 // starts like a sealed header is read a second time with its header checksum made to match,
 // so that changes to a valid file (the golden files in tests/fixtures/cipher/sealed, written
 // under the code below, make a good seed corpus) reach the records behind the header.
+#include "ScratchFile.h"
 #include "base/FileError.h"
 #include "cipher/SealedPhotoReader.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,18 +24,6 @@ SealedKeyRing& ring()
     return keys;
 }
 
-const std::string& scratchFile()
-{
-    static const std::string path = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "umbravue-fuzz-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        ::close(fd);
-        return pattern;
-    }();
-    return path;
-}
-
 std::uint32_t u32At(const std::uint8_t* at)
 {
     return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
@@ -45,11 +32,8 @@ std::uint32_t u32At(const std::uint8_t* at)
 
 void readSealed(const std::uint8_t* data, std::size_t size)
 {
-    const std::string& path = scratchFile();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string path = umbravue::fuzz::scratchFileHolding(data, size);
+    if (path.empty()) return;
 
     SealedPhotoReader reader(ring(), path);
     if (reader.result() != ReadResult::Ok) {

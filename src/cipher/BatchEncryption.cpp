@@ -32,12 +32,11 @@ bool isTaken(const fs::path& path)
 
 // Encrypts into a target that nobody has taken; false when it was taken meanwhile, between
 // the caller's test and the write.
-bool encryptIntoFreeTarget(const PhotoWriter& write, const fs::path& source, const fs::path& target,
-                           const base::LoopHooks& hooks)
+bool encryptIntoFreeTarget(const PhotoWriter& write, const fs::path& source, const fs::path& target)
 {
     try {
         base::SafeOutputFile file(target, base::ExistingTarget::Refuse);
-        write(source, hooks, file);
+        write(source, file);
         file.commit(base::FolderSync::ByCaller);
     } catch (const base::TargetExists&) {
         return false;
@@ -52,11 +51,10 @@ class GroupedTargets {
 public:
     explicit GroupedTargets(BatchReport& report) : report_(report) {}
 
-    void encrypt(const PhotoWriter& write, const fs::path& source, const fs::path& target,
-                 const base::LoopHooks& hooks)
+    void encrypt(const PhotoWriter& write, const fs::path& source, const fs::path& target)
     {
         auto file = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
-        write(source, hooks, *file);
+        write(source, *file);
         group_.add(std::move(file), [this, source, target](const std::exception_ptr& failure) {
             named(source, target, failure);
         });
@@ -90,10 +88,10 @@ private:
 };
 
 void encryptOne(const PhotoWriter& write, const BatchRequest& request, const fs::path& singleTarget,
-                const base::LoopHooks& hooks, BatchReport& report)
+                BatchReport& report)
 {
     if (!isTaken(singleTarget) &&
-        encryptIntoFreeTarget(write, request.chosen.front(), singleTarget, hooks))
+        encryptIntoFreeTarget(write, request.chosen.front(), singleTarget))
         report.written.push_back(singleTarget);
     else
         report.outcome = BatchOutcome::TargetExists;
@@ -120,7 +118,7 @@ void encryptSeveral(const PhotoWriter& write, const BatchRequest& request,
         if (isTaken(target))
             report.passedOver.push_back({source, PassOverReason::TargetExists});
         else
-            targets.encrypt(write, source, target, hooks);
+            targets.encrypt(write, source, target);
     }
     targets.finish();
     hooks.position(0);
@@ -157,7 +155,7 @@ void encryptFolder(const PhotoWriter& write, const BatchRequest& request,
             continue;
         }
         hooks.position(++done);
-        targets.encrypt(write, dir / name, target, hooks);
+        targets.encrypt(write, dir / name, target);
     }
     targets.finish();
     hooks.position(0);
@@ -178,24 +176,32 @@ fs::path encryptedName(const fs::path& name)
     return renamed;
 }
 
+namespace {
+
+// The batch in one format: writePhoto(keys, source, extension, target) is its writer.
+template <class Keys, class WritePhoto>
+BatchReport encryptBatchIn(WritePhoto writePhoto, const Keys& keys, const BatchRequest& request,
+                           const base::LoopHooks& hooks, const FolderSource& folder)
+{
+    const PhotoWriter write = [&keys, writePhoto](const fs::path& source,
+                                                  base::SafeOutputFile& target) {
+        writePhoto(keys, source, extensionToRecord(source), target);
+    };
+    return encryptBatch(write, request, hooks, folder);
+}
+
+}  // namespace
+
 BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder)
 {
-    const PhotoWriter write = [&keys](const fs::path& source, const base::LoopHooks& photoHooks,
-                                      base::SafeOutputFile& target) {
-        writeEncryptedPhoto(keys, source, extensionToRecord(source), photoHooks, target);
-    };
-    return encryptBatch(write, request, hooks, folder);
+    return encryptBatchIn(writeEncryptedPhoto, keys, request, hooks, folder);
 }
 
 BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder)
 {
-    const PhotoWriter write = [&keys](const fs::path& source, const base::LoopHooks& photoHooks,
-                                      base::SafeOutputFile& target) {
-        writeSealedPhoto(keys, source, extensionToRecord(source), photoHooks, target);
-    };
-    return encryptBatch(write, request, hooks, folder);
+    return encryptBatchIn(writeSealedPhoto, keys, request, hooks, folder);
 }
 
 BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
@@ -216,7 +222,7 @@ BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
     if (request.wholeFolder)
         encryptFolder(write, request, hooks, folder, report);
     else if (oneFile)
-        encryptOne(write, request, report.outFolder / t.filename(), hooks, report);
+        encryptOne(write, request, report.outFolder / t.filename(), report);
     else
         encryptSeveral(write, request, hooks, report);
     return report;

@@ -53,8 +53,8 @@ std::string extensionToRecord(const std::filesystem::path& source);
 std::filesystem::path encryptedName(const std::filesystem::path& name);
 
 // Writes one photo, in one of the encrypted formats, into its uncommitted target.
-using PhotoWriter = std::function<void(const std::filesystem::path& source,
-                                       const base::LoopHooks& hooks, base::SafeOutputFile& target)>;
+using PhotoWriter =
+    std::function<void(const std::filesystem::path& source, base::SafeOutputFile& target)>;
 
 // Runs the batch. Files that cannot be read or written throw base::FileError and end the
 // run; the files written before stay. `folder` is needed only for wholeFolder.

@@ -67,8 +67,7 @@ bool isRecordableExtension(std::string_view extension)
 }
 
 void writeEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& sourcePath,
-                         std::string_view extension, const base::LoopHooks& hooks,
-                         base::SafeOutputFile& target)
+                         std::string_view extension, base::SafeOutputFile& target)
 {
     if (!isRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
@@ -97,11 +96,10 @@ void writeEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& sou
 
 void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
                       const std::filesystem::path& targetPath, std::string_view extension,
-                      const base::LoopHooks& hooks, base::ExistingTarget existing,
-                      base::FolderSync sync)
+                      base::ExistingTarget existing, base::FolderSync sync)
 {
     base::SafeOutputFile target(targetPath, existing);
-    writeEncryptedPhoto(keys, sourcePath, extension, hooks, target);
+    writeEncryptedPhoto(keys, sourcePath, extension, target);
     target.commit(sync);
 }
 

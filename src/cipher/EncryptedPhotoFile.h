@@ -8,7 +8,6 @@
 //                       bytes significant, the rest zero
 //   offset 14           the L photo bytes, transformed
 #include "base/InputFile.h"
-#include "base/LoopHooks.h"
 #include "base/SafeOutputFile.h"
 #include "base/Wipe.h"
 #include "cipher/KeyTables.h"
@@ -43,21 +42,19 @@ struct EncryptedPhoto {
 // Anything else would become part of a path when the photo is written out decrypted.
 bool isRecordableExtension(std::string_view extension);
 
-// Writes the encrypted form of sourcePath to targetPath, whole or not at all. Lets pending
-// events run once first. The extension must be recordable (std::invalid_argument
+// Writes the encrypted form of sourcePath to targetPath, whole or not at all. The extension
+// must be recordable (std::invalid_argument
 // otherwise). With ExistingTarget::Refuse a target that exists, or appears meanwhile, is
 // left alone and base::TargetExists is thrown. Open, read and write failures throw
 // base::FileError. A batch passes FolderSync::ByCaller and syncs the folder once at its end.
 void encryptPhotoFile(const KeyTables& keys, const std::filesystem::path& sourcePath,
                       const std::filesystem::path& targetPath, std::string_view extension,
-                      const base::LoopHooks& hooks = {},
                       base::ExistingTarget existing = base::ExistingTarget::Refuse,
                       base::FolderSync sync = base::FolderSync::Now);
 // The header and the encrypted photo written into `target`, which is not committed: a batch
 // commits its files a group at a time (base::CommitGroup).
 void writeEncryptedPhoto(const KeyTables& keys, const std::filesystem::path& sourcePath,
-                         std::string_view extension, const base::LoopHooks& hooks,
-                         base::SafeOutputFile& target);
+                         std::string_view extension, base::SafeOutputFile& target);
 
 // Checks the code and gives the plain photo bytes in memory; nothing is written to disk.
 // A path that is not a regular file is Missing. Read failures throw base::FileError.

@@ -65,8 +65,7 @@ void writeSealed(const SealedKeys& keys, std::uint64_t photoLength, std::string_
 }  // namespace
 
 void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourcePath,
-                      std::string_view extension, const base::LoopHooks& hooks,
-                      base::SafeOutputFile& target)
+                      std::string_view extension, base::SafeOutputFile& target)
 {
     base::InputFile source(sourcePath);
     writeSealed(
@@ -89,11 +88,10 @@ void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plai
 
 void sealPhotoFile(const SealedKeys& keys, const std::filesystem::path& sourcePath,
                    const std::filesystem::path& targetPath, std::string_view extension,
-                   const base::LoopHooks& hooks, base::ExistingTarget existing,
-                   base::FolderSync sync)
+                   base::ExistingTarget existing, base::FolderSync sync)
 {
     base::SafeOutputFile target(targetPath, existing);
-    writeSealedPhoto(keys, sourcePath, extension, hooks, target);
+    writeSealedPhoto(keys, sourcePath, extension, target);
     target.commit(sync);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 // Writing a photo into a sealed photo file (layout in SealedPhotoFormat.h).
-#include "base/LoopHooks.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/SealedKeys.h"
 
@@ -12,12 +11,10 @@
 namespace umbravue::cipher {
 
 // The header and the sealed photo written into `target`, which is not committed: a batch
-// commits its files a group at a time (base::CommitGroup). Lets pending events run once
-// first. The extension must be recordable (std::invalid_argument otherwise); open, read
+// commits its files a group at a time (base::CommitGroup). The extension must be recordable (std::invalid_argument otherwise); open, read
 // and write failures throw base::FileError.
 void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourcePath,
-                      std::string_view extension, const base::LoopHooks& hooks,
-                      base::SafeOutputFile& target);
+                      std::string_view extension, base::SafeOutputFile& target);
 
 // The same from plain bytes in memory: a photo moved over from the older format.
 void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plain,
@@ -27,7 +24,6 @@ void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plai
 // encryptPhotoFile.
 void sealPhotoFile(const SealedKeys& keys, const std::filesystem::path& sourcePath,
                    const std::filesystem::path& targetPath, std::string_view extension,
-                   const base::LoopHooks& hooks = {},
                    base::ExistingTarget existing = base::ExistingTarget::Refuse,
                    base::FolderSync sync = base::FolderSync::Now);
 

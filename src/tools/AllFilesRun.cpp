@@ -44,7 +44,7 @@ public:
     }
 
     // A photo the tool does not take on (no output name for it): not told.
-    void leaveOut(int position) { pending_.push_back({position, {}, std::nullopt}); }
+    void leaveOut(int position) { pending_.push_back({position, {}, std::nullopt, std::nullopt}); }
 
     void passOver(int position, const std::filesystem::path& source, PassReason why)
     {
@@ -55,7 +55,7 @@ public:
                const std::filesystem::path& target)
     {
         while (busy() >= workers_) finishOldest();
-        pending_.push_back({position, source, launch(source, target)});
+        pending_.push_back({position, source, launch(source, target), std::nullopt});
     }
 
     // Takes in every result still on its way (after the last photo or a stop).

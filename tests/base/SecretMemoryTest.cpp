@@ -65,7 +65,9 @@ TEST(SecretMemory, SecretsAreNeverDumpedAndKeysAreLocked)
         ASSERT_FALSE(flags.empty());
         EXPECT_TRUE(hasFlag(flags, "dd")) << flags;
 #if !defined(UMBRAVUE_ADDRESS_SANITIZER)  // AddressSanitizer makes mlock do nothing
-        if (!secretMemoryLockRefused()) EXPECT_EQ(hasFlag(flags, "lo"), c.locked) << flags;
+        if (!secretMemoryLockRefused()) {
+            EXPECT_EQ(hasFlag(flags, "lo"), c.locked) << flags;
+        }
 #endif
     }
     EXPECT_EQ(key[245'759], 7);

@@ -138,7 +138,7 @@ TEST_F(EncryptedPhotoFileTest, ExistingTargetIsRefusedOrReplacedAsAsked)
     writeFile(dir / "b.zelt", {9, 9, 9});
     EXPECT_THROW(encryptPhotoFile(keys, source, dir / "b.zelt", ".gif"), base::TargetExists);
     EXPECT_EQ(readFile(dir / "b.zelt"), (std::vector<std::uint8_t>{9, 9, 9}));
-    encryptPhotoFile(keys, source, dir / "b.zelt", ".gif", {}, base::ExistingTarget::Replace);
+    encryptPhotoFile(keys, source, dir / "b.zelt", ".gif", base::ExistingTarget::Replace);
     EXPECT_EQ(readEncryptedPhoto(keys, dir / "b.zelt").result, ReadResult::Ok);
 }
 

@@ -32,8 +32,8 @@ public:
     using Finish = std::function<void(std::exception_ptr error)>;
 
     // Starts `work` on a thread of its own. `window` are the hooks as the window's thread
-    // answers them (its pump is never called). `finish` runs on the window's thread once
-    // the work has ended, unless `context` is gone by then.
+    // answers them. `finish` runs on the window's thread once the work has ended, unless
+    // `context` is gone by then.
     static QPointer<WindowJob> start(QObject* context, base::LoopHooks window, Work work,
                                      Finish finish);
 

@@ -179,7 +179,7 @@ void ToolWindow::finishOneFile(const tools::FileResult& result, const std::files
         return;
     case tools::FileResult::Kind::Failed:
         if (failureText.isEmpty())
-            say(tools::unwrittenMessage({.failures = {{source, result.reason}}}));
+            say(tools::unwrittenMessage({.failures = {{source, result.reason}}, .passedOver = {}}));
         else
             say(tools::oneFileFailureMessage(failureText, {source, result.reason}));
         return;
