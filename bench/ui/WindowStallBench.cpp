@@ -1,21 +1,27 @@
-// How long the plain viewer's preview keeps its event loop from running while it builds a
-// sheet of 84 thumbnails of 24-megapixel JPEGs: a 1 ms timer runs all along and the longest
-// gap between two of its ticks is the longest time the window did not answer (want < 50 ms).
-// Each round first builds the sheet, then lets the same timer run as long again with the
-// preview closed and the program idle: that gap is what the machine itself gives, in the
-// same minute. Rounds alternate the two sides; min, median and max of 5 rounds are printed
-// with the load of the machine before and after.
+// How long a window keeps its event loop from running during its long work: the plain
+// viewer's preview building a sheet of 84 thumbnails of 24-megapixel JPEGs, and the compress
+// tool's run over 50 of them. A 1 ms timer runs all along and the longest gap between two of
+// its ticks is the longest time the window did not answer (want < 50 ms). After each run the
+// same timer runs as long again with the program idle: that gap is what the machine itself
+// gives, in the same minute. Rounds alternate the sides; min, median and max of 5 rounds are
+// printed with the load of the machine before and after.
 #include "CameraPhoto.h"
 
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/preview/PreviewWindow.h"
+#include "ui/services/WindowJob.h"
 #include "ui/support/ScriptedPrompts.h"
+#include "ui/tools/CompressWindow.h"
+#include "ui/widgets/PanelButton.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,6 +38,7 @@ using namespace umbravue;
 namespace {
 
 constexpr int SheetPhotos = browse::ThumbnailSheet::PortionSize;  // 84
+constexpr int CompressedPhotos = 50;
 constexpr int DistinctPhotos = 4;  // the 84 files are copies of these, in turn
 constexpr int Rounds = 5;
 
@@ -115,6 +122,29 @@ void printSpread(const char* what, const std::vector<double>& values)
 
 }  // namespace
 
+// One compress run of the first 50 photos into a new folder, watched; the folder goes after.
+Watch watchCompress(const Photos& photos, ui::ScriptedPrompts& script, int round)
+{
+    browse::PhotoList list;
+    for (int i = 0; i < CompressedPhotos; ++i)
+        list.append(photos.folder.filePath(QString("photo_%1.jpg").arg(i, 2, 10, QChar('0')))
+                        .toStdString());
+    ui::CompressWindow window(nullptr, list);
+    window.show();
+    window.findChild<QCheckBox*>("allFilesCheckBox")->setChecked(true);
+    const QString output = photos.folder.filePath(QString("compressed%1").arg(round));
+    script.answerSave(output);
+    QTest::mouseClick(window.findChild<ui::PanelButton*>("runButton"), Qt::LeftButton);
+    const Watch watch = watchEventLoop([] { return ui::WindowJob::running() == 0; });
+    const int written = int(QDir(output).entryList(QDir::Files).size());
+    if (written != CompressedPhotos) {
+        std::fprintf(stderr, "the compress run wrote %d photos of %d\n", written, CompressedPhotos);
+        std::exit(1);
+    }
+    QDir(output).removeRecursively();
+    return watch;
+}
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -127,7 +157,7 @@ int main(int argc, char** argv)
     ui::PlainViewer& viewer = *main.plainViewer();
 
     std::printf("load before: %s\n", loadAverage().c_str());
-    std::vector<double> buildStall, idleStall, buildMs;
+    std::vector<double> buildStall, buildIdle, buildMs, compressStall, compressIdle, compressMs;
     for (int round = 0; round < Rounds; ++round) {
         // The folder anew: the sheet of the round before goes and the next one is built.
         script.answerOpen(photos.first);
@@ -143,18 +173,26 @@ int main(int argc, char** argv)
             return 1;
         }
         const_cast<ui::PreviewWindow*>(preview)->close();
-        const Watch idle = watchEventLoop({}, build.elapsedMs);
+        const Watch idleAfterBuild = watchEventLoop({}, build.elapsedMs);
+        const Watch compress = watchCompress(photos, script, round);
+        const Watch idleAfterCompress = watchEventLoop({}, compress.elapsedMs);
         buildStall.push_back(build.longestGapMs);
-        idleStall.push_back(idle.longestGapMs);
+        buildIdle.push_back(idleAfterBuild.longestGapMs);
         buildMs.push_back(build.elapsedMs);
-        std::printf("round %d: build %.0f ms, longest gap %.1f ms; idle longest gap %.1f ms\n",
-                    round + 1, build.elapsedMs, build.longestGapMs, idle.longestGapMs);
+        compressStall.push_back(compress.longestGapMs);
+        compressIdle.push_back(idleAfterCompress.longestGapMs);
+        compressMs.push_back(compress.elapsedMs);
+        std::printf("round %d: sheet %.0f ms, longest gap %.1f ms (idle %.1f); compress %.0f ms, "
+                    "longest gap %.1f ms (idle %.1f)\n",
+                    round + 1, build.elapsedMs, build.longestGapMs, idleAfterBuild.longestGapMs,
+                    compress.elapsedMs, compress.longestGapMs, idleAfterCompress.longestGapMs);
     }
     std::printf("load after:  %s\n\n", loadAverage().c_str());
-    printSpread("longest event loop gap during the build (ms)", buildStall);
-    printSpread("longest event loop gap idle, as long (ms)", idleStall);
-    printSpread("build of 84 cells (ms)", buildMs);
-    std::printf("median longest gap of the build: %.1f ms (want < 50)\n",
-                spreadOf(buildStall).median);
+    printSpread("longest event loop gap, sheet build (ms)", buildStall);
+    printSpread("longest event loop gap idle, as long (ms)", buildIdle);
+    printSpread("sheet build of 84 cells (ms)", buildMs);
+    printSpread("longest event loop gap, compress of 50 (ms)", compressStall);
+    printSpread("longest event loop gap idle, as long (ms)", compressIdle);
+    printSpread("compress run of 50 photos (ms)", compressMs);
     return 0;
 }
