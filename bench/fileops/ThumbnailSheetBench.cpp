@@ -34,7 +34,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -214,13 +213,6 @@ imaging::ThumbnailPrefetch::Load plainLoad()
     };
 }
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void djpegSheet()
 {
     for (const std::string& path : sheet().plain)
@@ -252,15 +244,17 @@ void SheetAgainstDjpeg(benchmark::State& state)
     static int round = 0;
     for (auto _ : state) {
         const double load = bench::oneMinuteLoad();
-        double sequential = 0, parallel = 0, encrypted = 0, plain = 0, oneWorker = 0;
+        double sequential = 0, encrypted = 0, plain = 0, oneWorker = 0;
+        bench::Cost parallel, encryptedCost;
         const auto references = [&] {
-            parallel = secondsOf(parallelDjpegSheet);
-            sequential = secondsOf(djpegSheet);
+            parallel = bench::costOf(RUSAGE_CHILDREN, parallelDjpegSheet);
+            sequential = bench::secondsOf(djpegSheet);
         };
         const auto sheets = [&] {
-            encrypted = secondsOf([] { buildSheet(encryptedLoad()); });
-            plain = secondsOf([] { buildSheet(plainLoad()); });
-            oneWorker = secondsOf([] { buildSheet(encryptedLoad(), 1); });
+            encryptedCost = bench::costOf(RUSAGE_SELF, [] { buildSheet(encryptedLoad()); });
+            encrypted = encryptedCost.wall;
+            plain = bench::secondsOf([] { buildSheet(plainLoad()); });
+            oneWorker = bench::secondsOf([] { buildSheet(encryptedLoad(), 1); });
         };
         if (round++ % 2 == 0) {
             references();
@@ -271,14 +265,15 @@ void SheetAgainstDjpeg(benchmark::State& state)
         }
         state.SetIterationTime(encrypted);
         state.counters["djpeg_s"] = sequential;
-        state.counters["djpeg_p2_s"] = parallel;
+        state.counters["djpeg_p2_s"] = parallel.wall;
         state.counters["encrypted_s"] = encrypted;
         state.counters["plain_s"] = plain;
         state.counters["encrypted_ratio"] = encrypted / sequential;
         state.counters["plain_ratio"] = plain / sequential;
         state.counters["one_worker_ratio"] = oneWorker / sequential;
-        state.counters["encrypted_p2_ratio"] = encrypted / parallel;
-        state.counters["plain_p2_ratio"] = plain / parallel;
+        state.counters["encrypted_p2_ratio"] = encrypted / parallel.wall;
+        state.counters["plain_p2_ratio"] = plain / parallel.wall;
+        state.counters["encrypted_p2_cpu_ratio"] = encryptedCost.cpu / parallel.cpu;
         state.counters["load1"] = load;
     }
 }
@@ -289,10 +284,10 @@ void FirstThumbnailAgainstOneDecode(benchmark::State& state)
 {
     double first = 0, djpeg = 0, inProcess = 0;
     for (auto _ : state) {
-        djpeg += secondsOf([] { runDjpegEighth(sheet().plain[0]); });
-        inProcess += secondsOf([] { decodeEighthInProcess(sheet().plain[0]); });
+        djpeg += bench::secondsOf([] { runDjpegEighth(sheet().plain[0]); });
+        inProcess += bench::secondsOf([] { decodeEighthInProcess(sheet().plain[0]); });
         std::unique_ptr<imaging::ThumbnailPrefetch> prefetch;
-        const double seconds = secondsOf([&] {
+        const double seconds = bench::secondsOf([&] {
             prefetch =
                 std::make_unique<imaging::ThumbnailPrefetch>(0, SheetPhotos, encryptedLoad());
             if (prefetch->take(0).error) throw std::runtime_error("no first thumbnail");
@@ -362,6 +357,8 @@ int main(int argc, char** argv)
     spread("encrypted sheet / djpeg, xargs -P2", "SheetAgainstDjpeg.encrypted_p2_ratio",
            "(want <= 1.0)");
     spread("plain sheet / djpeg, xargs -P2", "SheetAgainstDjpeg.plain_p2_ratio", "(want <= 1.0)");
+    spread("encrypted sheet / djpeg, xargs -P2, in CPU time",
+           "SheetAgainstDjpeg.encrypted_p2_cpu_ratio", "(reported)");
     spread("encrypted sheet / djpeg one by one", "SheetAgainstDjpeg.encrypted_ratio",
            "(want <= 0.6)");
     spread("plain sheet / djpeg one by one", "SheetAgainstDjpeg.plain_ratio", "(reported)");

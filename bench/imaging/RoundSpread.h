@@ -5,9 +5,13 @@
 // counter over the rounds, with the load average to read them by.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +33,38 @@ inline double oneMinuteLoad()
     double one = 0;
     file >> one;
     return one;
+}
+
+inline double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// User and system CPU seconds of this process (RUSAGE_SELF) or of the children it has waited
+// for with theirs (RUSAGE_CHILDREN: xargs waits for its shells, they for djpeg and cjpeg).
+// Unlike the wall clock, what a side costs in CPU hardly depends on how busy the machine is.
+inline double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+// The wall and CPU seconds of the work; who: RUSAGE_SELF or RUSAGE_CHILDREN.
+inline Cost costOf(int who, const std::function<void()>& work)
+{
+    const double cpuBefore = cpuSeconds(who);
+    const double wall = secondsOf(work);
+    return {wall, cpuSeconds(who) - cpuBefore};
 }
 
 // `rounds` repetitions of one iteration, reported as min, median and max only.

@@ -7,8 +7,9 @@
 //   full-size decode of one photo against djpeg of it: at most 1.15 x its time;
 //   the compress run alone, for a profiler (--benchmark_filter=CompressRunAlone).
 // Each is printed as min, median and max over the rounds, with the load average before and
-// after. Also the peak resident memory of the compress run, which the workers bound, and
-// whether the compressed outputs match the pipeline's in size and quantisation tables.
+// after, in wall time and in CPU time (which the load does not sway). Also the peak resident
+// memory of the compress run, which the workers bound, and whether the compressed outputs
+// match the pipeline's in size and quantisation tables.
 #include "CameraPhoto.h"
 #include "RoundSpread.h"
 
@@ -29,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -98,13 +98,6 @@ void resetPeakResident()
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The user's own pipeline on a two-core machine: xargs -P2 runs `djpeg [options] photo |
 // cjpeg [options] > folder/photo` two photos at a time, a shell for each as xargs does.
 bool runParallelPipelines(const QString& djpegOptions, const QString& cjpegOptions,
@@ -158,17 +151,18 @@ void runRounds(benchmark::State& state, const Comparison& sides, const char* fol
         const double load = bench::oneMinuteLoad();
         const std::filesystem::path theirs = freshFolder((name + "-pipeline").c_str());
         const std::filesystem::path ours = freshFolder((name + "-tool").c_str());
-        double pipelineSeconds = 0, toolSeconds = 0, peak = 0, before = 0;
+        bench::Cost pipelineCost, toolCost;
+        double peak = 0, before = 0;
         bool ok = true;
         const auto pipeline = [&] {
-            pipelineSeconds = secondsOf([&] {
+            pipelineCost = bench::costOf(RUSAGE_CHILDREN, [&] {
                 ok &= runParallelPipelines(sides.djpegOptions, sides.cjpegOptions, theirs);
             });
         };
         const auto tool = [&] {
             resetPeakResident();
             before = statusMegabytes("VmRSS:");
-            toolSeconds = secondsOf([&] { ok &= runTool(sides.work, ours); });
+            toolCost = bench::costOf(RUSAGE_SELF, [&] { ok &= runTool(sides.work, ours); });
             peak = statusMegabytes("VmHWM:");
         };
         if (round++ % 2 == 0) {
@@ -179,10 +173,13 @@ void runRounds(benchmark::State& state, const Comparison& sides, const char* fol
             pipeline();
         }
         if (!ok) state.SkipWithError("a side did not write every photo");
-        state.SetIterationTime(toolSeconds);
-        state.counters["pipeline_s"] = pipelineSeconds;
-        state.counters["tool_s"] = toolSeconds;
-        state.counters["ratio"] = toolSeconds / pipelineSeconds;
+        state.SetIterationTime(toolCost.wall);
+        state.counters["pipeline_s"] = pipelineCost.wall;
+        state.counters["tool_s"] = toolCost.wall;
+        state.counters["ratio"] = toolCost.wall / pipelineCost.wall;
+        state.counters["pipeline_cpu_s"] = pipelineCost.cpu;
+        state.counters["tool_cpu_s"] = toolCost.cpu;
+        state.counters["cpu_ratio"] = toolCost.cpu / pipelineCost.cpu;
         state.counters["rss_start_MB"] = before;
         state.counters["rss_peak_MB"] = peak;
         state.counters["load1"] = load;
@@ -345,6 +342,9 @@ int main(int argc, char** argv)
     print("compress: the tool's run (s)", "CompressAgainstParallelPipeline.tool_s");
     print("compress: tool / pipeline, per round", "CompressAgainstParallelPipeline.ratio",
           "(want <= 0.7)");
+    print("compress: CPU s, pipeline", "CompressAgainstParallelPipeline.pipeline_cpu_s");
+    print("compress: CPU s, tool", "CompressAgainstParallelPipeline.tool_cpu_s");
+    print("compress: CPU, tool / pipeline, per round", "CompressAgainstParallelPipeline.cpu_ratio");
     print("compress: resident MB at the run's start",
           "CompressAgainstParallelPipeline.rss_start_MB");
     print("compress: resident MB at most during the run",
@@ -355,6 +355,7 @@ int main(int argc, char** argv)
     print("scale by 4: the tool's run (s)", "ScaleAgainstParallelPipeline.tool_s");
     print("scale by 4: tool / pipeline, per round", "ScaleAgainstParallelPipeline.ratio",
           "(want <= 0.7)");
+    print("scale by 4: CPU, tool / pipeline, per round", "ScaleAgainstParallelPipeline.cpu_ratio");
     print("scale by 4: 1-minute load at each round's start", "ScaleAgainstParallelPipeline.load1");
     const auto& t = reporter.medianTimes;
     if (t.contains("DecodeFullSize") && t.contains("DecodeDjpeg"))
