@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace umbravue::imaging {
@@ -15,9 +14,10 @@ namespace {
 // Below this the ordinary heap is as fast.
 constexpr std::size_t LargePictureBytes = std::size_t{8} << 20;
 
-// The memory this thread keeps for its next picture: none outside a PictureMemoryKept, an
-// empty one while a picture holds it or before the first.
-thread_local std::optional<base::HugePageMemory> keptMemory;
+// The memory this thread keeps for its next picture, owned by the thread's outermost
+// PictureMemoryKept: none outside one, an empty one while a picture holds it or before the
+// first. A plain pointer, so it is valid however late in a thread's end a picture goes.
+thread_local base::HugePageMemory* keptMemory = nullptr;
 
 // Kept memory large enough for `bytes`, or fresh memory (the kept one given back first, so
 // the thread never holds two).
@@ -55,14 +55,16 @@ QImage allocatePicture(QSize size, QImage::Format format)
     return picture;
 }
 
-PictureMemoryKept::PictureMemoryKept() : outermost_(!keptMemory)
+PictureMemoryKept::PictureMemoryKept()
 {
-    if (outermost_) keptMemory.emplace();
+    if (keptMemory) return;
+    kept_ = std::make_unique<base::HugePageMemory>();
+    keptMemory = kept_.get();
 }
 
 PictureMemoryKept::~PictureMemoryKept()
 {
-    if (outermost_) keptMemory.reset();
+    if (kept_) keptMemory = nullptr;
 }
 
 }  // namespace umbravue::imaging

@@ -11,6 +11,12 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
+
+namespace umbravue::base {
+class HugePageMemory;
+}
+
 namespace umbravue::imaging {
 
 // A picture of the size and format, its contents undefined; small pictures come from the
@@ -30,7 +36,7 @@ public:
     PictureMemoryKept& operator=(const PictureMemoryKept&) = delete;
 
 private:
-    bool outermost_;
+    std::unique_ptr<base::HugePageMemory> kept_;  // none in a nested scope
 };
 
 }  // namespace umbravue::imaging
