@@ -354,7 +354,7 @@ int main(int argc, char** argv)
           "ScaleAgainstParallelPipeline.pipeline_s");
     print("scale by 4: the tool's run (s)", "ScaleAgainstParallelPipeline.tool_s");
     print("scale by 4: tool / pipeline, per round", "ScaleAgainstParallelPipeline.ratio",
-          "(want <= 0.7)");
+          "(reported)");
     print("scale by 4: CPU, tool / pipeline, per round", "ScaleAgainstParallelPipeline.cpu_ratio");
     print("scale by 4: 1-minute load at each round's start", "ScaleAgainstParallelPipeline.load1");
     const auto& t = reporter.medianTimes;
