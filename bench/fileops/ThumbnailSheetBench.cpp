@@ -1,8 +1,12 @@
 // The preview's sheet of 84 thumbnails of 24-megapixel JPEGs, built as the window builds it (a
 // step per cell from the event loop, ThumbnailPrefetch on one worker per core), against
 // libjpeg-turbo decoding the same photos at 1/8, in one run:
+//   encrypted and plain sheet / djpeg -scale 1/8 of the 84 plain photos two at a time, as
+//   xargs -P2 runs it on two cores                                              (want <= 1.0)
 //   encrypted sheet / djpeg -scale 1/8 of the 84 plain photos one after another  (want <= 0.6)
 //   the plain sheet against the same (reported)
+// Each in UMBRAVUE_BENCH_ROUNDS rounds (at least 5), the sides in turns first, printed as min,
+// median and max over the rounds with the load average before and after.
 //   first thumbnail, from constructing the prefetch to the first take, / one 1/8 decode
 //                                                                                (want <= 1.5)
 //   peak memory of the encrypted build / the sheet's bitmap + 2 photos' file bytes per worker
@@ -12,6 +16,7 @@
 // one photo costs against djpeg's, without the second core.
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
+#include "RoundSpread.h"
 
 #include "browse/SheetBuild.h"
 #include "browse/ThumbnailSheet.h"
@@ -25,10 +30,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -208,35 +213,68 @@ imaging::ThumbnailPrefetch::Load plainLoad()
     };
 }
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void djpegSheet()
 {
     for (const std::string& path : sheet().plain)
         if (!runDjpegEighth(path)) throw std::runtime_error("djpeg failed (libjpeg-turbo-progs)");
 }
 
-// The machine is shared and its load drifts within minutes, so each repetition measures the
-// reference and the sheets one right after the other, and the ratios are taken per repetition
-// (their median is what counts).
+// As a user with two cores runs it: xargs -P2 starts djpeg for two photos at a time.
+void parallelDjpegSheet()
+{
+    QProcess xargs;
+    xargs.start(QStringLiteral("xargs"),
+                {QStringLiteral("-0"), QStringLiteral("-P2"), QStringLiteral("-n1"),
+                 QStringLiteral("djpeg"), QStringLiteral("-scale"), QStringLiteral("1/8"),
+                 QStringLiteral("-outfile"), QStringLiteral("/dev/null")});
+    QByteArray names;
+    for (const std::string& path : sheet().plain) names += QByteArray(path.c_str()) + '\0';
+    xargs.write(names);
+    xargs.closeWriteChannel();
+    if (!xargs.waitForFinished(-1) || xargs.exitStatus() != QProcess::NormalExit ||
+        xargs.exitCode() != 0)
+        throw std::runtime_error("xargs djpeg failed (libjpeg-turbo-progs)");
+}
+
+// The machine is shared and its load drifts within minutes, so each round measures the
+// references and the sheets one right after the other, in turns first, and the ratios are
+// taken per round (their spread over the rounds is what counts).
 void SheetAgainstDjpeg(benchmark::State& state)
 {
+    static int round = 0;
     for (auto _ : state) {
-        const double djpeg = secondsOf(djpegSheet);
-        const double encrypted = secondsOf([] { buildSheet(encryptedLoad()); });
-        const double plain = secondsOf([] { buildSheet(plainLoad()); });
-        const double oneWorker = secondsOf([] { buildSheet(encryptedLoad(), 1); });
+        const double load = bench::oneMinuteLoad();
+        double sequential = 0, encrypted = 0, plain = 0, oneWorker = 0;
+        bench::Cost parallel, encryptedCost;
+        const auto references = [&] {
+            parallel = bench::costOf(RUSAGE_CHILDREN, parallelDjpegSheet);
+            sequential = bench::secondsOf(djpegSheet);
+        };
+        const auto sheets = [&] {
+            encryptedCost = bench::costOf(RUSAGE_SELF, [] { buildSheet(encryptedLoad()); });
+            encrypted = encryptedCost.wall;
+            plain = bench::secondsOf([] { buildSheet(plainLoad()); });
+            oneWorker = bench::secondsOf([] { buildSheet(encryptedLoad(), 1); });
+        };
+        if (round++ % 2 == 0) {
+            references();
+            sheets();
+        } else {
+            sheets();
+            references();
+        }
         state.SetIterationTime(encrypted);
-        state.counters["djpeg_s"] = djpeg;
+        state.counters["djpeg_s"] = sequential;
+        state.counters["djpeg_p2_s"] = parallel.wall;
         state.counters["encrypted_s"] = encrypted;
-        state.counters["encrypted_ratio"] = encrypted / djpeg;
-        state.counters["plain_ratio"] = plain / djpeg;
-        state.counters["one_worker_ratio"] = oneWorker / djpeg;
+        state.counters["plain_s"] = plain;
+        state.counters["encrypted_ratio"] = encrypted / sequential;
+        state.counters["plain_ratio"] = plain / sequential;
+        state.counters["one_worker_ratio"] = oneWorker / sequential;
+        state.counters["encrypted_p2_ratio"] = encrypted / parallel.wall;
+        state.counters["plain_p2_ratio"] = plain / parallel.wall;
+        state.counters["encrypted_p2_cpu_ratio"] = encryptedCost.cpu / parallel.cpu;
+        state.counters["load1"] = load;
     }
 }
 
@@ -246,10 +284,10 @@ void FirstThumbnailAgainstOneDecode(benchmark::State& state)
 {
     double first = 0, djpeg = 0, inProcess = 0;
     for (auto _ : state) {
-        djpeg += secondsOf([] { runDjpegEighth(sheet().plain[0]); });
-        inProcess += secondsOf([] { decodeEighthInProcess(sheet().plain[0]); });
+        djpeg += bench::secondsOf([] { runDjpegEighth(sheet().plain[0]); });
+        inProcess += bench::secondsOf([] { decodeEighthInProcess(sheet().plain[0]); });
         std::unique_ptr<imaging::ThumbnailPrefetch> prefetch;
-        const double seconds = secondsOf([&] {
+        const double seconds = bench::secondsOf([&] {
             prefetch =
                 std::make_unique<imaging::ThumbnailPrefetch>(0, SheetPhotos, encryptedLoad());
             if (prefetch->take(0).error) throw std::runtime_error("no first thumbnail");
@@ -262,33 +300,12 @@ void FirstThumbnailAgainstOneDecode(benchmark::State& state)
     state.counters["in_process_ratio"] = first / inProcess;
 }
 
-BENCHMARK(SheetAgainstDjpeg)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(FirstThumbnailAgainstOneDecode)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-// Keeps the median of every counter of every benchmark while the console reporter prints as
-// usual (the ratios here are counters, one per repetition).
-class CounterMedians : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                for (const auto& [name, counter] : run.counters)
-                    medians[run.run_name.function_name + "." + name] = counter.value;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
+int rounds()
+{
+    const char* told = std::getenv("UMBRAVUE_BENCH_ROUNDS");
+    const int count = told ? std::atoi(told) : 5;
+    return count >= 5 ? count : 5;
+}
 
 std::int64_t peakOfBuild(const imaging::ThumbnailPrefetch::Load& load)
 {
@@ -314,20 +331,53 @@ int main(int argc, char** argv)
     std::printf(
         "sheet: %d photos of 6000 x 4000, JPEG quality 90, up to %.1f MB each; %d workers\n",
         SheetPhotos, double(s.photoBytes) / 1e6, workers);
-    CounterMedians reporter;
+    bench::inRounds(benchmark::RegisterBenchmark("SheetAgainstDjpeg", SheetAgainstDjpeg), rounds())
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("FirstThumbnailAgainstOneDecode", FirstThumbnailAgainstOneDecode)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    std::printf("load average before: %s\n", bench::loadAverages().c_str());
+    bench::CounterSpread reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("load average after: %s\n", bench::loadAverages().c_str());
 
-    auto& m = reporter.medians;
-    std::printf("\nmedians of the per-repetition ratios:\n");
-    printRatio("encrypted sheet / djpeg -scale 1/8 of the 84 one by one",
-               m["SheetAgainstDjpeg.encrypted_ratio"], "(want <= 0.6)");
-    printRatio("plain sheet / the same", m["SheetAgainstDjpeg.plain_ratio"], "(reported)");
-    printRatio("encrypted sheet on one worker / the same", m["SheetAgainstDjpeg.one_worker_ratio"],
-               "(reported)");
+    const auto& spreads = reporter.spreads;
+    const auto spread = [&spreads](const char* what, const std::string& key, const char* goal) {
+        if (spreads.contains(key)) bench::printSpread(what, spreads.at(key), goal);
+    };
+    std::printf("\nover the %d rounds:\n", rounds());
+    spread("djpeg -scale 1/8 of the 84, xargs -P2 (s)", "SheetAgainstDjpeg.djpeg_p2_s", "");
+    spread("djpeg -scale 1/8 of the 84, one by one (s)", "SheetAgainstDjpeg.djpeg_s", "");
+    spread("encrypted sheet (s)", "SheetAgainstDjpeg.encrypted_s", "");
+    spread("plain sheet (s)", "SheetAgainstDjpeg.plain_s", "");
+    spread("encrypted sheet / djpeg, xargs -P2", "SheetAgainstDjpeg.encrypted_p2_ratio",
+           "(want <= 1.0)");
+    spread("plain sheet / djpeg, xargs -P2", "SheetAgainstDjpeg.plain_p2_ratio", "(want <= 1.0)");
+    spread("encrypted sheet / djpeg, xargs -P2, in CPU time",
+           "SheetAgainstDjpeg.encrypted_p2_cpu_ratio", "(reported)");
+    spread("encrypted sheet / djpeg one by one", "SheetAgainstDjpeg.encrypted_ratio",
+           "(want <= 0.6)");
+    spread("plain sheet / djpeg one by one", "SheetAgainstDjpeg.plain_ratio", "(reported)");
+    spread("encrypted sheet on one worker / djpeg one by one", "SheetAgainstDjpeg.one_worker_ratio",
+           "(reported)");
+    spread("1-minute load at each round's start", "SheetAgainstDjpeg.load1", "");
+
+    const auto& m = reporter.spreads;
+    std::printf("\nmedians:\n");
     printRatio("first thumbnail / one djpeg -scale 1/8",
-               m["FirstThumbnailAgainstOneDecode.djpeg_ratio"], "(want <= 1.5)");
+               m.contains("FirstThumbnailAgainstOneDecode.djpeg_ratio")
+                   ? m.at("FirstThumbnailAgainstOneDecode.djpeg_ratio").median
+                   : 0.0,
+               "(want <= 1.5)");
     printRatio("first thumbnail / one 1/8 decode in process (file read + libjpeg)",
-               m["FirstThumbnailAgainstOneDecode.in_process_ratio"], "(reported)");
+               m.contains("FirstThumbnailAgainstOneDecode.in_process_ratio")
+                   ? m.at("FirstThumbnailAgainstOneDecode.in_process_ratio").median
+                   : 0.0,
+               "(reported)");
 
     peakOfBuild(encryptedLoad());  // warm-up: plug-in loading and thread arenas allocate once
     const std::int64_t encryptedPeak = peakOfBuild(encryptedLoad());

@@ -1,11 +1,17 @@
-// The all-photos runs of the tools against libjpeg-turbo's own programs run one photo after
-// another, in the same run, on the same photos (24 megapixels, UMBRAVUE_BENCH_PHOTOS of them,
-// 50 unless told):
-//   compress at quality 70 against djpeg | cjpeg -quality 70: at most 0.6 x its time;
-//   scale by 4 against djpeg -scale 1/4 | cjpeg: at most 0.6 x its time;
-//   full-size decode of one photo against djpeg of it: at most 1.15 x its time.
-// Also the peak resident memory of the compress run, which the workers bound.
+// The all-photos runs of the tools against libjpeg-turbo's own programs as a user with two
+// cores runs them, two photos at a time with xargs -P2, on the same photos (24 megapixels,
+// UMBRAVUE_BENCH_PHOTOS of them, 50 unless told), the two sides one right after the other in
+// each of UMBRAVUE_BENCH_ROUNDS rounds (at least 5), first in turns:
+//   compress at quality 70 against djpeg | cjpeg -quality 70: at most 0.7 x its time;
+//   scale by 4 against djpeg -scale 1/4 | cjpeg: reported;
+//   full-size decode of one photo against djpeg of it: at most 1.15 x its time;
+//   the compress run alone, for a profiler (--benchmark_filter=CompressRunAlone).
+// Each is printed as min, median and max over the rounds, with the load average before and
+// after, in wall time and in CPU time (which the load does not sway). Also the peak resident
+// memory of the compress run, which the workers bound, and whether the compressed outputs
+// match the pipeline's in size and quantisation tables.
 #include "CameraPhoto.h"
+#include "RoundSpread.h"
 
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
@@ -26,8 +32,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <malloc.h>
-#include <map>
 
 using namespace umbravue;
 
@@ -72,32 +78,6 @@ std::filesystem::path freshFolder(const char* name)
     return folder;
 }
 
-// djpeg [options] photo | cjpeg [options] > out, for every photo, one after another.
-void runPipelines(benchmark::State& state, const QStringList& djpegArguments,
-                  const QStringList& cjpegArguments)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("cjpeg")).isEmpty()) {
-        state.SkipWithError("djpeg and cjpeg (libjpeg-turbo-progs) are not installed");
-        return;
-    }
-    for (auto _ : state) {
-        const std::filesystem::path out = freshFolder("pipeline");
-        for (int i = 0; i < photos().list.count(); ++i) {
-            QProcess decode, encode;
-            decode.setStandardOutputProcess(&encode);
-            encode.setStandardOutputFile(
-                QString::fromStdString((out / ("o" + std::to_string(i) + ".jpg")).native()));
-            decode.start(QStringLiteral("djpeg"),
-                         djpegArguments +
-                             QStringList{QFile::decodeName(photos().list.pathAt(i).c_str())});
-            encode.start(QStringLiteral("cjpeg"), cjpegArguments);
-            decode.waitForFinished(-1);
-            encode.waitForFinished(-1);
-        }
-    }
-}
-
 // A line of /proc/self/status in MB: VmHWM is the peak resident memory since the last reset,
 // VmRSS the resident memory now.
 double statusMegabytes(const char* field)
@@ -118,55 +98,128 @@ void resetPeakResident()
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
-struct RunMemory {
-    double before = 0;  // resident when the run starts
-    double peak = 0;    // the most resident while it works
+// The user's own pipeline on a two-core machine: xargs -P2 runs `djpeg [options] photo |
+// cjpeg [options] > folder/photo` two photos at a time, a shell for each as xargs does.
+bool runParallelPipelines(const QString& djpegOptions, const QString& cjpegOptions,
+                          const std::filesystem::path& out)
+{
+    const QString script = QStringLiteral(R"(djpeg %1 "$1" | cjpeg %2 > "$0/${1##*/}")")
+                               .arg(djpegOptions, cjpegOptions);
+    QProcess xargs;
+    xargs.start(QStringLiteral("xargs"),
+                {QStringLiteral("-0"), QStringLiteral("-P2"), QStringLiteral("-n1"),
+                 QStringLiteral("sh"), QStringLiteral("-c"), script,
+                 QString::fromStdString(out.native())});
+    QByteArray names;
+    for (int i = 0; i < photos().list.count(); ++i)
+        names += QByteArray(photos().list.pathAt(i).c_str()) + '\0';
+    xargs.write(names);
+    xargs.closeWriteChannel();
+    return xargs.waitForFinished(-1) && xargs.exitStatus() == QProcess::NormalExit &&
+           xargs.exitCode() == 0;
+}
+
+bool runTool(const tools::WorkOnFile& work, const std::filesystem::path& out)
+{
+    const base::FolderSyncAtEnd syncNames(out);
+    const tools::RunReport report = tools::runAllFiles(
+        photos().list,
+        [&out](const std::filesystem::path& source) {
+            return std::optional(tools::outputInFolder(out, source, ".jpg"));
+        },
+        work, {}, tools::encodingWorkers());
+    return report.written == photos().list.count();
+}
+
+struct Comparison {
+    QString djpegOptions, cjpegOptions;
+    tools::WorkOnFile work;
 };
 
-std::map<std::string, RunMemory>& runPeaks()
+// One round: the pipeline and the tool one right after the other, in turns first, each into
+// a fresh folder; the outputs of the last round stay for the comparison after the run.
+void runRounds(benchmark::State& state, const Comparison& sides, const char* folder)
 {
-    static std::map<std::string, RunMemory> peaks;
-    return peaks;
-}
-
-void runTool(benchmark::State& state, const char* name, const tools::WorkOnFile& work)
-{
-    resetPeakResident();
-    const double before = statusMegabytes("VmRSS:");
-    for (auto _ : state) {
-        const std::filesystem::path out = freshFolder("tool");
-        const base::FolderSyncAtEnd syncNames(out);
-        const tools::RunReport report = tools::runAllFiles(
-            photos().list,
-            [&out](const std::filesystem::path& source) {
-                return std::optional(tools::outputInFolder(out, source, ".jpg"));
-            },
-            work, {}, tools::encodingWorkers());
-        if (report.written != photos().list.count()) state.SkipWithError("not every photo written");
+    if (QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("cjpeg")).isEmpty()) {
+        state.SkipWithError("djpeg and cjpeg (libjpeg-turbo-progs) are not installed");
+        return;
     }
-    runPeaks()[name] = {before, statusMegabytes("VmHWM:")};
+    static int round = 0;
+    const std::string name = folder;
+    for (auto _ : state) {
+        const double load = bench::oneMinuteLoad();
+        const std::filesystem::path theirs = freshFolder((name + "-pipeline").c_str());
+        const std::filesystem::path ours = freshFolder((name + "-tool").c_str());
+        bench::Cost pipelineCost, toolCost;
+        double peak = 0, before = 0;
+        bool ok = true;
+        const auto pipeline = [&] {
+            pipelineCost = bench::costOf(RUSAGE_CHILDREN, [&] {
+                ok &= runParallelPipelines(sides.djpegOptions, sides.cjpegOptions, theirs);
+            });
+        };
+        const auto tool = [&] {
+            resetPeakResident();
+            before = statusMegabytes("VmRSS:");
+            toolCost = bench::costOf(RUSAGE_SELF, [&] { ok &= runTool(sides.work, ours); });
+            peak = statusMegabytes("VmHWM:");
+        };
+        if (round++ % 2 == 0) {
+            pipeline();
+            tool();
+        } else {
+            tool();
+            pipeline();
+        }
+        if (!ok) state.SkipWithError("a side did not write every photo");
+        state.SetIterationTime(toolCost.wall);
+        state.counters["pipeline_s"] = pipelineCost.wall;
+        state.counters["tool_s"] = toolCost.wall;
+        state.counters["ratio"] = toolCost.wall / pipelineCost.wall;
+        state.counters["pipeline_cpu_s"] = pipelineCost.cpu;
+        state.counters["tool_cpu_s"] = toolCost.cpu;
+        state.counters["cpu_ratio"] = toolCost.cpu / pipelineCost.cpu;
+        state.counters["rss_start_MB"] = before;
+        state.counters["rss_peak_MB"] = peak;
+        state.counters["load1"] = load;
+    }
 }
 
-void CompressPipeline(benchmark::State& state)
+void CompressAgainstParallelPipeline(benchmark::State& state)
 {
-    runPipelines(state, {}, {QStringLiteral("-quality"), QStringLiteral("70")});
+    runRounds(state,
+              {{},
+               QStringLiteral("-quality 70"),
+               [](const auto& source, const auto& target) {
+                   return tools::compressPhoto(source, target, 70);
+               }},
+              "compress");
 }
-void CompressTool(benchmark::State& state)
+
+// The compress run alone, no other process started: what `perf record -g` should see.
+void CompressRunAlone(benchmark::State& state)
 {
-    runTool(state, "the compress run", [](const auto& source, const auto& target) {
-        return tools::compressPhoto(source, target, 70);
-    });
+    for (auto _ : state) {
+        const std::filesystem::path out = freshFolder("compress-alone");
+        if (!runTool([](const auto& source,
+                        const auto& target) { return tools::compressPhoto(source, target, 70); },
+                     out))
+            state.SkipWithError("not every photo written");
+    }
 }
-void ScalePipeline(benchmark::State& state)
+
+void ScaleAgainstParallelPipeline(benchmark::State& state)
 {
-    runPipelines(state, {QStringLiteral("-scale"), QStringLiteral("1/4")}, {});
+    runRounds(state,
+              {QStringLiteral("-scale 1/4"),
+               {},
+               [](const auto& source, const auto& target) {
+                   return tools::scalePhotoByFactor(source, target, 4.0, imaging::EncoderId::Jpeg);
+               }},
+              "scale");
 }
-void ScaleTool(benchmark::State& state)
-{
-    runTool(state, "the scale run", [](const auto& source, const auto& target) {
-        return tools::scalePhotoByFactor(source, target, 4.0, imaging::EncoderId::Jpeg);
-    });
-}
+
 void DecodeDjpeg(benchmark::State& state)
 {
     const QString photo = QFile::decodeName(photos().list.pathAt(0).c_str());
@@ -187,38 +240,60 @@ void DecodeFullSize(benchmark::State& state)
     }
 }
 
-BENCHMARK(CompressPipeline)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(CompressTool)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(ScalePipeline)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(ScaleTool)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(DecodeDjpeg)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(DecodeFullSize)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
-
-class TimeCollector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1
-                                                  : run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const char* what, double ours, double baseline, double limit)
+// The quantisation tables (DQT segments) a JPEG carries up to its first scan: equal tables
+// mean the same quality setting.
+QByteArray quantisationTables(const QByteArray& jpeg)
 {
-    if (ours > 0 && baseline > 0)
-        std::printf("%s: %.2f x (need <= %.2f)\n", what, ours / baseline, limit);
+    QByteArray tables;
+    qsizetype at = 2;  // after the start-of-image marker
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        const qsizetype length = (uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]);
+        if (marker == 0xDA) break;  // start of scan
+        if (marker == 0xDB) tables += jpeg.mid(at + 4, length - 2);
+        at += 2 + length;
+    }
+    return tables;
+}
+
+QByteArray fileBytes(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.native()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the last round's outputs of both sides are alike: every one of ours a valid JPEG of
+// the pipeline's size with its quantisation tables; and both sides' bytes in all.
+void compareOutputs(const char* folder)
+{
+    const std::filesystem::path root(photos().dir.path().toStdString());
+    const std::filesystem::path ours = root / (std::string(folder) + "-tool");
+    const std::filesystem::path theirs = root / (std::string(folder) + "-pipeline");
+    qint64 ourBytes = 0, theirBytes = 0;
+    int alike = 0;
+    for (int i = 0; i < photos().list.count(); ++i) {
+        const std::filesystem::path name =
+            std::filesystem::path(photos().list.pathAt(i)).filename();
+        const QByteArray mine = fileBytes(ours / name), reference = fileBytes(theirs / name);
+        ourBytes += mine.size();
+        theirBytes += reference.size();
+        const imaging::DecodedPhoto a = imaging::decodePhotoBytes(mine);
+        const imaging::DecodedPhoto b = imaging::decodePhotoBytes(reference);
+        if (a.ok() && b.ok() && a.fullSize == b.fullSize &&
+            quantisationTables(mine) == quantisationTables(reference))
+            ++alike;
+    }
+    std::printf("%s outputs: %d of %d valid, of the pipeline's size and quantisation tables; "
+                "%.1f MB ours, %.1f MB the pipeline's\n",
+                folder, alike, photos().list.count(), double(ourBytes) / 1e6,
+                double(theirBytes) / 1e6);
+}
+
+int rounds()
+{
+    const char* told = std::getenv("UMBRAVUE_BENCH_ROUNDS");
+    const int count = told ? std::atoi(told) : 5;
+    return count >= 5 ? count : 5;
 }
 
 }  // namespace
@@ -228,22 +303,65 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    std::printf("%d photos of 6000 x 4000, JPEG quality 90; %d workers\n", photoCount(),
-                tools::encodingWorkers());
+    bench::inRounds(benchmark::RegisterBenchmark("CompressAgainstParallelPipeline",
+                                                 CompressAgainstParallelPipeline),
+                    rounds())
+        ->UseManualTime();
+    bench::inRounds(
+        benchmark::RegisterBenchmark("ScaleAgainstParallelPipeline", ScaleAgainstParallelPipeline),
+        rounds())
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("CompressRunAlone", CompressRunAlone)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("DecodeDjpeg", DecodeDjpeg)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("DecodeFullSize", DecodeFullSize)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->UseRealTime();
+    std::printf("%d photos of 6000 x 4000, JPEG quality 90; %d workers; %d rounds\n", photoCount(),
+                tools::encodingWorkers(), rounds());
     photos();
-    TimeCollector reporter;
+    std::printf("load average before: %s\n", bench::loadAverages().c_str());
+    bench::CounterSpread reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    std::printf("\n");
-    printRatio("compress, tool / djpeg | cjpeg -quality 70", t["CompressTool"],
-               t["CompressPipeline"], 0.6);
-    printRatio("scale by 4, tool / djpeg -scale 1/4 | cjpeg", t["ScaleTool"], t["ScalePipeline"],
-               0.6);
-    printRatio("full-size decode / djpeg", t["DecodeFullSize"], t["DecodeDjpeg"], 1.15);
-    for (const auto& [name, memory] : runPeaks())
-        std::printf(
-            "resident memory during %s: %.0f MB at its start, at most %.0f MB (%d workers)\n",
-            name.c_str(), memory.before, memory.peak, tools::encodingWorkers());
+    std::printf("load average after: %s\n\n", bench::loadAverages().c_str());
+
+    const auto& s = reporter.spreads;
+    const auto print = [&s](const char* what, const std::string& key, const char* goal = "") {
+        if (s.contains(key)) bench::printSpread(what, s.at(key), goal);
+    };
+    print("compress: djpeg | cjpeg -quality 70, xargs -P2 (s)",
+          "CompressAgainstParallelPipeline.pipeline_s");
+    print("compress: the tool's run (s)", "CompressAgainstParallelPipeline.tool_s");
+    print("compress: tool / pipeline, per round", "CompressAgainstParallelPipeline.ratio",
+          "(want <= 0.7)");
+    print("compress: CPU s, pipeline", "CompressAgainstParallelPipeline.pipeline_cpu_s");
+    print("compress: CPU s, tool", "CompressAgainstParallelPipeline.tool_cpu_s");
+    print("compress: CPU, tool / pipeline, per round", "CompressAgainstParallelPipeline.cpu_ratio");
+    print("compress: resident MB at the run's start",
+          "CompressAgainstParallelPipeline.rss_start_MB");
+    print("compress: resident MB at most during the run",
+          "CompressAgainstParallelPipeline.rss_peak_MB");
+    print("compress: 1-minute load at each round's start", "CompressAgainstParallelPipeline.load1");
+    print("scale by 4: djpeg -scale 1/4 | cjpeg, xargs -P2 (s)",
+          "ScaleAgainstParallelPipeline.pipeline_s");
+    print("scale by 4: the tool's run (s)", "ScaleAgainstParallelPipeline.tool_s");
+    print("scale by 4: tool / pipeline, per round", "ScaleAgainstParallelPipeline.ratio",
+          "(reported)");
+    print("scale by 4: CPU, tool / pipeline, per round", "ScaleAgainstParallelPipeline.cpu_ratio");
+    print("scale by 4: 1-minute load at each round's start", "ScaleAgainstParallelPipeline.load1");
+    const auto& t = reporter.medianTimes;
+    if (t.contains("DecodeFullSize") && t.contains("DecodeDjpeg"))
+        std::printf("full-size decode / djpeg, medians: %.2f x (want <= 1.15)\n",
+                    t.at("DecodeFullSize") / t.at("DecodeDjpeg"));
+    if (s.contains("CompressAgainstParallelPipeline.ratio")) compareOutputs("compress");
     benchmark::Shutdown();
     return 0;
 }

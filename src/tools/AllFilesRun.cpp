@@ -3,12 +3,16 @@
 #include "fileops/FileCommands.h"
 #include "fileops/FileMessages.h"
 #include "fileops/TargetRules.h"
+#include "imaging/LargePicture.h"
 
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace umbravue::tools {
 
@@ -35,6 +39,60 @@ FileResult guarded(const WorkOnFile& work, const std::filesystem::path& source,
         return FileResult::failed(QStringLiteral("неизвестная ошибка"));
     }
 }
+
+// The run's worker threads, started as the first photos need them and living to the end of
+// the run, so each keeps the memory of its last picture for its next photo. Every work handed
+// in runs, the last ones while the pool ends.
+class Workers {
+public:
+    explicit Workers(int count) : count_(count) {}
+    ~Workers()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        workAvailable_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    std::future<FileResult> run(std::packaged_task<FileResult()> work)
+    {
+        std::future<FileResult> result = work.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+            if (int(threads_.size()) < count_) threads_.emplace_back([this] { serve(); });
+        }
+        workAvailable_.notify_one();
+        return result;
+    }
+
+private:
+    void serve()
+    {
+        const imaging::PictureMemoryKept kept;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            workAvailable_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::packaged_task<FileResult()> work = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    const int count_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::deque<std::packaged_task<FileResult()>> queue_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
 
 class Runner {
 public:
@@ -78,7 +136,8 @@ private:
                                    const std::filesystem::path& target)
     {
         if (workers_ > 1)
-            return std::async(std::launch::async, guarded, std::cref(work_), source, target);
+            return pool_.run(std::packaged_task<FileResult()>(
+                [this, source, target] { return guarded(work_, source, target); }));
         std::promise<FileResult> done;
         done.set_value(guarded(work_, source, target));
         return done.get_future();
@@ -113,6 +172,8 @@ private:
     const WorkOnFile& work_;
     const base::LoopHooks& hooks_;
     int workers_;
+    // Declared after what its works read, so it ends (and waits for them) first.
+    Workers pool_{workers_};
     std::deque<Pending> pending_;
     RunReport report_;
 };
@@ -129,6 +190,7 @@ RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutpu
                       const WorkOnFile& work, const base::LoopHooks& hooks, int workers)
 {
     hooks.maximum(list.last() < 0 ? 0 : list.last());
+    const imaging::PictureMemoryKept kept;  // for the work done on this thread (one worker)
     Runner runner(work, hooks, workers);
     std::set<std::filesystem::path> given;  // outputs named in this run, written or on the way
     bool stopped = false;

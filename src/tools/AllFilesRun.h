@@ -7,7 +7,9 @@
 // in the report with its reason, for the user to be told. The work on the photos (decoding,
 // encoding, writing) runs on up to `workers` threads at once; its results come back in list
 // order, and the progress advances in list order too. Memory is bounded by the workers, not
-// by the list.
+// by the list: each worker lives to the end of the run and keeps the memory of its last large
+// picture for its next photo (imaging::PictureMemoryKept), so a run maps and clears it once a
+// worker, not once a photo.
 #include "base/LoopHooks.h"
 #include "browse/PhotoList.h"
 #include "tools/FileResult.h"

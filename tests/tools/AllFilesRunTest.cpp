@@ -4,12 +4,15 @@
 #include "tools/PhotoWork.h"
 
 #include "base/SafeOutputFile.h"
+#include "imaging/ImagingTestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +167,66 @@ TEST_F(AllFilesRunTest, AnErrorThrownByTheWorkIsAFailureOfThatPhoto)
     EXPECT_EQ(report.written, 1);
     ASSERT_EQ(report.failures.size(), 1U);
     EXPECT_EQ(report.failures[0].reason, QStringLiteral("kaputt"));
+}
+
+// A worker keeps the memory of its last large picture for the next photo: whatever came
+// before, on however many workers, each output is byte for byte what the photo gives alone in
+// fresh memory. Large photos of every JPEG kind, the larger first, and a cut-off one between.
+TEST_F(AllFilesRunTest, CompressOutputsDoNotDependOnThePhotosBefore)
+{
+    using namespace imaging::testing;
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        QFile in(QString::fromStdString(file.native()));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const auto pattern = [](int width, int height, int seed) {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] =
+                    qRgb((x * seed + y * 13) % 256, (x * y + seed) % 256, (x ^ (y * seed)) % 256);
+        }
+        return image;
+    };
+    const QByteArray colour = encodeWithQt(pattern(2600, 1800, 7), "jpeg", 90);
+    const QByteArray grey =
+        encodeWithQt(pattern(2200, 1500, 3).convertToFormat(QImage::Format_Grayscale8), "jpeg", 90);
+    const QByteArray cmyk = encodeCmykJpeg(pattern(1900, 1200, 5));
+    const QByteArray turned = withExifOrientation(encodeWithQt(pattern(2000, 1300, 11), "jpeg"), 6);
+    const QByteArray cutOff = colour.left(colour.size() / 2);
+    const std::vector<std::pair<std::string, QByteArray>> photos = {
+        {"a_colour.jpg", colour}, {"b_grey.jpg", grey},     {"c_cut.jpg", cutOff},
+        {"d_cmyk.jpg", cmyk},     {"e_turned.jpg", turned}, {"f_grey.jpg", grey},
+        {"g_colour.jpg", colour}, {"h_cmyk.jpg", cmyk}};
+    std::map<std::string, QByteArray> alone;  // each photo compressed in fresh memory
+    const std::filesystem::path aloneFolder = root / "alone";
+    std::filesystem::create_directory(aloneFolder);
+    for (const auto& [name, bytes] : photos) {
+        add(name, false);
+        writeFile(dir, QString::fromStdString(name), bytes);
+        const std::filesystem::path target = aloneFolder / name;
+        if (compressPhoto(root / name, target, 70).kind == FileResult::Kind::Written)
+            alone[name] = bytesOf(target);
+    }
+    ASSERT_EQ(alone.size(), photos.size() - 1);  // all but the cut-off one
+
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        const std::filesystem::path folder = root / ("run" + std::to_string(workers));
+        std::filesystem::create_directory(folder);
+        const RunReport report = runAllFiles(
+            list, [&folder](const auto& source) { return asJpeg(folder, source); },
+            [](const auto& source, const auto& target) {
+                return compressPhoto(source, target, 70);
+            },
+            hooks, workers);
+        EXPECT_EQ(report.written, int(alone.size()));
+        ASSERT_EQ(report.failures.size(), 1u);
+        EXPECT_EQ(report.failures[0].source.filename(), "c_cut.jpg");
+        for (const auto& [name, bytes] : alone)
+            EXPECT_TRUE(bytesOf(folder / name) == bytes) << name << " differs from its own run";
+    }
 }
 
 TEST_F(AllFilesRunTest, MoveOntoAnotherFileSystemKeepsTheSourceUntilTheCopyIsComplete)

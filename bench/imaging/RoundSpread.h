@@ -1,0 +1,119 @@
+#pragma once
+// For benches that time the program and a reference one right after the other, round by
+// round, on a shared machine whose load drifts within minutes: each round is a repetition of
+// one iteration whose timings are counters, and this keeps the min, median and max of every
+// counter over the rounds, with the load average to read them by.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace umbravue::bench {
+
+// The three load averages of /proc/loadavg (1, 5 and 15 minutes).
+inline std::string loadAverages()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+inline double oneMinuteLoad()
+{
+    std::ifstream file("/proc/loadavg");
+    double one = 0;
+    file >> one;
+    return one;
+}
+
+inline double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// User and system CPU seconds of this process (RUSAGE_SELF) or of the children it has waited
+// for with theirs (RUSAGE_CHILDREN: xargs waits for its shells, they for djpeg and cjpeg).
+// Unlike the wall clock, what a side costs in CPU hardly depends on how busy the machine is.
+inline double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+// The wall and CPU seconds of the work; who: RUSAGE_SELF or RUSAGE_CHILDREN.
+inline Cost costOf(int who, const std::function<void()>& work)
+{
+    const double cpuBefore = cpuSeconds(who);
+    const double wall = secondsOf(work);
+    return {wall, cpuSeconds(who) - cpuBefore};
+}
+
+// `rounds` repetitions of one iteration, reported as min, median and max only.
+inline benchmark::internal::Benchmark* inRounds(benchmark::internal::Benchmark* bench, int rounds)
+{
+    return bench->Iterations(1)
+        ->Repetitions(rounds)
+        ->ComputeStatistics("min",
+                            [](const std::vector<double>& v) {
+                                return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+                            })
+        ->ComputeStatistics("max",
+                            [](const std::vector<double>& v) {
+                                return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+                            })
+        ->ReportAggregatesOnly(true);
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+// Keeps the min, median and max of every counter ("Bench.counter"), and each benchmark's
+// median time, while the console
+// reporter prints as usual.
+class CounterSpread : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.aggregate_name == "median")
+                medianTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters) {
+                Spread& spread = spreads[run.run_name.function_name + "." + name];
+                if (run.aggregate_name == "min") spread.min = counter.value;
+                if (run.aggregate_name == "median") spread.median = counter.value;
+                if (run.aggregate_name == "max") spread.max = counter.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, Spread> spreads;
+    std::map<std::string, double> medianTimes;  // of each benchmark, in its unit
+};
+
+inline void printSpread(const char* what, const Spread& s, const char* goal = "")
+{
+    std::printf("%-52s min %6.2f  median %6.2f  max %6.2f %s\n", what, s.min, s.median, s.max,
+                goal);
+}
+
+}  // namespace umbravue::bench
