@@ -87,6 +87,13 @@ struct Spread {
     double min = 0, median = 0, max = 0;
 };
 
+// The spread of values a bench gathered itself, round by round (at least one).
+inline Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
 // Keeps the min, median and max of every counter ("Bench.counter"), and each benchmark's
 // median time, while the console
 // reporter prints as usual.

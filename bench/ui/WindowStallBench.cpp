@@ -6,6 +6,7 @@
 // gives, in the same minute. Rounds alternate the sides; min, median and max of 5 rounds are
 // printed with the load of the machine before and after.
 #include "CameraPhoto.h"
+#include "RoundSpread.h"
 
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,28 +96,9 @@ Watch watchEventLoop(const std::function<bool()>& finished, double runMs = -1)
     return watch;
 }
 
-std::string loadAverage()
+void printWatched(const char* what, const std::vector<double>& values)
 {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-struct Spread {
-    double min, median, max;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-void printSpread(const char* what, const std::vector<double>& values)
-{
-    const Spread s = spreadOf(values);
-    std::printf("%-52s min %8.1f  median %8.1f  max %8.1f\n", what, s.min, s.median, s.max);
+    bench::printSpread(what, bench::spreadOf(values));
 }
 
 }  // namespace
@@ -156,7 +137,7 @@ int main(int argc, char** argv)
     main.openPlainViewer();
     ui::PlainViewer& viewer = *main.plainViewer();
 
-    std::printf("load before: %s\n", loadAverage().c_str());
+    std::printf("load before: %s\n", bench::loadAverages().c_str());
     std::vector<double> buildStall, buildIdle, buildMs, compressStall, compressIdle, compressMs;
     for (int round = 0; round < Rounds; ++round) {
         // The folder anew: the sheet of the round before goes and the next one is built.
@@ -187,12 +168,12 @@ int main(int argc, char** argv)
                     round + 1, build.elapsedMs, build.longestGapMs, idleAfterBuild.longestGapMs,
                     compress.elapsedMs, compress.longestGapMs, idleAfterCompress.longestGapMs);
     }
-    std::printf("load after:  %s\n\n", loadAverage().c_str());
-    printSpread("longest event loop gap, sheet build (ms)", buildStall);
-    printSpread("longest event loop gap idle, as long (ms)", buildIdle);
-    printSpread("sheet build of 84 cells (ms)", buildMs);
-    printSpread("longest event loop gap, compress of 50 (ms)", compressStall);
-    printSpread("longest event loop gap idle, as long (ms)", compressIdle);
-    printSpread("compress run of 50 photos (ms)", compressMs);
+    std::printf("load after:  %s\n\n", bench::loadAverages().c_str());
+    printWatched("longest event loop gap, sheet build (ms)", buildStall);
+    printWatched("longest event loop gap idle, as long (ms)", buildIdle);
+    printWatched("sheet build of 84 cells (ms)", buildMs);
+    printWatched("longest event loop gap, compress of 50 (ms)", compressStall);
+    printWatched("longest event loop gap idle, as long (ms)", compressIdle);
+    printWatched("compress run of 50 photos (ms)", compressMs);
     return 0;
 }
