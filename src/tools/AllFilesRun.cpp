@@ -4,6 +4,7 @@
 #include "fileops/FileMessages.h"
 #include "fileops/TargetRules.h"
 #include "imaging/LargePicture.h"
+#include "tools/ToolsLog.h"
 
 #include <condition_variable>
 #include <deque>
@@ -36,6 +37,7 @@ FileResult guarded(const WorkOnFile& work, const std::filesystem::path& source,
     } catch (const std::exception& error) {
         return FileResult::failed(QString::fromStdString(fileops::errorText(error)));
     } catch (...) {
+        qCWarning(toolsLog) << "a photo of the run failed with an error of unknown kind";
         return FileResult::failed(QStringLiteral("неизвестная ошибка"));
     }
 }
@@ -213,7 +215,11 @@ RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutpu
         }
         runner.settleReady();
     }
-    return runner.finish(stopped);
+    const RunReport report = runner.finish(stopped);
+    qCInfo(toolsLog) << "all-photos run ended:" << report.written << "written,"
+                     << report.failures.size() << "failed," << report.passedOver.size()
+                     << "passed over" << (report.stopped ? "(stopped)" : "");
+    return report;
 }
 
 }  // namespace umbravue::tools

@@ -7,6 +7,7 @@
 #include "imaging/ImagingTestSupport.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -167,6 +168,43 @@ TEST_F(AllFilesRunTest, AnErrorThrownByTheWorkIsAFailureOfThatPhoto)
     EXPECT_EQ(report.written, 1);
     ASSERT_EQ(report.failures.size(), 1U);
     EXPECT_EQ(report.failures[0].reason, QStringLiteral("kaputt"));
+}
+
+std::mutex traceMutex;
+QStringList toolsTraces;
+
+void recordToolsTrace(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    const std::lock_guard lock(traceMutex);  // workers trace too
+    if (QLatin1String(context.category) == QLatin1String("umbravue.tools")) toolsTraces << text;
+}
+
+// Asked for, a run traces how it ended and a failure of no known kind, never a photo's path.
+TEST_F(AllFilesRunTest, ARunLeavesATraceWithoutPaths)
+{
+    add("a.png");
+    add("bad.png");
+    add("odd.png");
+    const WorkOnFile work = [](const auto& source, const auto& target) -> FileResult {
+        if (source.filename() == "odd.png") throw 42;
+        return copyText(source, target);
+    };
+    QLoggingCategory::setFilterRules(QStringLiteral("umbravue.tools.info=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(recordToolsTrace);
+    toolsTraces.clear();
+    runAllFiles(
+        list, [this](const auto& s) { return asJpeg(out, s); }, work, hooks, 2);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
+
+    ASSERT_EQ(toolsTraces.size(), 2) << toolsTraces.join('\n').toStdString();
+    EXPECT_TRUE(toolsTraces[0].contains("unknown kind")) << toolsTraces[0].toStdString();
+    EXPECT_TRUE(toolsTraces[1].contains("1 written, 2 failed, 0 passed over"))
+        << toolsTraces[1].toStdString();
+    for (const QString& trace : toolsTraces) {
+        EXPECT_FALSE(trace.contains(QString::fromStdString(root.string()))) << trace.toStdString();
+        EXPECT_FALSE(trace.contains(".png")) << trace.toStdString();
+    }
 }
 
 // A worker keeps the memory of its last large picture for the next photo: whatever came
