@@ -84,9 +84,37 @@ void PlainPreview::rotatePhotoInSheet(imaging::RotateDirection direction)
     const std::optional<QString> mimeType =
         imaging::rotationMimeType(QString::fromStdString(base::extensionOfPath(photo)));
     if (!mimeType || !fileops::photoFileExists(photo)) return;
+    turns_.push_back({position, photo, direction, *mimeType});
+    if (!turning()) startNextTurn();
+}
+
+void PlainPreview::startNextTurn()
+{
+    if (turns_.empty()) return;
+    const Turn turn = turns_.front();
+    turns_.pop_front();
     // A photo that cannot be turned stays as it was; its cell is drawn anew all the same.
-    imaging::rotatePhotoFile(fromFsPath(photo), direction, *mimeType);
-    redrawCell(photo, *cell);
+    turnJob_ = WindowJob::start(
+        this, {},
+        [turn](const base::LoopHooks&) {
+            imaging::rotatePhotoFile(fromFsPath(turn.photo), turn.direction, turn.mimeType);
+        },
+        [this, turn](const std::exception_ptr& error) {
+            runCommand(this, [&] {
+                redrawTurned(turn);
+                if (error) std::rethrow_exception(error);
+            });
+            startNextTurn();
+        });
+}
+
+void PlainPreview::redrawTurned(const Turn& turn)
+{
+    // Redrawn only where the sheet still shows that photo: it may have been paged meanwhile.
+    const std::optional<browse::CellOrigin> cell = cellOf(turn.position);
+    if (cell && !building() && turn.position < list().count() &&
+        list().pathAt(turn.position) == turn.photo)
+        redrawCell(turn.photo, *cell);
 }
 
 }  // namespace umbravue::ui

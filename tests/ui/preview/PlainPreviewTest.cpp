@@ -2,6 +2,7 @@
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/ViewerTestSupport.h"
+#include "ui/support/WindowRuns.h"
 
 #include "ui/desktop/DisplayPlatform.h"
 #include "ui/main/MainWindow.h"
@@ -582,6 +583,7 @@ TEST_F(PlainPreviewFixture, GAndFTurnThePhotoUnderThePointerAndRedrawOnlyItsCell
 
     pointer.moveTo(cellOnScreen(*preview, 1));
     EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
     EXPECT_EQ(QImageReader(photo("p001.png")).size(), QSize(30, 60));
     EXPECT_EQ(preview->thumbnailLoads(), loads + 1);
     // Now high: the band shows the photo, and the sides the background.
@@ -590,8 +592,30 @@ TEST_F(PlainPreviewFixture, GAndFTurnThePhotoUnderThePointerAndRedrawOnlyItsCell
     EXPECT_EQ(QImageReader(photo("p000.png")).size(), QSize(60, 30));
 
     preview->findChild<QAction*>("rotateLeftAction")->trigger();  // the photo picked last
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
     EXPECT_EQ(QImageReader(photo("p001.png")).size(), QSize(60, 30));
     EXPECT_EQ(sheetPixel(*preview, corner + QPoint(105, 20)), SheetBackground);
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+// A turn runs off the window's thread: turns asked for meanwhile follow it, none is lost, and
+// one under way when the preview closes still ends whole.
+TEST_F(PlainPreviewFixture, TurnsAskedForDuringATurnFollowItAndOutliveAClose)
+{
+    writePhotos(3, QSize(60, 30));
+    open("p000.png");
+    PlainPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    pointer.moveTo(cellOnScreen(*preview, 1));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_EQ(QImageReader(photo("p001.png")).size(), QSize(60, 30));  // turned twice
+
+    EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
+    preview->close();
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_EQ(QImageReader(photo("p001.png")).size(), QSize(30, 60));
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
