@@ -12,4 +12,8 @@ namespace umbravue::cipher {
 // neither changed, when the text holds no counted unit.
 bool enterCode(std::u16string_view codeText, KeyTables& tables, SealedKeyRing& ring);
 
+// Wipes the key tables and the ring: the program is locked, and every photo of either format
+// needs the code again.
+void forgetCode(KeyTables& tables, SealedKeyRing& ring);
+
 }  // namespace umbravue::cipher

@@ -15,6 +15,38 @@ using umbravue::app::LaunchRequest;
 using umbravue::app::readLaunchArguments;
 using Action = LaunchRequest::Action;
 
+TEST(LaunchArguments, LockAfterTakesWholeMinutesInEitherSpelling)
+{
+    const struct {
+        std::vector<std::string> words;
+        int minutes;  // -1: a usage error
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"a.zelt"}, 10, {"a.zelt"}},
+        {{"--lock-after", "3", "a.zelt"}, 3, {"a.zelt"}},
+        {{"--lock-after=0"}, 0, {}},
+        {{"--lock-after", "10080"}, 10080, {}},
+        {{"--lock-after", "10081"}, -1, {}},
+        {{"--lock-after", "-1"}, -1, {}},
+        {{"--lock-after=2m"}, -1, {}},
+        {{"--lock-after="}, -1, {}},
+        {{"--lock-after"}, -1, {}},
+        {{"--", "--lock-after", "5"}, 10, {"--lock-after", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const LaunchRequest request = readLaunchArguments(c.words);
+        if (c.minutes < 0) {
+            EXPECT_EQ(request.action, Action::UsageError);
+            EXPECT_NE(request.error.find("--lock-after"), std::string::npos) << request.error;
+        } else {
+            EXPECT_EQ(request.action, Action::Open);
+            EXPECT_EQ(request.lockAfterMinutes, c.minutes);
+        }
+        EXPECT_EQ(request.files, c.files);
+    }
+}
+
 TEST(LaunchArguments, WordsBecomeFilesOptionsAnswerOrAreRefused)
 {
     const struct {

@@ -1,5 +1,8 @@
 #include "SealedTestSupport.h"
+#include "cipher/CodeEntry.h"
 #include "cipher/SealedPhotoFile.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,27 @@ TEST(SealedKeyRing, ClearForgetsTheCodeAndEveryKey)
     const int before = code.derivations;
     code.ring.keysFor(saltOf(1), SmallParams);
     EXPECT_EQ(code.derivations, before + 1);
+}
+
+// Locking forgets the code in both formats: the tables hold nothing of it any more, the ring
+// no key, and a photo of the old format no longer reads.
+TEST(SealedKeyRing, ForgettingTheCodeWipesTheTablesAndTheRing)
+{
+    KeyTables tables;
+    SealedKeyRing ring;
+    ASSERT_TRUE(enterCode(u"код", tables, ring));
+    const std::weak_ptr<const SealedKeys> reading = ring.keysFor(saltOf(1), SmallParams);
+    forgetCode(tables, ring);
+    EXPECT_FALSE(tables.codeEntered);
+    const auto allZero = [](const base::SecretBytes& table) {
+        return std::all_of(table.begin(), table.end(), [](std::uint8_t b) { return b == 0; });
+    };
+    EXPECT_TRUE(allZero(tables.keyDigits));
+    EXPECT_TRUE(allZero(tables.keyBits));
+    EXPECT_TRUE(allZero(tables.chunkMasks));
+    EXPECT_EQ(tables.checkBlock, (std::array<std::uint8_t, CheckLength>{}));
+    EXPECT_FALSE(ring.hasCode());
+    EXPECT_TRUE(reading.expired());
 }
 
 TEST(SealedKeyRing, ANewCodeReplacesTheKeysAndATextWithoutCountedUnitsChangesNothing)
