@@ -197,7 +197,10 @@ void CodeWindow::buildFormatChoice()
 void CodeWindow::chooseFormat(cipher::WritingFormat format)
 {
     writing_.format = format;
-    formatHint_->setText(format == cipher::WritingFormat::Sealed ? SealedHint : CompatibleHint);
+    const QString& hint = format == cipher::WritingFormat::Sealed ? SealedHint : CompatibleHint;
+    // The line keeps its place under the choice: a hint too wide for it gets a smaller font.
+    formatHint_->setFont(fontFittingWidth(font(), hint, formatHint_->width()));
+    formatHint_->setText(hint);
 }
 
 CodeWindow::~CodeWindow()

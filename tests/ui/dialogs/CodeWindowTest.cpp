@@ -111,9 +111,12 @@ QRadioButton* formatChoice(const QWidget& window, WritingFormat format)
                                                : QStringLiteral("compatibleFormatChoice"));
 }
 
+// The hint line's text, which must fit its line.
 QString formatHint(const QWidget& window)
 {
-    return window.findChild<QLabel*>(QStringLiteral("formatHint"))->text();
+    const auto* hint = window.findChild<QLabel*>(QStringLiteral("formatHint"));
+    EXPECT_LE(QFontMetrics(hint->font()).horizontalAdvance(hint->text()), hint->width());
+    return hint->text();
 }
 
 // The choice of format sits under the buttons, starts compatible, takes effect with the
