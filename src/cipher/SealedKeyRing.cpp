@@ -44,43 +44,74 @@ void SealedKeyRing::clear()
     slots_.clear();
 }
 
+SealedKeyRing::PendingKeys::PendingKeys(Derivation derive,
+                                        std::shared_ptr<const base::SecretBytes> code,
+                                        const SealedSalt& salt, SealedParams params,
+                                        std::shared_ptr<Slot> slot)
+    : derive_(std::move(derive)), code_(std::move(code)), salt_(salt), params_(params),
+      slot_(std::move(slot))
+{
+}
+
+std::shared_ptr<const SealedKeys> SealedKeyRing::PendingKeys::keys() const
+{
+    // A clear() meanwhile drops the slot from the ring: the keys then go to this caller only.
+    const std::lock_guard lock(slot_->mutex);
+    if (!slot_->keys) {
+        LockedKey<SealedKeyLength> master;
+        derive_(*code_, salt_, params_, master.bytes());
+        slot_->keys = sealedKeysFromMaster(master.bytes(), salt_, params_);
+    }
+    return slot_->keys;
+}
+
+SealedKeyRing::PendingKeys SealedKeyRing::pendingKeysFor(const SealedSalt& salt,
+                                                         SealedParams params)
+{
+    const std::lock_guard lock(mutex_);
+    return pendingKeysLocked(salt, params);
+}
+
+SealedKeyRing::PendingKeys SealedKeyRing::pendingKeysLocked(const SealedSalt& salt,
+                                                            SealedParams params)
+{
+    if (!code_) throw std::logic_error("no code for the sealed keys");
+    std::shared_ptr<Slot>& entry = slots_[{salt, params}];
+    if (!entry) entry = std::make_shared<Slot>();
+    return PendingKeys(derive_, code_, salt, params, entry);
+}
+
 std::shared_ptr<const SealedKeys> SealedKeyRing::keysFor(const SealedSalt& salt,
                                                          SealedParams params)
 {
-    std::shared_ptr<Slot> slot;
-    std::shared_ptr<const base::SecretBytes> code;
-    {
-        const std::lock_guard lock(mutex_);
-        if (!code_) throw std::logic_error("no code for the sealed keys");
-        std::shared_ptr<Slot>& entry = slots_[{salt, params}];
-        if (!entry) entry = std::make_shared<Slot>();
-        slot = entry;
-        code = code_;
-    }
-    // A clear() meanwhile drops the slot from the ring: the keys then go to this caller only.
-    const std::lock_guard lock(slot->mutex);
-    if (!slot->keys) {
-        LockedKey<SealedKeyLength> master;
-        derive_(*code, salt, params, master.bytes());
-        slot->keys = sealedKeysFromMaster(master.bytes(), salt, params);
-    }
-    return slot->keys;
+    return pendingKeysFor(salt, params).keys();
+}
+
+bool SealedKeyRing::holdsKeysFor(const SealedSalt& salt, SealedParams params) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = slots_.find({salt, params});
+    if (found == slots_.end()) return false;
+    // A slot whose lock is taken is being derived: asking would wait for it.
+    const std::unique_lock slotLock(found->second->mutex, std::try_to_lock);
+    return slotLock.owns_lock() && found->second->keys != nullptr;
 }
 
 std::shared_ptr<const SealedKeys> SealedKeyRing::writingKeys(SealedParams params)
 {
-    SealedSalt salt{};
-    {
-        const std::lock_guard lock(mutex_);
-        if (!code_) throw std::logic_error("no code for the sealed keys");
-        if (!writingSalt_) {
-            ensureSodium();
-            writingSalt_.emplace();
-            randombytes_buf(writingSalt_->data(), writingSalt_->size());
-        }
-        salt = *writingSalt_;
+    return pendingWritingKeys(params).keys();
+}
+
+SealedKeyRing::PendingKeys SealedKeyRing::pendingWritingKeys(SealedParams params)
+{
+    const std::lock_guard lock(mutex_);
+    if (!code_) throw std::logic_error("no code for the sealed keys");
+    if (!writingSalt_) {
+        ensureSodium();
+        writingSalt_.emplace();
+        randombytes_buf(writingSalt_->data(), writingSalt_->size());
     }
-    return keysFor(salt, params);
+    return pendingKeysLocked(*writingSalt_, params);
 }
 
 SealedKeyRing& programSealedKeyRing()

@@ -19,6 +19,8 @@
 namespace umbravue::cipher {
 
 class SealedKeyRing {
+    struct Slot;  // the keys of one salt and parameters
+
 public:
     using Derivation =
         std::function<void(std::span<const std::uint8_t> codeBytes, const SealedSalt& salt,
@@ -38,16 +40,40 @@ public:
     // keeps the keys it took until it closes.
     void clear();
 
+    // The keys of one salt and parameters under the code that was set when they were asked
+    // for, derived by the first keys() call of any holder and then kept by the ring (unless
+    // the code changed meanwhile). Lets a window ask on its own thread and derive on another:
+    // a code set or cleared in between does not change them.
+    class PendingKeys {
+    public:
+        std::shared_ptr<const SealedKeys> keys() const;
+
+    private:
+        friend class SealedKeyRing;
+        PendingKeys(Derivation derive, std::shared_ptr<const base::SecretBytes> code,
+                    const SealedSalt& salt, SealedParams params, std::shared_ptr<Slot> slot);
+
+        Derivation derive_;
+        std::shared_ptr<const base::SecretBytes> code_;
+        SealedSalt salt_;
+        SealedParams params_;
+        std::shared_ptr<Slot> slot_;
+    };
+
     // The keys a file with this salt and these parameters was written with, derived on the
     // first request and kept. Throws std::logic_error when no code is set.
     std::shared_ptr<const SealedKeys> keysFor(const SealedSalt& salt, SealedParams params);
+    PendingKeys pendingKeysFor(const SealedSalt& salt, SealedParams params);
+    // True when keysFor() would answer at once: the keys are derived, not being derived.
+    bool holdsKeysFor(const SealedSalt& salt, SealedParams params) const;
     // The keys everything written in this session is sealed with: one random salt, chosen
     // on the first request after setCode().
     std::shared_ptr<const SealedKeys> writingKeys(SealedParams params = DefaultSealedParams);
+    PendingKeys pendingWritingKeys(SealedParams params = DefaultSealedParams);
 
 private:
-    struct Slot;
     using SlotKey = std::pair<SealedSalt, SealedParams>;
+    PendingKeys pendingKeysLocked(const SealedSalt& salt, SealedParams params);  // mutex_ held
 
     Derivation derive_;
     mutable std::mutex mutex_;

@@ -123,5 +123,31 @@ TEST(SealedKeyRing, ANewCodeReplacesTheKeysAndATextWithoutCountedUnitsChangesNot
     EXPECT_NE(code.ring.writingKeys(SmallParams)->salt, writingSalt);
 }
 
+// A window asks for keys on its thread and derives them on another; a code set in between
+// changes neither the keys it asked for nor those the ring gives for the new code.
+TEST(SealedKeyRing, PendingKeysAreThoseOfTheCodeTheyWereAskedUnder)
+{
+    CountingRing code{u"код"};
+    const SealedKeyRing::PendingKeys reading = code.ring.pendingKeysFor(saltOf(1), SmallParams);
+    const SealedKeyRing::PendingKeys writing = code.ring.pendingWritingKeys(SmallParams);
+    EXPECT_EQ(code.derivations, 0);
+    EXPECT_FALSE(code.ring.holdsKeysFor(saltOf(1), SmallParams));
+
+    const auto first = reading.keys();
+    EXPECT_EQ(code.derivations, 1);
+    EXPECT_TRUE(code.ring.holdsKeysFor(saltOf(1), SmallParams));
+    EXPECT_EQ(code.ring.keysFor(saltOf(1), SmallParams), first);
+    EXPECT_EQ(code.derivations, 1);
+    EXPECT_FALSE(code.ring.holdsKeysFor(saltOf(2), SmallParams));
+
+    ASSERT_TRUE(code.ring.setCode(u"другой"));
+    EXPECT_FALSE(code.ring.holdsKeysFor(saltOf(1), SmallParams));
+    const auto written = writing.keys();
+    CountingRing earlier{u"код"};
+    EXPECT_EQ(written->keyCheck, earlier.ring.keysFor(written->salt, SmallParams)->keyCheck);
+    EXPECT_NE(code.ring.keysFor(saltOf(1), SmallParams)->keyCheck, first->keyCheck);
+    EXPECT_NE(code.ring.writingKeys(SmallParams)->salt, written->salt);
+}
+
 }  // namespace
 }  // namespace umbravue::cipher

@@ -17,9 +17,11 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <filesystem>
 #include <tuple>
 
@@ -27,12 +29,25 @@ namespace umbravue::ui {
 
 namespace {
 
-const QSize ClientSize{603, 397};
+// The row of the format choice and its hint line sit under the buttons.
+const QSize ClientSize{603, 449};
 const QRect CodeEditPlace{2, 2, 599, 351};
 constexpr int ButtonTop = 361;
 constexpr int ButtonWidth = 113;
 constexpr int ButtonHeight = 30;
 constexpr int ButtonGap = 6;
+const QRect FormatLabelPlace{14, 399, 150, 22};
+const QRect CompatibleChoicePlace{168, 399, 140, 22};
+const QRect SealedChoicePlace{316, 399, 140, 22};
+const QRect FormatHintPlace{14, 423, 575, 20};
+
+const QString FormatLabelText = QStringLiteral("Шифровать в формате:");
+const QString CompatibleText = QStringLiteral("совместимый");
+const QString SealedText = QStringLiteral("надёжный");
+const QString CompatibleHint =
+    QStringLiteral("Прежний формат .zelt: его читают все версии программы.");
+const QString SealedHint = QStringLiteral(
+    "Стойкое шифрование с проверкой целостности; прежние версии программы его не читают.");
 
 const QString CodeFileFilter = QStringLiteral("Текстовые файлы|*.txt|Текстовые файлы|*.TXT");
 const QString SaveFilter = QStringLiteral("Текстовые файлы|*.txt");
@@ -100,13 +115,17 @@ void showCodeText(QPlainTextEdit& memo, const cipher::SecretText& lines)
 
 }  // namespace
 
-CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables, cipher::SealedKeyRing& ring)
+CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables, cipher::SealedKeyRing& ring,
+                       cipher::SessionWriting& writing)
     : QDialog(owner), codeEdit_(new QPlainTextEdit(this)),
       helpButton_(new QPushButton(QStringLiteral("Справка"), this)),
       websiteButton_(new QPushButton(QStringLiteral("Сайт программы"), this)),
       loadButton_(new QPushButton(QStringLiteral("Открыть"), this)),
       saveButton_(new QPushButton(QStringLiteral("Сохранить"), this)),
-      acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)), tables_(tables), ring_(ring)
+      acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)),
+      compatibleFormatChoice_(new QRadioButton(CompatibleText, this)),
+      sealedFormatChoice_(new QRadioButton(SealedText, this)), formatHint_(new QLabel(this)),
+      tables_(tables), ring_(ring), writing_(writing)
 {
     openWindow() = this;
     setObjectName(QStringLiteral("codeWindow"));
@@ -140,10 +159,48 @@ CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables, cipher::Sealed
         connectCommand(button, &QPushButton::clicked, this, handler);
         left += ButtonWidth + ButtonGap;
     }
+    buildFormatChoice();
 
     new KeyCapture(this, [this](QKeyEvent& key) { return handleKey(key); });
     centreOnScreen(*this);
     codeEdit_->setFocus();
+}
+
+void CodeWindow::buildFormatChoice()
+{
+    QPalette white = palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    auto* label = new QLabel(FormatLabelText, this);
+    label->setObjectName(QStringLiteral("formatLabel"));
+    label->setGeometry(FormatLabelPlace);
+    formatHint_->setObjectName(QStringLiteral("formatHint"));
+    formatHint_->setGeometry(FormatHintPlace);
+    const std::tuple<QRadioButton*, const char*, cipher::WritingFormat> choices[] = {
+        {compatibleFormatChoice_, "compatibleFormatChoice", cipher::WritingFormat::Compatible},
+        {sealedFormatChoice_, "sealedFormatChoice", cipher::WritingFormat::Sealed},
+    };
+    for (const auto& [choice, name, format] : choices) {
+        choice->setObjectName(QLatin1String(name));
+        choice->setGeometry(format == cipher::WritingFormat::Sealed ? SealedChoicePlace
+                                                                    : CompatibleChoicePlace);
+        choice->setChecked(writing_.format == format);
+        choice->setCursor(Qt::PointingHandCursor);
+        connect(choice, &QRadioButton::clicked, this,
+                [this, format = format] { chooseFormat(format); });
+    }
+    for (QWidget* text : std::initializer_list<QWidget*>{label, compatibleFormatChoice_,
+                                                         sealedFormatChoice_, formatHint_})
+        text->setPalette(white);
+    chooseFormat(writing_.format);
+}
+
+void CodeWindow::chooseFormat(cipher::WritingFormat format)
+{
+    writing_.format = format;
+    const QString& hint = format == cipher::WritingFormat::Sealed ? SealedHint : CompatibleHint;
+    // The line keeps its place under the choice: a hint too wide for it gets a smaller font.
+    formatHint_->setFont(fontFittingWidth(font(), hint, formatHint_->width()));
+    formatHint_->setText(hint);
 }
 
 CodeWindow::~CodeWindow()
@@ -231,9 +288,10 @@ bool CodeWindow::handleKey(QKeyEvent& key)
     return true;
 }
 
-bool askForCode(QWidget* owner, cipher::KeyTables& tables, cipher::SealedKeyRing& ring)
+bool askForCode(QWidget* owner, cipher::KeyTables& tables, cipher::SealedKeyRing& ring,
+                cipher::SessionWriting& writing)
 {
-    auto* window = new CodeWindow(owner, tables, ring);
+    auto* window = new CodeWindow(owner, tables, ring, writing);
     bool accepted = false;
     QObject::connect(window, &QDialog::accepted, [&accepted] { accepted = true; });
     window->exec();  // the window is destroyed when it closes

@@ -1,15 +1,20 @@
 #pragma once
 // The code window: the user types or loads the code, saves it to a text file, opens the
 // help, and accepts the code with "Просмотр" (or F1), which builds the key tables, gives the
-// sealed key ring the same code, and closes the window. It is created empty each time, shown modally and destroyed on close;
-// closing it any other way leaves the key tables as they were.
+// sealed key ring the same code, and closes the window. It is created empty each time, shown
+// modally and destroyed on close; closing it any other way leaves the key tables as they
+// were. Under the buttons the user picks the format the session encrypts in; a click takes
+// effect at once, whatever becomes of the code, and the next code window shows it again.
 #include "cipher/SealedKeyRing.h"
+#include "cipher/SessionWriting.h"
 
 #include <QDialog>
 
 class QKeyEvent;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace umbravue::cipher {
 struct KeyTables;
@@ -21,7 +26,8 @@ class CodeWindow : public QDialog {
     Q_OBJECT
 public:
     CodeWindow(QWidget* owner, cipher::KeyTables& tables,
-               cipher::SealedKeyRing& ring = cipher::programSealedKeyRing());
+               cipher::SealedKeyRing& ring = cipher::programSealedKeyRing(),
+               cipher::SessionWriting& writing = cipher::programSessionWriting());
     ~CodeWindow() override;
 
     // The open code window, if any: the load and save commands give it the focus back
@@ -38,6 +44,8 @@ private:
     void saveCodeFile();
     void acceptCode();
     bool handleKey(QKeyEvent& key);
+    void buildFormatChoice();
+    void chooseFormat(cipher::WritingFormat format);
 
     QPlainTextEdit* codeEdit_;
     QPushButton* helpButton_;
@@ -45,8 +53,12 @@ private:
     QPushButton* loadButton_;
     QPushButton* saveButton_;
     QPushButton* acceptButton_;
+    QRadioButton* compatibleFormatChoice_;
+    QRadioButton* sealedFormatChoice_;
+    QLabel* formatHint_;
     cipher::KeyTables& tables_;
     cipher::SealedKeyRing& ring_;
+    cipher::SessionWriting& writing_;
     bool codeAccepted_ = false;
 };
 
@@ -54,6 +66,7 @@ private:
 // accepted a code, which is then in tables and ring; the command that opened the window ends
 // either way and the user repeats it.
 bool askForCode(QWidget* owner, cipher::KeyTables& tables,
-                cipher::SealedKeyRing& ring = cipher::programSealedKeyRing());
+                cipher::SealedKeyRing& ring = cipher::programSealedKeyRing(),
+                cipher::SessionWriting& writing = cipher::programSessionWriting());
 
 }  // namespace umbravue::ui

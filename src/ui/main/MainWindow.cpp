@@ -5,6 +5,7 @@
 
 #include "browse/Extensions.h"
 #include "cipher/KeyTables.h"
+#include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoDevice.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
@@ -13,6 +14,7 @@
 #include "ui/dialogs/HelpWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/preview/EncryptedPreview.h"
+#include "ui/services/BusyCursor.h"
 #include "ui/services/Prompts.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
@@ -156,9 +158,10 @@ void MainWindow::showCurrentPhoto()
     const browse::PhotoList& list = photoList();
     showListPosition();
 
+    ++showRequests_;
+    if (showAfterKeyDerivation()) return;
     // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
     // each piece is wiped as the reader moves on.
-    // The first sealed photo of a salt derives its key here, on this thread.
     fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
     switch (source.result()) {
     case cipher::ReadResult::Missing:
@@ -192,6 +195,27 @@ void MainWindow::showCurrentPhoto()
     setStatus(path);
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// The first sealed photo of a salt needs its key derived, most of a second: that runs as a
+// job while the window goes on with the busy cursor, and the photo is shown when the key is
+// there, unless another photo was asked for meanwhile. True when the photo waits for it.
+bool MainWindow::showAfterKeyDerivation()
+{
+    std::optional<cipher::SealedKeyRing::PendingKeys> pending =
+        cipher::keysToDeriveFor(cipher::programSealedKeyRing(), photoList().currentPath());
+    if (!pending) return false;
+    auto busy = std::make_shared<BusyCursor>();
+    WindowJob::start(
+        this, {}, [keys = std::move(*pending)](const base::LoopHooks&) { keys.keys(); },
+        [this, busy, request = showRequests_](const std::exception_ptr& error) mutable {
+            busy.reset();
+            runCommand(this, [&] {
+                if (error) std::rethrow_exception(error);
+                if (request == showRequests_) showCurrentPhoto();
+            });
+        });
+    return true;
 }
 
 bool MainWindow::readyToOpen()

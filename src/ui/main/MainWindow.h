@@ -62,6 +62,7 @@ private:
     void placeProgressStrip();
     void showProgress(bool visible);
     void connectFileCommands();
+    bool showAfterKeyDerivation();
 
     QWidget* progressStrip_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
@@ -91,6 +92,9 @@ private:
     fileops::LastExportFolder lastExportFolder_;
     WindowSaveDialog exportDialog_;
     QPointer<WindowJob> run_;  // the batch encryption or export of all photos under way
+    // Counts the requests to show a photo: a key derived off this thread shows its photo
+    // only when no later request came meanwhile.
+    std::uint64_t showRequests_ = 0;
 };
 
 }  // namespace umbravue::ui

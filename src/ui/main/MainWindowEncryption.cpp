@@ -1,9 +1,11 @@
 // "Шифровать" of the main window: the user picks one photo, several, or (with "Всё") a
-// whole folder, and a place; the batch itself runs in the cipher module.
+// whole folder, and a place; the batch itself runs in the cipher module, in the format the
+// code window set for the session.
 #include "ui/main/MainWindow.h"
 
 #include "browse/PhotoFolderScan.h"
 #include "cipher/BatchEncryption.h"
+#include "cipher/BatchKeys.h"
 #include "cipher/KeyTables.h"
 #include "fileops/FileMessages.h"
 #include "imaging/FilePaths.h"
@@ -61,16 +63,18 @@ void MainWindow::encryptPhotos()
     request.wholeFolder = wholeFolderCheckBox_->isChecked();
     request.typedTarget = toFsPath(QFileInfo(*target).absoluteFilePath());
 
-    // The run works with its own copy of the key tables: a code entered meanwhile does not
-    // reach photos already on their way.
+    // The run takes its keys now: a code entered meanwhile does not reach photos already on
+    // their way. The sealed format's keys may still have to be derived: the run does that.
+    const cipher::BatchKeys keys(cipher::programSessionWriting(), cipher::programKeyTables(),
+                                 cipher::programSealedKeyRing());
     auto report = std::make_shared<cipher::BatchReport>();
     auto run =
         std::make_shared<ProgressRun>(progressStrip_, progressBar_, [this] { showProgress(true); });
     const QString targetFolder = QFileInfo(*target).absolutePath();
     run_ = startProgressJob(
         this, run, run->hooks(),
-        [keys = cipher::programKeyTables(), request, report](const base::LoopHooks& hooks) {
-            *report = cipher::encryptBatch(keys, request, hooks, browse::photoFolderSource());
+        [keys, request, report](const base::LoopHooks& hooks) {
+            *report = keys.encrypt(request, hooks, browse::photoFolderSource());
         },
         [this, report, targetFolder] {
             if (report->outcome != cipher::BatchOutcome::SourceMissing)

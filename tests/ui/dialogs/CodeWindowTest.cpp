@@ -3,6 +3,7 @@
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyRing.h"
+#include "cipher/SessionWriting.h"
 #include "ui/dialogs/HelpWindow.h"
 #include "ui/services/QtPrompts.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -11,12 +12,15 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +29,8 @@
 using namespace umbravue::ui;
 using umbravue::cipher::buildKeyTables;
 using umbravue::cipher::KeyTables;
+using umbravue::cipher::SessionWriting;
+using umbravue::cipher::WritingFormat;
 
 namespace {
 
@@ -56,7 +62,8 @@ struct CodeWindowFixture : ::testing::Test {
     ScopedPrompts installed{script};
     KeyTables tables;
     umbravue::cipher::SealedKeyRing ring;
-    QPointer<CodeWindow> form = new CodeWindow(nullptr, tables, ring);
+    SessionWriting writing;
+    QPointer<CodeWindow> form = new CodeWindow(nullptr, tables, ring, writing);
 
     CodeWindowFixture() { form->show(); }
     ~CodeWindowFixture() override { delete form.data(); }
@@ -72,7 +79,7 @@ struct CodeWindowFixture : ::testing::Test {
 TEST_F(CodeWindowFixture, StartsEmptyWithItsButtonsInOneRow)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Код  Umbravue"));
-    EXPECT_EQ(form->size(), QSize(603, 397));
+    EXPECT_EQ(form->size(), QSize(603, 449));
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0, 102, 204));
     auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("codeEdit"));
     ASSERT_NE(memo, nullptr);
@@ -95,6 +102,119 @@ TEST_F(CodeWindowFixture, StartsEmptyWithItsButtonsInOneRow)
         previousRight = button->geometry().right();
     }
     EXPECT_EQ(CodeWindow::current(), form.data());
+}
+
+QRadioButton* formatChoice(const QWidget& window, WritingFormat format)
+{
+    return window.findChild<QRadioButton*>(format == WritingFormat::Sealed
+                                               ? QStringLiteral("sealedFormatChoice")
+                                               : QStringLiteral("compatibleFormatChoice"));
+}
+
+// The hint line's text, which must fit its line.
+QString formatHint(const QWidget& window)
+{
+    const auto* hint = window.findChild<QLabel*>(QStringLiteral("formatHint"));
+    EXPECT_LE(QFontMetrics(hint->font()).horizontalAdvance(hint->text()), hint->width());
+    return hint->text();
+}
+
+// The choice of format sits under the buttons, starts compatible, takes effect with the
+// click (the code box starts empty, so a choice that waited for "Просмотр" would make the
+// user type the code again), and the next code window shows it.
+TEST_F(CodeWindowFixture, TheFormatChoiceStartsCompatibleAndHoldsForTheSession)
+{
+    QRadioButton* compatible = formatChoice(*form, WritingFormat::Compatible);
+    QRadioButton* sealed = formatChoice(*form, WritingFormat::Sealed);
+    ASSERT_NE(compatible, nullptr);
+    ASSERT_NE(sealed, nullptr);
+    EXPECT_EQ(compatible->text(), QStringLiteral("совместимый"));
+    EXPECT_EQ(sealed->text(), QStringLiteral("надёжный"));
+    const int buttonsBottom = form->findChild<QPushButton*>("acceptButton")->geometry().bottom();
+    for (const QWidget* below : {static_cast<QWidget*>(compatible), static_cast<QWidget*>(sealed),
+                                 form->findChild<QWidget*>("formatHint")}) {
+        EXPECT_GT(below->y(), buttonsBottom);
+        EXPECT_LE(below->geometry().bottom(), form->height());
+    }
+    EXPECT_TRUE(compatible->isChecked());
+    EXPECT_FALSE(sealed->isChecked());
+    EXPECT_EQ(writing.format, WritingFormat::Compatible);
+    const QString compatibleHint = formatHint(*form);
+
+    QTest::mouseClick(sealed, Qt::LeftButton);
+    EXPECT_EQ(writing.format, WritingFormat::Sealed);
+    EXPECT_NE(formatHint(*form), compatibleHint);
+    const KeyTables before = tables;
+    form->close();  // the close box: the code stays, the choice too
+    EXPECT_TRUE(sameKey(tables, before));
+    EXPECT_EQ(writing.format, WritingFormat::Sealed);
+
+    CodeWindow second(nullptr, tables, ring, writing);
+    second.show();
+    EXPECT_TRUE(formatChoice(second, WritingFormat::Sealed)->isChecked());
+    EXPECT_FALSE(formatChoice(second, WritingFormat::Compatible)->isChecked());
+    QTest::mouseClick(formatChoice(second, WritingFormat::Compatible), Qt::LeftButton);
+    EXPECT_EQ(writing.format, WritingFormat::Compatible);
+    EXPECT_EQ(formatHint(second), compatibleHint);
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+// Every file below a folder with its size and time of change.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file = it.nextFileInfo();
+        files << file.filePath() + u' ' + QString::number(file.size()) + u' ' +
+                     file.lastModified().toString(Qt::ISODateWithMs);
+    }
+    return files;
+}
+
+// The program's own choice, through the program's code window, as the main window opens it.
+TEST(CodeWindow, TheFormatChoiceIsKeptInMemoryOnly)
+{
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const char* const homeVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                         "XDG_STATE_HOME"};
+    std::vector<QByteArray> saved;
+    for (const char* name : homeVariables) {
+        saved.push_back(qgetenv(name));
+        qputenv(name, home.path().toLocal8Bit());
+    }
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QStringList configBefore = filesUnder(configHome);
+
+    KeyTables tables;
+    for (int round = 0; round < 2; ++round) {
+        QTimer::singleShot(0, [round] {
+            auto* window = qobject_cast<CodeWindow*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(formatChoice(*window, WritingFormat::Sealed)->isChecked(), round == 1);
+            QTest::mouseClick(formatChoice(*window, WritingFormat::Sealed), Qt::LeftButton);
+            window->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(QStringLiteral("код"));
+            QTest::mouseClick(window->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(askForCode(nullptr, tables));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(umbravue::cipher::programSessionWriting().format, WritingFormat::Sealed);
+    umbravue::cipher::programSessionWriting() = SessionWriting{};
+    umbravue::cipher::programSealedKeyRing().clear();
+
+    EXPECT_EQ(filesUnder(home.path()), QStringList());
+    EXPECT_EQ(filesUnder(configHome), configBefore);
+    for (std::size_t i = 0; i < std::size(homeVariables); ++i) {
+        if (saved[i].isNull())
+            qunsetenv(homeVariables[i]);
+        else
+            qputenv(homeVariables[i], saved[i]);
+    }
 }
 
 TEST_F(CodeWindowFixture, NoCodeKeepsTheWindowAndTheEarlierKey)

@@ -2,6 +2,8 @@
 #include "ui/support/ViewerTestSupport.h"
 
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/SealedPhotoReader.h"
+#include "cipher/SessionWriting.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/Keyboard.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +82,68 @@ TEST_F(EncryptFixture, OnePhotoTakesTheTypedName)
     EXPECT_EQ(script.messages(),
               QStringList{"Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА."});
     EXPECT_TRUE(maxima.empty());
+}
+
+// The session's format as the tests leave it: compatible, at the default cost.
+struct SessionWritingReset {
+    ~SessionWritingReset() { umbravue::cipher::programSessionWriting() = {}; }
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The plain bytes of a sealed photo, read under the code with a key ring of its own.
+QByteArray unsealed(const QString& path, std::u16string_view code)
+{
+    umbravue::cipher::SealedKeyRing ring;
+    EXPECT_TRUE(ring.setCode(code));
+    umbravue::cipher::SealedPhotoReader reader(ring, umbravue::toFsPath(path));
+    EXPECT_EQ(reader.result(), umbravue::cipher::ReadResult::Ok) << path.toStdString();
+    QByteArray plain(qsizetype(reader.size()), '\0');
+    reader.read(
+        std::span(reinterpret_cast<std::uint8_t*>(plain.data()), std::size_t(plain.size())));
+    return plain;
+}
+
+// "надёжный" in the code window (opened by "Код") makes the batches of the session write
+// sealed files, all under the session's one salt (bytes 17 to 32 of each header).
+TEST_F(EncryptFixture, TheSealedChoiceWritesSealedFilesUnderOneSaltForTheSession)
+{
+    SessionWritingReset reset;
+    umbravue::cipher::programSessionWriting().sealedParams = {1, 8};  // a cheap derivation
+    for (const char* name : {"a.jpg", "b.png", "c.jpg"})
+        writeJpeg(src(name), 8 + 8 * (*name - 'a'), 8);
+    whenModalShows([](QWidget* codeWindow) {
+        QTest::mouseClick(codeWindow->findChild<QRadioButton*>("sealedFormatChoice"),
+                          Qt::LeftButton);
+        codeWindow->close();
+    });
+    window.openCodeWindow();
+
+    encrypt({src("a.jpg"), src("b.png")}, target.filePath("x"));
+    ASSERT_EQ(written(), (QStringList{"a.zelt", "b.zelt"}));
+    QTemporaryDir second;
+    script.answerOpen(src("c.jpg"));
+    script.answerSave(second.filePath("c"));
+    window.encryptPhotos();
+    ASSERT_TRUE(finishWindowRuns());
+    const QString c = second.filePath("Шифрованное фото/c.zelt");
+
+    const QByteArray magic("\x89UVSEAL\x1A");
+    const QByteArray salt = contentsOf(out("a.zelt")).mid(17, 16);
+    for (const auto& [file, source] :
+         {std::pair{out("a.zelt"), src("a.jpg")}, std::pair{out("b.zelt"), src("b.png")},
+          std::pair{c, src("c.jpg")}}) {
+        const QByteArray sealed = contentsOf(file);
+        EXPECT_TRUE(sealed.startsWith(magic)) << file.toStdString();
+        EXPECT_EQ(sealed.mid(17, 16), salt) << file.toStdString();
+        EXPECT_EQ(unsealed(file, u"код шифровки"), contentsOf(source)) << file.toStdString();
+    }
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_TRUE(script.problems().isEmpty());
 }
 
 TEST_F(EncryptFixture, OneMissingPhotoIsReported)

@@ -3,6 +3,7 @@
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
 #include "ui/support/ScriptedPrompts.h"
+#include "ui/support/WindowRuns.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
@@ -305,6 +306,63 @@ TEST_F(MainWindowFixture, ShowsASealedPhotoButNeverAChangedOne)
     window.goForward();
     EXPECT_EQ(label("pathLabel"), QString(21, ' ') + "ФАЙЛ ПОВРЕЖДЁН");
     EXPECT_EQ(static_cast<PhotoView*>(image())->picture(), shown);
+}
+
+// Seals a fresh photo under `code` with a salt of its own, so the program's ring has no keys
+// for it yet.
+void writeSealedWithNewSalt(const QString& path, std::u16string_view code)
+{
+    umbravue::cipher::SealedKeyRing writer;
+    ASSERT_TRUE(writer.setCode(code));
+    const QString plain = path + ".source.jpg";
+    writeJpeg(plain, 40, 30);
+    umbravue::cipher::sealPhotoFile(*writer.writingKeys(umbravue::cipher::SealedParams{1, 8}),
+                                    umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
+    QFile::remove(plain);
+}
+
+bool busyCursorShown()
+{
+    return QGuiApplication::overrideCursor() &&
+           QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+// The first photo of a salt waits for its key, derived off the window's thread under the busy
+// cursor; it shows once the key is there, and another code is then told from the key check.
+// A photo asked for meanwhile wins: the one left behind does not come back.
+TEST_F(MainWindowFixture, ASealedPhotoOfANewSaltShowsOnceItsKeyIsDerivedOffTheThread)
+{
+    makeEncrypted({"a older.zelt"});
+    writeSealedWithNewSalt(photo("b sealed.zelt"), u"проверочный код");
+    writeSealedWithNewSalt(photo("c other code.zelt"), u"другой код");
+    writeSealedWithNewSalt(photo("d sealed.zelt"), u"проверочный код");
+
+    openByDialog("b sealed.zelt");
+    EXPECT_FALSE(window.photoShown());
+    EXPECT_TRUE(busyCursorShown());
+    EXPECT_EQ(WindowJob::running(), 1);
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_TRUE(window.photoShown());
+    EXPECT_EQ(label("pathLabel"), photo("b sealed.zelt"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    window.goForward();
+    EXPECT_TRUE(busyCursorShown());
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_EQ(label("pathLabel"), QString(21, ' ') + "ФОТО ЗАШИФРОВАННО ДРУГИМ КОДОМ");
+
+    window.goForward();  // "d sealed", waiting for its key
+    EXPECT_EQ(WindowJob::running(), 1);
+    window.goForward();  // "a older", shown at once
+    EXPECT_EQ(label("pathLabel"), photo("a older.zelt"));
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_EQ(label("pathLabel"), photo("a older.zelt"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    window.goBack();  // its key is there now
+    EXPECT_EQ(WindowJob::running(), 0);
+    EXPECT_EQ(label("pathLabel"), photo("d sealed.zelt"));
+    EXPECT_TRUE(script.messages().isEmpty());
 }
 
 TEST_F(MainWindowFixture, UndecodableBytesEndTheCommandWithAnError)
