@@ -7,7 +7,7 @@
 //
 // A user keeps one loaded table in a function-local static, so the first call from any
 // thread loads the module and every later one finds it:
-//     static const base::ModuleLoad module = base::loadModule(file, entry);
+//     static const base::ModuleLoad Module = base::loadModule(file, entry);
 #include <string>
 
 // The one symbol a module shows: a function that returns the module's table of functions.

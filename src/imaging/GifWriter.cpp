@@ -276,6 +276,6 @@ bool encodeGifWithGiflib(const QImage& source, QByteArray* out, QString* error)
 
 UMBRAVUE_MODULE_ENTRY const void* umbravueGifWriter()
 {
-    static const umbravue::imaging::GifWriter writer{umbravue::imaging::encodeGifWithGiflib};
-    return &writer;
+    static const umbravue::imaging::GifWriter Writer{umbravue::imaging::encodeGifWithGiflib};
+    return &Writer;
 }

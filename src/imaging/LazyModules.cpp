@@ -26,15 +26,15 @@ const Table* tableOf(const base::ModuleLoad& module, const char* what, QString* 
 
 const MetafileRenderers* metafileRenderers(QString* error)
 {
-    static const base::ModuleLoad module =
+    static const base::ModuleLoad Metafiles =
         base::loadModule(UMBRAVUE_METAFILES_FILE, MetafileModuleEntry);
-    return tableOf<MetafileRenderers>(module, "Метафайлы WMF и EMF не читаются", error);
+    return tableOf<MetafileRenderers>(Metafiles, "Метафайлы WMF и EMF не читаются", error);
 }
 
 const GifWriter* gifWriter(QString* error)
 {
-    static const base::ModuleLoad module = base::loadModule(UMBRAVUE_GIF_FILE, GifModuleEntry);
-    return tableOf<GifWriter>(module, "GIF не записывается", error);
+    static const base::ModuleLoad Gif = base::loadModule(UMBRAVUE_GIF_FILE, GifModuleEntry);
+    return tableOf<GifWriter>(Gif, "GIF не записывается", error);
 }
 
 }  // namespace umbravue::imaging

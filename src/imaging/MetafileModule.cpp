@@ -18,7 +18,7 @@ QString metafileTooLargeText(std::int64_t width, std::int64_t height)
 
 UMBRAVUE_MODULE_ENTRY const void* umbravueMetafileRenderers()
 {
-    static const umbravue::imaging::MetafileRenderers renderers{umbravue::imaging::renderWmf,
+    static const umbravue::imaging::MetafileRenderers Renderers{umbravue::imaging::renderWmf,
                                                                 umbravue::imaging::renderEmf};
-    return &renderers;
+    return &Renderers;
 }

@@ -58,7 +58,7 @@ bool setGSetting(const QString& schema, const QString& key, const QString& value
 
 UMBRAVUE_MODULE_ENTRY const void* umbravueGSettings()
 {
-    static const umbravue::ui::GSettingsModule module{umbravue::ui::hasGSetting,
-                                                      umbravue::ui::setGSetting};
-    return &module;
+    static const umbravue::ui::GSettingsModule Calls{umbravue::ui::hasGSetting,
+                                                     umbravue::ui::setGSetting};
+    return &Calls;
 }

@@ -20,10 +20,10 @@ constexpr int ProgramTimeoutMs = 10000;
 // Null when the module (or GIO) cannot be loaded: GSettings is then a route not taken.
 const GSettingsModule* gsettings()
 {
-    static const base::ModuleLoad module =
+    static const base::ModuleLoad Loaded =
         base::loadModule(UMBRAVUE_GSETTINGS_FILE, GSettingsModuleEntry);
-    if (!module.table) qCInfo(desktopLog) << "GSettings cannot be used:" << module.error.c_str();
-    return static_cast<const GSettingsModule*>(module.table);
+    if (!Loaded.table) qCInfo(desktopLog) << "GSettings cannot be used:" << Loaded.error.c_str();
+    return static_cast<const GSettingsModule*>(Loaded.table);
 }
 
 class SystemDesktopCalls final : public DesktopCalls {
