@@ -1,5 +1,6 @@
 #include "imaging/MetafileDecoder.h"
 
+#include "imaging/LazyModules.h"
 #include "imaging/MetafileRenderers.h"
 
 #include <QtEndian>
@@ -35,26 +36,15 @@ QImage renderMetafile(QByteArrayView bytes, std::int64_t maxPixels, QString* err
     // reentrant; metafiles are small drawings, so one at a time costs nothing that shows.
     static std::mutex oneAtATime;
     const std::lock_guard lock(oneAtATime);
-    switch (sniffMetafile(bytes)) {
-    case MetafileKind::Wmf:
-        return renderWmf(bytes, maxPixels, error);
-    case MetafileKind::Emf:
-        return renderEmf(bytes, maxPixels, error);
-    case MetafileKind::None:
-        break;
+    const MetafileKind kind = sniffMetafile(bytes);
+    if (kind == MetafileKind::None) {
+        *error = QStringLiteral("Формат изображения не распознан");
+        return {};
     }
-    *error = QStringLiteral("Формат изображения не распознан");
-    return {};
-}
-
-QString damagedMetafileText()
-{
-    return QStringLiteral("Метафайл повреждён или не читается");
-}
-
-QString metafileTooLargeText(std::int64_t width, std::int64_t height)
-{
-    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей").arg(width).arg(height);
+    const MetafileRenderers* renderers = metafileRenderers(error);
+    if (!renderers) return {};
+    return kind == MetafileKind::Wmf ? renderers->renderWmf(bytes, maxPixels, error)
+                                     : renderers->renderEmf(bytes, maxPixels, error);
 }
 
 }  // namespace umbravue::imaging

@@ -1,6 +1,7 @@
 #pragma once
-// The two metafile renderers behind renderMetafile(): WMF through libwmf, EMF through
-// libemf2svg and Qt SVG. Each checks the record structure before its library reads a byte.
+// The metafile module: WMF through libwmf, EMF through libemf2svg and Qt SVG. It is loaded by
+// renderMetafile() when the first metafile is drawn, so the program does not load these
+// libraries at start. Each renderer checks the record structure before its library reads a byte.
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
@@ -8,6 +9,14 @@
 
 namespace umbravue::imaging {
 
+// What the module gives the program.
+struct MetafileRenderers {
+    QImage (*renderWmf)(QByteArrayView bytes, std::int64_t maxPixels, QString* error);
+    QImage (*renderEmf)(QByteArrayView bytes, std::int64_t maxPixels, QString* error);
+};
+inline constexpr char MetafileModuleEntry[] = "umbravueMetafileRenderers";
+
+// Inside the module.
 QImage renderWmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error);
 QImage renderEmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error);
 

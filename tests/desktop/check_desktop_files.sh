@@ -2,9 +2,11 @@
 # Checks of what the program gives the desktop. One check per call:
 #   validate BUILD SOURCE  the desktop entry, the file type and the AppStream metadata pass their
 #                          validators, and the file type database built from ours names .zelt
-#   install BUILD SOURCE   an install into an empty prefix holds exactly the expected files
+#   install BUILD SOURCE   an install into an empty prefix holds exactly the expected files, and
+#                          the program finds its modules there
 #   package BUILD SOURCE   the Debian package builds and holds the same files under /usr, its
-#                          programs stripped, with the dependencies the program needs at run time
+#                          programs and modules stripped, with the dependencies the program
+#                          needs at run time
 set -euo pipefail
 check=$1 build=$2 source=$3
 appId=org.umbravue.Umbravue
@@ -55,6 +57,23 @@ install() {
   [ -x "$work/prefix/bin/umbravue" ] && [ -x "$work/prefix/bin/umbravue-cli" ] || fail "programs not executable"
   file "$work/prefix/share/icons/hicolor/48x48/apps/$appId.png" | grep -q 'PNG image data, 48 x 48' ||
     fail "48 px icon is not a 48 x 48 PNG"
+  modulesFound "$work/prefix"
+}
+
+# The program loads its modules on first use, from the folder its RUNPATH names relative to
+# itself: every installed module must be there, and every library a module needs on the system.
+modulesFound() { # <prefix>
+  local runpath modules module count=0
+  runpath=$(readelf -d "$1/bin/umbravue" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+  # One entry, relative to the program: no build folder, no empty entry (the current folder).
+  [[ "$runpath" == '$ORIGIN/'* && "$runpath" != *:* ]] || fail "umbravue's RUNPATH is '$runpath'"
+  modules=$(realpath -m "$1/bin/${runpath#\$ORIGIN/}")
+  while read -r module; do
+    count=$((count + 1))
+    [ "$(dirname "$(realpath "$1/$module")")" = "$modules" ] || fail "$module is not in $modules"
+    if ldd "$1/$module" | grep 'not found'; then fail "$module needs a missing library"; fi
+  done < <(grep '/umbravue/lib.*\.so$' "$expected")
+  [ "$count" -gt 0 ] || fail "no modules are expected"
 }
 
 package() {
@@ -67,18 +86,20 @@ package() {
   [ -n "$deb" ] || fail "no package written"
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | sort >"$work/listed"
   expectSameFiles "$work/listed" "the package"
-  # The programs come stripped: no symbol table and no debug information in the package.
+  # The programs and modules come stripped: no symbol table and no debug information.
   dpkg-deb -x "$deb" "$work/unpacked"
-  for program in umbravue umbravue-cli; do
-    if readelf -S --wide "$work/unpacked/usr/bin/$program" | grep -qE ' \.(symtab|debug_)'; then
+  for program in bin/umbravue bin/umbravue-cli $(grep '/umbravue/lib.*\.so$' "$expected"); do
+    if readelf -S --wide "$work/unpacked/usr/$program" | grep -qE ' \.(symtab|debug_)'; then
       fail "$program in the package is not stripped"
     fi
   done
+  modulesFound "$work/unpacked/usr"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  for needed in libqt6widgets6 libqt6svg6 libjpeg62-turbo libwmf fonts-urw-base35 \
-    qt6-image-formats-plugins qt6-translations-l10n; do
+  # The libraries of the modules too, though the program loads them only when first needed.
+  for needed in libqt6widgets6 libqt6svg6 libjpeg62-turbo libwmf libemf2svg libgif libglib2.0 \
+    fonts-urw-base35 qt6-image-formats-plugins qt6-translations-l10n; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed"
   done
 }

@@ -1,18 +1,15 @@
-// The real desktop behind DesktopCalls: GIO for GSettings, the session bus for Plasma, and
-// programs started with an argument vector, never through a shell.
+// The real desktop behind DesktopCalls: GIO for GSettings (in a module loaded on first use),
+// the session bus for Plasma, and programs started with an argument vector, never through a
+// shell.
+#include "base/LazyModule.h"
 #include "ui/desktop/DesktopCalls.h"
 #include "ui/desktop/DesktopLog.h"
+#include "ui/desktop/GSettingsModule.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QStandardPaths>
-
-// GIO names a struct member "signals", which Qt defines as a keyword.
-#undef signals
-#include <gio/gio.h>
-
-#include <memory>
 
 namespace umbravue::ui {
 
@@ -20,24 +17,13 @@ namespace {
 
 constexpr int ProgramTimeoutMs = 10000;
 
-struct SchemaUnref {
-    void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
-};
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-
-std::unique_ptr<GSettingsSchema, SchemaUnref> lookUpSchema(const QString& schema)
+// Null when the module (or GIO) cannot be loaded: GSettings is then a route not taken.
+const GSettingsModule* gsettings()
 {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source) {
-        qCInfo(desktopLog) << "no GSettings schemas are installed";
-        return nullptr;
-    }
-    std::unique_ptr<GSettingsSchema, SchemaUnref> found(
-        g_settings_schema_source_lookup(source, schema.toUtf8().constData(), TRUE));
-    if (!found) qCInfo(desktopLog) << "GSettings schema" << schema << "is not installed";
-    return found;
+    static const base::ModuleLoad Loaded =
+        base::loadModule(UMBRAVUE_GSETTINGS_FILE, GSettingsModuleEntry);
+    if (!Loaded.table) qCInfo(desktopLog) << "GSettings cannot be used:" << Loaded.error.c_str();
+    return static_cast<const GSettingsModule*>(Loaded.table);
 }
 
 class SystemDesktopCalls final : public DesktopCalls {
@@ -51,24 +37,14 @@ public:
 
     bool hasGSetting(const QString& schema, const QString& key) override
     {
-        const auto found = lookUpSchema(schema);
-        const bool has = found && g_settings_schema_has_key(found.get(), key.toUtf8().constData());
-        if (found && !has)
-            qCInfo(desktopLog) << "GSettings schema" << schema << "has no key" << key;
-        return has;
+        const GSettingsModule* module = gsettings();
+        return module && module->hasGSetting(schema, key);
     }
 
     bool setGSetting(const QString& schema, const QString& key, const QString& value) override
     {
-        const auto found = lookUpSchema(schema);
-        if (!found) return false;  // g_settings_new would end the program for a missing schema
-        std::unique_ptr<GSettings, ObjectUnref> settings(
-            g_settings_new_full(found.get(), nullptr, nullptr));
-        const bool set = g_settings_set_string(settings.get(), key.toUtf8().constData(),
-                                               value.toUtf8().constData());
-        g_settings_sync();
-        if (!set) qCInfo(desktopLog) << "GSettings refused to set" << schema << key;
-        return set;
+        const GSettingsModule* module = gsettings();
+        return module && module->setGSetting(schema, key, value);
     }
 
     bool evaluatePlasmaScript(const QString& script) override

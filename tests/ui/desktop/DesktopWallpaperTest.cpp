@@ -1,8 +1,10 @@
 #include "ui/desktop/DesktopWallpaper.h"
 #include "ui/desktop/DesktopLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -186,6 +188,37 @@ TEST_F(DesktopWallpaper, RefusalLeavesATraceWithoutThePathWhenAsked)
     EXPECT_TRUE(traces.contains("is not on PATH")) << traces.toStdString();
     EXPECT_TRUE(traces.contains("no wallpaper route")) << traces.toStdString();
     EXPECT_FALSE(traces.contains("sea view")) << traces.toStdString();
+}
+
+// On GNOME the system's desktop calls reach GSettings through a module loaded on first use:
+// it is found from the build tree and sets both keys. The schema is compiled here and GIO keeps
+// the settings in memory, so the user's own desktop is never touched. GIO reads its schema
+// folders once per process, so this runs before anything else of the process asks GSettings.
+TEST_F(DesktopWallpaper, GnomeTakesThePhotoThroughTheGSettingsModule)
+{
+    const QString schemas = dir.filePath("schemas");
+    ASSERT_TRUE(QDir().mkpath(schemas));
+    QFile schema(schemas + "/org.gnome.desktop.background.gschema.xml");
+    ASSERT_TRUE(schema.open(QIODevice::WriteOnly));
+    schema.write(R"(<schemalist>
+  <schema id="org.gnome.desktop.background" path="/org/gnome/desktop/background/">
+    <key name="picture-uri" type="s"><default>''</default></key>
+    <key name="picture-uri-dark" type="s"><default>''</default></key>
+  </schema>
+</schemalist>
+)");
+    schema.close();
+    ASSERT_EQ(QProcess::execute("glib-compile-schemas", {schemas}), 0);
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(schemas));
+    qputenv("GSETTINGS_BACKEND", "memory");
+
+    DesktopCalls& desktop = systemDesktopCalls();
+    EXPECT_EQ(setDesktopWallpaper(photo, desktop), WallpaperOutcome::Set);
+    EXPECT_FALSE(desktop.hasGSetting("org.gnome.desktop.background", "no-such-key"));
+    EXPECT_FALSE(desktop.setGSetting("org.umbravue.no.such.schema", "picture-uri", uri()));
+    qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
 }
 
 TEST(JavaScriptStringLiteral, HoldsAnyTextExactly)

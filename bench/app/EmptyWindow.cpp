@@ -1,0 +1,13 @@
+// The baseline of the start-up comparison: the smallest Qt Widgets program that shows a window,
+// built with the same compiler, flags and Qt as the program it is compared with.
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+    return application.exec();
+}

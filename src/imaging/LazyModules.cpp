@@ -1,0 +1,40 @@
+#include "imaging/LazyModules.h"
+
+#include "base/LazyModule.h"
+#include "imaging/GifWriter.h"
+#include "imaging/MetafileRenderers.h"
+
+namespace umbravue::imaging {
+
+namespace {
+
+// What could not be loaded, in the loader's words: they name the missing library.
+QString notLoadedText(const char* what, const base::ModuleLoad& module)
+{
+    return QStringLiteral("%1: не загружается модуль (%2)")
+        .arg(QString::fromUtf8(what), QString::fromStdString(module.error));
+}
+
+template <typename Table>
+const Table* tableOf(const base::ModuleLoad& module, const char* what, QString* error)
+{
+    if (!module.table) *error = notLoadedText(what, module);
+    return static_cast<const Table*>(module.table);
+}
+
+}  // namespace
+
+const MetafileRenderers* metafileRenderers(QString* error)
+{
+    static const base::ModuleLoad Metafiles =
+        base::loadModule(UMBRAVUE_METAFILES_FILE, MetafileModuleEntry);
+    return tableOf<MetafileRenderers>(Metafiles, "Метафайлы WMF и EMF не читаются", error);
+}
+
+const GifWriter* gifWriter(QString* error)
+{
+    static const base::ModuleLoad Gif = base::loadModule(UMBRAVUE_GIF_FILE, GifModuleEntry);
+    return tableOf<GifWriter>(Gif, "GIF не записывается", error);
+}
+
+}  // namespace umbravue::imaging

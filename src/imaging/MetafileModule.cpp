@@ -1,0 +1,24 @@
+// The metafile module's entry point, and the texts of its failures.
+#include "base/LazyModule.h"
+#include "imaging/MetafileRenderers.h"
+
+namespace umbravue::imaging {
+
+QString damagedMetafileText()
+{
+    return QStringLiteral("Метафайл повреждён или не читается");
+}
+
+QString metafileTooLargeText(std::int64_t width, std::int64_t height)
+{
+    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей").arg(width).arg(height);
+}
+
+}  // namespace umbravue::imaging
+
+UMBRAVUE_MODULE_ENTRY const void* umbravueMetafileRenderers()
+{
+    static const umbravue::imaging::MetafileRenderers Renderers{umbravue::imaging::renderWmf,
+                                                                umbravue::imaging::renderEmf};
+    return &Renderers;
+}
