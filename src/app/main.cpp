@@ -47,6 +47,7 @@ int main(int argc, char** argv)
 
     umbravue::ui::keepNoSettingsOnDisk();
     umbravue::ui::MainWindow mainWindow;
+    mainWindow.setLockAfter(request.lockAfterMinutes);
     // Closing the main window ends the program, also while the plain viewer is open.
     QObject::connect(&mainWindow, &umbravue::ui::MainWindow::closed, &application,
                      &QApplication::quit, Qt::QueuedConnection);

@@ -67,6 +67,7 @@ MainWindow::MainWindow(QWidget* parent)
     activityTimer_->setObjectName("activityTimer");
     connect(activityTimer_, &QTimer::timeout, this, &simulateUserActivity);
     activityTimer_->start(UserActivityIntervalMs);
+    watchForLocks();
 }
 
 MainWindow::~MainWindow() = default;
@@ -159,6 +160,7 @@ void MainWindow::showCurrentPhoto()
     showListPosition();
 
     ++showRequests_;
+    if (!codeAtHand()) return;
     if (showAfterKeyDerivation()) return;
     // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
     // each piece is wiped as the reader moves on.
@@ -240,6 +242,7 @@ void MainWindow::enableAfterOpen(bool navigable)
 void MainWindow::openPreview()
 {
     stopForCommand();
+    if (!codeAtHand()) return;
     // In full screen the window stays borderless and screen-sized, but no longer on top, so
     // the preview comes in front of it.
     if (inFullScreen() && windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {

@@ -12,6 +12,9 @@
 #include <QPointer>
 
 class QAction;
+namespace umbravue::ui {
+class IdleLockTimer;
+}
 class QCheckBox;
 class QMenu;
 class QProgressBar;
@@ -44,6 +47,15 @@ public:
     bool runInProgress() const { return WindowJob::isRunning(run_); }
     bool photoShown() const { return photoShown_; }
 
+    // The program locks itself when the session locks or the machine sleeps, and after this
+    // long with no input in its windows while no slideshow or run goes on (0, as until it is
+    // set: never).
+    void setLockAfter(int minutes);
+    IdleLockTimer& idleLock() const { return *idleLock_; }
+    // Stops a run after its photo, as Ctrl does, drops every decrypted picture and forgets
+    // the code: the next command that deciphers asks for it again.
+    void lockProgram();
+
 signals:
     void closed();
 
@@ -62,6 +74,10 @@ private:
     void placeProgressStrip();
     void showProgress(bool visible);
     void connectFileCommands();
+    void watchForLocks();
+    // The code, asked for when the program has none (never entered, or forgotten by a lock);
+    // false when the user closed the code window without one.
+    bool codeAtHand();
     bool showAfterKeyDerivation();
 
     QWidget* progressStrip_ = nullptr;
@@ -95,6 +111,7 @@ private:
     // Counts the requests to show a photo: a key derived off this thread shows its photo
     // only when no later request came meanwhile.
     std::uint64_t showRequests_ = 0;
+    IdleLockTimer* idleLock_ = nullptr;
 };
 
 }  // namespace umbravue::ui

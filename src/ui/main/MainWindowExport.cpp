@@ -37,6 +37,7 @@ std::optional<fileops::ExportSource> exportSourceOf(QWidget* owner,
 void MainWindow::exportPhoto()
 {
     stopForCommand();
+    if (!codeAtHand()) return;
     const std::filesystem::path photo = photoList().currentPath();
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
     if (!source) return;
@@ -60,6 +61,7 @@ void MainWindow::exportAllPhotos()
 {
     if (runInProgress()) return;  // one run at a time
     stopForCommand();
+    if (!codeAtHand()) return;
     const std::filesystem::path photo = photoList().currentPath();
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
     if (!source) return;

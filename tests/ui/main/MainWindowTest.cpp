@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
+#include "ui/services/IdleLockTimer.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/WindowRuns.h"
 #include "ui/widgets/Colors.h"
@@ -588,6 +589,71 @@ TEST_F(MainWindowFixture, OnlyTheFirstDroppedZeltFileIsTaken)
     drop({photo("b.zelt"), photo("a.zelt"), photo("plain.jpg")});
     EXPECT_EQ(label("pathLabel"), photo("b.zelt"));
     EXPECT_TRUE(script.openRequests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Locked, the program holds no code and no decrypted picture; the next photo shown asks for
+// the code first, and shows once it is given.
+TEST_F(MainWindowFixture, ALockForgetsTheCodeAndThePictureUntilTheCodeIsGivenAgain)
+{
+    makeEncrypted({"a.zelt", "b.zelt"});
+    openByDialog("a.zelt");
+    ASSERT_TRUE(window.photoShown());
+    ASSERT_FALSE(window.findChild<PhotoView*>("photoView")->picture().isNull());
+
+    window.lockProgram();
+    EXPECT_FALSE(window.photoShown());
+    EXPECT_TRUE(window.findChild<PhotoView*>("photoView")->picture().isNull());
+    EXPECT_FALSE(umbravue::cipher::programKeyTables().codeEntered);
+    EXPECT_FALSE(umbravue::cipher::programSealedKeyRing().hasCode());
+
+    // The code window closed without a code: nothing is shown.
+    whenModalShows([](QWidget* modal) {
+        EXPECT_NE(qobject_cast<CodeWindow*>(modal), nullptr);
+        modal->close();
+    });
+    window.goForward();
+    EXPECT_FALSE(window.photoShown());
+    // So does the decrypted copy: no save dialog without the code.
+    whenModalShows([](QWidget* modal) {
+        EXPECT_NE(qobject_cast<CodeWindow*>(modal), nullptr);
+        modal->close();
+    });
+    window.exportPhoto();
+    EXPECT_TRUE(script.saveRequests().empty());
+    EXPECT_TRUE(script.messages().empty());
+
+    whenModalShows([](QWidget* modal) {
+        auto* codeWindow = qobject_cast<CodeWindow*>(modal);
+        ASSERT_NE(codeWindow, nullptr);
+        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText("проверочный код");
+        codeWindow->findChild<QPushButton*>("acceptButton")->click();
+    });
+    window.goForward();
+    EXPECT_TRUE(window.photoShown());
+    EXPECT_EQ(label("pathLabel"), photo("a.zelt"));
+}
+
+// Idle: no lock while a slideshow runs, and a lock once it has stopped and no input came.
+TEST_F(MainWindowFixture, TheIdleLockWaitsForTheSlideshowToStop)
+{
+    makeEncrypted({"a.zelt", "b.zelt"});
+    openByDialog("a.zelt");
+    window.idleLock().setInterval(30);
+    EXPECT_TRUE(window.handleKey(Qt::Key_2, Qt::NoModifier));
+    window.goForward();  // the slideshow runs, a photo every 2 seconds
+    ASSERT_TRUE(window.slideshow().running());
+    QTest::qWait(300);
+    EXPECT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
+
+    window.stopSlideshow();
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return !umbravue::cipher::programKeyTables().codeEntered; }, 10000));
+    EXPECT_FALSE(window.photoShown());
+    window.idleLock().setInterval(0);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The main window's lock: the program forgets the code and every decrypted picture when the
+// session locks, before the machine sleeps, and after a while with no input.
+#include "cipher/CodeEntry.h"
+#include "ui/desktop/SessionLockWatch.h"
+#include "ui/dialogs/CodeWindow.h"
+#include "ui/main/MainWindow.h"
+#include "ui/preview/PreviewWindow.h"
+#include "ui/services/IdleLockTimer.h"
+#include "ui/widgets/PhotoView.h"
+
+namespace umbravue::ui {
+
+void MainWindow::watchForLocks()
+{
+    idleLock_ = new IdleLockTimer(
+        [this] {
+            const bool plainSlideshow = plainViewer_ && plainViewer_->slideshow().running();
+            return slideshow().running() || plainSlideshow || runInProgress();
+        },
+        this);
+    connect(idleLock_, &IdleLockTimer::idle, this, &MainWindow::lockProgram);
+    auto* sessionLock = new SessionLockWatch(this);
+    connect(sessionLock, &SessionLockWatch::sessionLocked, this, &MainWindow::lockProgram);
+}
+
+void MainWindow::setLockAfter(int minutes)
+{
+    idleLock_->setInterval(minutes * 60 * 1000);
+}
+
+void MainWindow::lockProgram()
+{
+    if (runInProgress()) run_->requestStop();
+    stopForCommand();
+    if (PreviewWindow* window = preview()) {
+        window->close();
+        window->discardSheet();
+    }
+    ++showRequests_;  // a photo whose key is being derived is not shown any more
+    photoView()->clearPicture();
+    photoShown_ = false;
+    cipher::forgetCode(cipher::programKeyTables(), cipher::programSealedKeyRing());
+}
+
+bool MainWindow::codeAtHand()
+{
+    if (cipher::programKeyTables().codeEntered) return true;
+    return askForCode(this, cipher::programKeyTables()) && cipher::programKeyTables().codeEntered;
+}
+
+}  // namespace umbravue::ui
