@@ -74,11 +74,13 @@ public:
     }
     ~Workspace() { fs::remove_all(root); }
 
-    void encrypt(const std::vector<std::string>& files, const fs::path& out, bool all) const
+    void encrypt(const std::vector<std::string>& files, const fs::path& out, bool all,
+                 bool sealed = false) const
     {
         std::vector<std::string> args = {UMBRAVUE_CLI_PATH, "encrypt", "--code-file",
                                          codeFile.string(), "--out",   out.string()};
         if (all) args.push_back("--all");
+        if (sealed) args.insert(args.end(), {"--format", "sealed"});
         args.insert(args.end(), files.begin(), files.end());
         runProgram(args);
     }
@@ -176,7 +178,9 @@ void reportRatios(benchmark::State& state, const char* name, std::vector<double>
 
 // Encryption and decryption of a folder against `cp -r` + `sync -f` of the same folder: each
 // round times all three, in turns whose order alternates from round to round, so every side
-// sees the same machine; the ratios are per round. Arguments: photos, KiB per photo.
+// sees the same machine; the ratios are per round. Arguments: photos, KiB per photo, and 1
+// for the sealed format (each companion run then pays one Argon2id derivation, see
+// sealed_bench for its cost), 0 for the older one.
 void FolderAgainstCopy(benchmark::State& state)
 {
     const Workspace space;
@@ -185,6 +189,7 @@ void FolderAgainstCopy(benchmark::State& state)
     std::mt19937_64 random(7);
     const auto count = static_cast<int>(state.range(0));
     const auto length = static_cast<std::size_t>(state.range(1)) << 10;
+    const bool sealed = state.range(2) != 0;
     std::vector<char> bytes(length);
     for (int i = 0; i < count; ++i) {
         fillLikePhoto(bytes, random);
@@ -193,7 +198,7 @@ void FolderAgainstCopy(benchmark::State& state)
     }
     const std::vector<std::string> plainFiles = filesIn(photos);
     // The decryption's input, made once: every round decrypts the same files.
-    space.encrypt({plainFiles.front()}, space.root / "source", true);
+    space.encrypt({plainFiles.front()}, space.root / "source", true, sealed);
     const auto encrypted = filesIn(space.root / "source" / umbravue::cipher::EncryptedFolderName);
 
     std::vector<double> encryptRatios;
@@ -215,7 +220,7 @@ void FolderAgainstCopy(benchmark::State& state)
         auto runCompanion = [&] {
             readThrough(plainFiles);
             const auto start = std::chrono::steady_clock::now();
-            space.encrypt({plainFiles.front()}, space.root / "enc", true);
+            space.encrypt({plainFiles.front()}, space.root / "enc", true, sealed);
             encrypt = secondsSince(start);
             readThrough(encrypted);
             decrypt = space.decrypt(encrypted, space.root / "dec").seconds;
@@ -239,8 +244,9 @@ void FolderAgainstCopy(benchmark::State& state)
     state.counters["load_max"] = loadMax;
 }
 BENCHMARK(FolderAgainstCopy)
-    ->Args({50, 8 << 10})
-    ->Args({1000, 300})
+    ->Args({50, 8 << 10, 0})
+    ->Args({1000, 300, 0})
+    ->Args({50, 8 << 10, 1})
     ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -5,6 +5,7 @@
 //   xargs -P2 runs it on two cores                                              (want <= 1.0)
 //   encrypted sheet / djpeg -scale 1/8 of the 84 plain photos one after another  (want <= 0.6)
 //   the plain sheet against the same (reported)
+//   the sheet of the same photos sealed / as ".zelt"                             (want <= 1.05)
 // Each in UMBRAVUE_BENCH_ROUNDS rounds (at least 5), the sides in turns first, printed as min,
 // median and max over the rounds with the load average before and after.
 //   first thumbnail, from constructing the prefetch to the first take, / one 1/8 decode
@@ -22,6 +23,8 @@
 #include "browse/ThumbnailSheet.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoFile.h"
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/ThumbnailPrefetch.h"
 
@@ -66,10 +69,17 @@ const int SheetHeight = browse::sheetHeight(SheetPhotos / SheetColumns);
 
 struct Sheet {
     fs::path folder;
-    std::vector<std::string> plain, encrypted;
+    std::vector<std::string> plain, encrypted, sealed;
     cipher::KeyTables keys;
     qint64 photoBytes = 0;  // the largest plain photo file
 };
+
+// The sealed photos' code; their key is derived once, when the sheet is made.
+cipher::SealedKeyRing& sealedRing()
+{
+    static cipher::SealedKeyRing ring;
+    return ring;
+}
 
 Sheet& sheet()
 {
@@ -79,6 +89,7 @@ Sheet& sheet()
             fs::temp_directory_path() / ("thumbnail-sheet-bench-" + std::to_string(getpid()));
         fs::create_directories(s.folder);
         if (!cipher::buildKeyTables(u"код для листа миниатюр", s.keys)) std::abort();
+        if (!sealedRing().setCode(u"код для листа миниатюр")) std::abort();
         for (int v = 0; v < DistinctPhotos; ++v) {
             const QByteArray jpeg = bench::makeCameraJpeg(v);
             s.photoBytes = std::max(s.photoBytes, qint64(jpeg.size()));
@@ -88,6 +99,8 @@ Sheet& sheet()
             file.close();
             cipher::encryptPhotoFile(s.keys, plain,
                                      s.folder / ("photo" + std::to_string(v) + ".zelt"), ".jpg");
+            cipher::sealPhotoFile(*sealedRing().writingKeys(), plain,
+                                  s.folder / ("sealed" + std::to_string(v) + ".zelt"), ".jpg");
         }
         for (int i = 0; i < SheetPhotos; ++i) {
             const std::string v = std::to_string(i % DistinctPhotos), n = std::to_string(i);
@@ -97,6 +110,9 @@ Sheet& sheet()
                                  s.folder / ("cell" + n + ".zelt"));
             s.plain.push_back((s.folder / ("cell" + n + ".jpg")).string());
             s.encrypted.push_back((s.folder / ("cell" + n + ".zelt")).string());
+            fs::create_hard_link(s.folder / ("sealed" + v + ".zelt"),
+                                 s.folder / ("sealedcell" + n + ".zelt"));
+            s.sealed.push_back((s.folder / ("sealedcell" + n + ".zelt")).string());
         }
         return s;
     }();
@@ -206,6 +222,14 @@ imaging::ThumbnailPrefetch::Load encryptedLoad()
     };
 }
 
+imaging::ThumbnailPrefetch::Load sealedLoad()
+{
+    return [](int position) {
+        return fileops::loadEncryptedThumbnail(sheet().sealed[std::size_t(position)],
+                                               fileops::PhotoKeys(sheet().keys, sealedRing()));
+    };
+}
+
 imaging::ThumbnailPrefetch::Load plainLoad()
 {
     return [](int position) {
@@ -244,7 +268,7 @@ void SheetAgainstDjpeg(benchmark::State& state)
     static int round = 0;
     for (auto _ : state) {
         const double load = bench::oneMinuteLoad();
-        double sequential = 0, encrypted = 0, plain = 0, oneWorker = 0;
+        double sequential = 0, encrypted = 0, plain = 0, oneWorker = 0, sealed = 0;
         bench::Cost parallel, encryptedCost;
         const auto references = [&] {
             parallel = bench::costOf(RUSAGE_CHILDREN, parallelDjpegSheet);
@@ -254,6 +278,7 @@ void SheetAgainstDjpeg(benchmark::State& state)
             encryptedCost = bench::costOf(RUSAGE_SELF, [] { buildSheet(encryptedLoad()); });
             encrypted = encryptedCost.wall;
             plain = bench::secondsOf([] { buildSheet(plainLoad()); });
+            sealed = bench::secondsOf([] { buildSheet(sealedLoad()); });
             oneWorker = bench::secondsOf([] { buildSheet(encryptedLoad(), 1); });
         };
         if (round++ % 2 == 0) {
@@ -270,6 +295,7 @@ void SheetAgainstDjpeg(benchmark::State& state)
         state.counters["plain_s"] = plain;
         state.counters["encrypted_ratio"] = encrypted / sequential;
         state.counters["plain_ratio"] = plain / sequential;
+        state.counters["sealed_vs_zelt_ratio"] = sealed / encrypted;
         state.counters["one_worker_ratio"] = oneWorker / sequential;
         state.counters["encrypted_p2_ratio"] = encrypted / parallel.wall;
         state.counters["plain_p2_ratio"] = plain / parallel.wall;
@@ -362,6 +388,8 @@ int main(int argc, char** argv)
     spread("encrypted sheet / djpeg one by one", "SheetAgainstDjpeg.encrypted_ratio",
            "(want <= 0.6)");
     spread("plain sheet / djpeg one by one", "SheetAgainstDjpeg.plain_ratio", "(reported)");
+    spread("sealed sheet / the same as .zelt", "SheetAgainstDjpeg.sealed_vs_zelt_ratio",
+           "(want <= 1.05)");
     spread("encrypted sheet on one worker / djpeg one by one", "SheetAgainstDjpeg.one_worker_ratio",
            "(reported)");
     spread("1-minute load at each round's start", "SheetAgainstDjpeg.load1", "");

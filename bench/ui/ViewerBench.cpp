@@ -1,14 +1,17 @@
 // The viewers end to end: from the Open action to the picture painted on screen, for an
 // encrypted 24-megapixel JPEG in the main window against the same photo unencrypted in the
-// plain viewer; and the peak heap while the main window steps through 20 such photos,
+// plain viewer, and the same photo sealed against its ".zelt" form; and the peak heap while the main window steps through 20 such photos,
 // against the size of one decoded screen-sized picture.
 #include "AllocationPeak.h"
 
+#include "cipher/CodeEntry.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
+#include "cipher/SealedPhotoFile.h"
 #include "imaging/FilePaths.h"
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
+#include "ui/services/WindowJob.h"
 #include "ui/support/ScriptedPrompts.h"
 
 #include <QApplication>
@@ -38,6 +41,7 @@ struct Photos {
     QTemporaryDir folder;
     QString plain = folder.filePath("plain/photo_00.jpg");
     QString encrypted = folder.filePath("enc/photo_00.zelt");
+    QString sealed = folder.filePath("sealed/photo_00.zelt");
 
     Photos()
     {
@@ -55,14 +59,21 @@ struct Photos {
         }
         QDir(folder.path()).mkdir("plain");
         QDir(folder.path()).mkdir("enc");
+        QDir(folder.path()).mkdir("sealed");
         image.save(plain, "JPG", 90);
-        cipher::buildKeyTables(u"код для замеров", cipher::programKeyTables());
+        cipher::enterCode(u"код для замеров", cipher::programKeyTables(),
+                          cipher::programSealedKeyRing());
         cipher::encryptPhotoFile(cipher::programKeyTables(), umbravue::toFsPath(plain),
                                  umbravue::toFsPath(encrypted), ".jpg");
+        // At the default cost: the reading key is derived once, before the timed opens.
+        cipher::sealPhotoFile(
+            *cipher::programSealedKeyRing().writingKeys(cipher::DefaultSealedParams),
+            umbravue::toFsPath(plain), umbravue::toFsPath(sealed), ".jpg");
         for (int i = 1; i < 20; ++i) {
             const QString number = QString("%1").arg(i, 2, 10, QChar('0'));
             QFile::copy(plain, folder.filePath("plain/photo_" + number + ".jpg"));
             QFile::copy(encrypted, folder.filePath("enc/photo_" + number + ".zelt"));
+            QFile::copy(sealed, folder.filePath("sealed/photo_" + number + ".zelt"));
         }
     }
 };
@@ -110,7 +121,11 @@ void ShowEncryptedAgainstPlain(benchmark::State& state)
     ui::PlainViewer& plainViewer = *main.plainViewer();
     showAndExpose(main);
     showAndExpose(plainViewer);
-    std::vector<double> encrypted, plain;
+    std::vector<double> encrypted, plain, sealed;
+    // The sealed photos' key, derived off the window's thread on the first open, is ready
+    // before the timing starts, as for every photo after the first of a session.
+    openAndPaint(main, script, photos().sealed);
+    while (ui::WindowJob::running() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     auto block = [&](ui::ViewerWindow& window, const QString& path, std::vector<double>& times) {
         constexpr int OpensPerBlock = 5;
         for (int i = 0; i < OpensPerBlock; ++i) {
@@ -125,7 +140,10 @@ void ShowEncryptedAgainstPlain(benchmark::State& state)
     for (auto _ : state) {
         block(main, photos().encrypted, encrypted);
         block(plainViewer, photos().plain, plain);
+        block(main, photos().sealed, sealed);
     }
+    figures["sealed_ms"] = median(sealed) * 1e3;
+    state.counters["sealed_ms"] = figures["sealed_ms"];
     figures["encrypted_ms"] = median(encrypted) * 1e3;
     figures["plain_ms"] = median(plain) * 1e3;
     state.counters["encrypted_ms"] = figures["encrypted_ms"];
@@ -176,6 +194,11 @@ int main(int argc, char** argv)
                     "(%.1f ms / %.1f ms, want <= 1.15)\n",
                     figures["encrypted_ms"] / figures["plain_ms"], figures["encrypted_ms"],
                     figures["plain_ms"]);
+    if (figures.count("sealed_ms"))
+        std::printf("  sealed photo / the same as .zelt, both in the main window: %.3f  "
+                    "(%.1f ms / %.1f ms, want <= 1.05)\n",
+                    figures["sealed_ms"] / figures["encrypted_ms"], figures["sealed_ms"],
+                    figures["encrypted_ms"]);
     if (figures.count("peak_MB"))
         std::printf("  peak heap stepping through 20 photos / one screen-sized picture: %.2f  "
                     "(%.2f MB / %.2f MB, want <= 2)\n",
