@@ -3,6 +3,8 @@
 #include "ui/services/QtTranslations.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 // The resources of a static library are registered by hand; the macro must stand outside any
 // namespace.
@@ -13,6 +15,19 @@ static void registerProgramIcon()
 
 namespace umbravue::ui {
 
+namespace {
+
+// Its own PNG, read by Qt's built-in PNG reader: not the theme's SVG, so start-up loads no SVG
+// renderer, looks up no icon theme and, the format being named, asks no image plugin.
+QIcon programIcon()
+{
+    QImageReader reader(QStringLiteral(":/umbravue/umbravue.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+}  // namespace
+
 UmbravueApplication::UmbravueApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Umbravue"));
@@ -20,8 +35,7 @@ UmbravueApplication::UmbravueApplication(int& argc, char** argv) : QApplication(
     // name through it.
     setDesktopFileName(QStringLiteral(UMBRAVUE_APP_ID));
     registerProgramIcon();
-    setWindowIcon(QIcon::fromTheme(QStringLiteral(UMBRAVUE_APP_ID),
-                                   QIcon(QStringLiteral(":/umbravue/umbravue.svg"))));
+    setWindowIcon(programIcon());
     installRussianQtTranslations(*this);
 }
 

@@ -7,6 +7,9 @@
 #include "ui/services/RunCommand.h"
 #include "ui/support/ScriptedPrompts.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -163,3 +166,13 @@ TEST(RunCommand, ReportsWhetherTheCommandRanAndNamesErrorsWithoutText)
 }
 
 }  // namespace
+
+// The windows' icon is the picture rendered at build time, so start-up needs no SVG renderer.
+TEST(Application, TheWindowsIconIsTheProgramsRenderedPicture)
+{
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(256, 256)});
+    const QImage picture = icon.pixmap(QSize(256, 256)).toImage();
+    EXPECT_GT(qAlpha(picture.pixel(128, 128)), 0);  // drawn, not an empty square
+}
