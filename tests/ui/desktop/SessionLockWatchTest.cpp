@@ -6,6 +6,7 @@
 #include "ui/support/ViewerTestSupport.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ struct StandInScreenSaver {
     }
 };
 
+// The watch's subscriptions go to the bus before anything it sends later on its connection:
+// once a call on that connection has its answer, the bus delivers the signals to it.
+void waitUntilSubscribed()
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.DBus")));
+}
+
 TEST(SessionLockWatch, TheScreenSaverTurningOnIsALock)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
@@ -36,6 +45,7 @@ TEST(SessionLockWatch, TheScreenSaverTurningOnIsALock)
     ASSERT_TRUE(saver.bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 
     SessionLockWatch watch;
+    waitUntilSubscribed();
     int locks = 0;
     QObject::connect(&watch, &SessionLockWatch::sessionLocked, [&locks] { ++locks; });
     const struct {
@@ -53,7 +63,7 @@ TEST(SessionLockWatch, TheScreenSaverTurningOnIsALock)
         SCOPED_TRACE(std::string(c.interface) + " " + c.path + (c.active ? " on" : " off"));
         saver.announce(c.path, c.interface, c.active);
         // A signal that should lock does so soon; one that should not is given as long.
-        QTest::qWaitFor([&] { return locks == c.locksAfter; }, 5000);
+        (void)QTest::qWaitFor([&] { return locks == c.locksAfter; }, 5000);
         QTest::qWait(100);
         EXPECT_EQ(locks, c.locksAfter);
     }
@@ -65,6 +75,7 @@ TEST(SessionLockWatch, TheMainWindowLocksWhenTheScreenSaverTurnsOn)
     ScopedPrompts installed(script);
     viewer_test::ProgramCode code{u"код"};
     MainWindow window;
+    waitUntilSubscribed();
     StandInScreenSaver saver;
     ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
     saver.announce("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", true);
