@@ -18,7 +18,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(UMBRAVUE_GUI)
-  # TIFF through Qt's image format plugins, Qt's dialogs in Russian, the fonts libwmf draws
+  # TIFF and WebP through Qt's image format plugins, Qt's dialogs in Russian, the fonts libwmf draws
   # metafile text with.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-translations-l10n, fonts-urw-base35")
   # Qt's platform plugin for Wayland sessions; xdg-open for the program's web site.

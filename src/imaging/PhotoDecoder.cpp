@@ -4,6 +4,7 @@
 #include "imaging/DrawableFormat.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
+#include "imaging/PhotoModules.h"
 #include "imaging/PngColourKey.h"
 #include "imaging/ShrinkingJpegDecoder.h"
 
@@ -215,6 +216,17 @@ DecodedPhoto decodeRasterBytes(QByteArrayView bytes, QSize box, const PngColourK
     return decodeRaster(bytes, buffer, box, key);
 }
 
+// Decodes bytes in memory with a module's library, read in place through a buffer.
+DecodedPhoto decodeModuleBytes(ModuleFormat format, QByteArrayView bytes, QSize box)
+{
+    const QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer;
+    buffer.setData(view);
+    if (!buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+    return decodeWithModule(format, buffer, box);
+}
+
 // Reads the rest of the device whole, decodes it and wipes what was read.
 DecodedPhoto decodeWholeDevice(QIODevice& device, QSize box)
 {
@@ -246,6 +258,8 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 {
     if (bytes.isEmpty()) return failure(QStringLiteral("Файл пуст"));
     if (looksLikeMetafile(bytes)) return decodeMetafile(bytes, box);
+    if (const ModuleFormat format = sniffModuleFormat(bytes); format != ModuleFormat::None)
+        return decodeModuleBytes(format, bytes, box);
     if (std::optional<KeyedPng> keyed = separateColourKey(bytes)) {
         DecodedPhoto photo = decodeRasterBytes(keyed->withoutKey, box, &keyed->key);
         base::wipe(keyed->withoutKey.data(), std::size_t(keyed->withoutKey.size()));
@@ -257,8 +271,12 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
 {
     if (device.size() == 0) return failure(QStringLiteral("Файл пуст"));
-    QByteArray head(MetafileSniffBytes, '\0');
+    QByteArray head(std::max(MetafileSniffBytes, ModuleSniffBytes), '\0');
     head.resize(std::max<qint64>(device.peek(head.data(), head.size()), 0));
+    if (const ModuleFormat format = sniffModuleFormat(head); format != ModuleFormat::None) {
+        base::wipe(head.data(), std::size_t(head.size()));
+        return decodeWithModule(format, device, box);
+    }
     // Metafiles are drawings of a few kilobytes, and a 16-bit RGB PNG may have to lose its
     // transparent colour before it is decoded: both are read whole, decoded, then wiped.
     const bool readWhole = looksLikeMetafile(head) || isDeepRgbPng(head);

@@ -4,6 +4,7 @@
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
 #include "browse/NaturalOrder.h"
+#include "cipher/EncryptedPhotoFile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ std::vector<std::string> namesOf(const PhotoList& list)
     return names;
 }
 
-TEST(Extensions, FifteenPhotoExtensionsComparedAfterAsciiLowering)
+TEST(Extensions, PhotoExtensionsComparedAfterAsciiLowering)
 {
     const struct {
         const char* extension;
@@ -32,12 +33,18 @@ TEST(Extensions, FifteenPhotoExtensionsComparedAfterAsciiLowering)
     } cases[] = {
         {".jpg", true},   {".JPG", true},   {".Jpeg", true}, {".jfif", true},  {".TIFF", true},
         {".rle", true},   {".dib", true},   {".jpa", true},  {".jpe", true},   {".ico", true},
-        {".zelt", false}, {".webp", false}, {"jpg", false},  {".jpg ", false}, {"", false},
+        {".HEIC", true},  {".avif", true},  {".webp", true}, {".jxl", true},   {".DNG", true},
+        {".cr3", true},   {".RAF", true},
+        {".zelt", false}, {".svg", false},  {"jpg", false},  {".jpg ", false}, {"", false},
         {".jpgx", false}, {".ЈPG", false},  // a Cyrillic Ј is no J
+        {".raw", false},  {".heics", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isEncryptableExtension(c.extension), c.encryptable) << c.extension;
-    EXPECT_EQ(EncryptableExtensions.size(), 15u);
+    EXPECT_EQ(EncryptableExtensions.size(), 28u);
+    // Encrypted copies record their extension, so every one must fit the header's field.
+    for (std::string_view extension : EncryptableExtensions)
+        EXPECT_TRUE(cipher::isRecordableExtension(extension)) << extension;
 }
 
 TEST(ScanPhotoFolder, EachViewerTakesItsOwnEntries)
