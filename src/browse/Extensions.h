@@ -11,9 +11,9 @@ namespace umbravue::browse {
 // fifteen are the classic formats; then what phones, cameras and the web write today: HEIF
 // and AVIF, WebP, JPEG XL and camera RAW.
 inline constexpr std::array<std::string_view, 28> EncryptableExtensions{
-    ".jpg",  ".jpeg", ".bmp",  ".png", ".gif", ".tif", ".jpa", ".dib", ".rle", ".wmf",
-    ".emf",  ".ico",  ".jpe",  ".tiff", ".jfif", ".heic", ".heif", ".avif", ".webp", ".jxl",
-    ".dng",  ".cr2",  ".cr3",  ".nef", ".arw", ".orf", ".rw2", ".raf"};
+    ".jpg", ".jpeg", ".bmp", ".png",  ".gif",  ".tif",  ".jpa",  ".dib",  ".rle",  ".wmf",
+    ".emf", ".ico",  ".jpe", ".tiff", ".jfif", ".heic", ".heif", ".avif", ".webp", ".jxl",
+    ".dng", ".cr2",  ".cr3", ".nef",  ".arw",  ".orf",  ".rw2",  ".raf"};
 
 bool isEncryptableExtension(std::string_view extension);
 // A file name whose extension is one of EncryptableExtensions.

@@ -36,8 +36,8 @@ bool hasBrand(QByteArrayView brands, QByteArrayView brand)
 
 bool isHeif(QByteArrayView head)
 {
-    static constexpr std::array<const char*, 10> Brands = {
-        "heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif", "avis"};
+    static constexpr std::array<const char*, 10> Brands = {"heic", "heix", "hevc", "hevx", "heim",
+                                                           "heis", "mif1", "msf1", "avif", "avis"};
     const QByteArrayView brands = isoBrands(head);
     return std::any_of(Brands.begin(), Brands.end(),
                        [&](const char* brand) { return hasBrand(brands, brand); });

@@ -30,15 +30,19 @@ TEST(Extensions, PhotoExtensionsComparedAfterAsciiLowering)
     const struct {
         const char* extension;
         bool encryptable;
-    } cases[] = {
-        {".jpg", true},   {".JPG", true},   {".Jpeg", true}, {".jfif", true},  {".TIFF", true},
-        {".rle", true},   {".dib", true},   {".jpa", true},  {".jpe", true},   {".ico", true},
-        {".HEIC", true},  {".avif", true},  {".webp", true}, {".jxl", true},   {".DNG", true},
-        {".cr3", true},   {".RAF", true},
-        {".zelt", false}, {".svg", false},  {"jpg", false},  {".jpg ", false}, {"", false},
-        {".jpgx", false}, {".ЈPG", false},  // a Cyrillic Ј is no J
-        {".raw", false},  {".heics", false},
-    };
+    } cases
+        [] =
+            {
+                {".jpg", true},  {".JPG", true},    {".Jpeg", true},
+                {".jfif", true}, {".TIFF", true},   {".rle", true},
+                {".dib", true},  {".jpa", true},    {".jpe", true},
+                {".ico", true},  {".HEIC", true},   {".avif", true},
+                {".webp", true}, {".jxl", true},    {".DNG", true},
+                {".cr3", true},  {".RAF", true},    {".zelt", false},
+                {".svg", false}, {"jpg", false},    {".jpg ", false},
+                {"", false},     {".jpgx", false},  {".ЈPG", false},  // a Cyrillic Ј is no J
+                {".raw", false}, {".heics", false},
+            };
     for (const auto& c : cases)
         EXPECT_EQ(isEncryptableExtension(c.extension), c.encryptable) << c.extension;
     EXPECT_EQ(EncryptableExtensions.size(), 28u);

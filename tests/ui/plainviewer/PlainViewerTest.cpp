@@ -121,7 +121,7 @@ TEST_F(PlainViewerTest, ALongPathIsShortenedBeforeThePosition)
 TEST_F(PlainViewerTest, ListsOrdinaryPhotosAndEnablesItsTools)
 {
     for (const char* name : {"b.JPG", "a.png", "c.tiff"}) writeJpeg(photo(name), 30, 20);
-    writeFile(photo("d.webp"), "x");
+    writeFile(photo("d.svg"), "x");
     ASSERT_TRUE(QDir(folder.path()).mkdir("e.jpg"));
     open("b.JPG");
 
@@ -129,7 +129,7 @@ TEST_F(PlainViewerTest, ListsOrdinaryPhotosAndEnablesItsTools)
         script.openRequests().at(0).filter,
         "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
         "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*."
-        "rle");
+        "rle;*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf");
     EXPECT_EQ(viewer->photoList().count(), 3);
     EXPECT_EQ(label("pathLabel"), photo("b.JPG"));
     EXPECT_EQ(label("positionLabel"), "1");
