@@ -94,7 +94,7 @@ TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte)
         {"IMG_2.jpg", somePhoto(1, 5000)},
         {"IMG_10.JPG", somePhoto(2, 30000)},
         {"c.png", somePhoto(3, 0)},
-        {"d.webp", somePhoto(4, 100)}};
+        {"d.svg", somePhoto(4, 100)}};
     for (const auto& [name, bytes] : photos) spit(root / "photos" / name, bytes);
     spit(root / "photos" / "sub" / "e.jpg", "x");
 

@@ -172,7 +172,7 @@ TEST_F(EncryptFixture, SeveralPhotosKeepTheirNamesAndPassOverExistingTargets)
 TEST_F(EncryptFixture, AWholeFolderOnceAndAgain)
 {
     for (const char* name : {"IMG_2.JPG", "IMG_10.jpeg", ".hidden.png"}) writeJpeg(src(name), 8, 8);
-    writeFile(src("notes.webp"), "x");
+    writeFile(src("notes.svg"), "x");
     ASSERT_TRUE(QDir(source.path()).mkpath("Шифрованное фото"));
     writeJpeg(src("Шифрованное фото/inner.jpg"), 8, 8);
 
