@@ -161,7 +161,11 @@ void MainWindow::showCurrentPhoto()
 
     ++showRequests_;
     if (!codeAtHand()) return;
-    if (showAfterKeyDerivation()) return;
+    // A photo asked for meanwhile wins, also when the list came back to this one.
+    const auto shown = [this, request = showRequests_] {
+        if (request == showRequests_) showCurrentPhoto();
+    };
+    if (deriveKeyFirst(shown)) return;
     // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
     // each piece is wiped as the reader moves on.
     fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
@@ -200,9 +204,10 @@ void MainWindow::showCurrentPhoto()
 }
 
 // The first sealed photo of a salt needs its key derived, most of a second: that runs as a
-// job while the window goes on with the busy cursor, and the photo is shown when the key is
-// there, unless another photo was asked for meanwhile. True when the photo waits for it.
-bool MainWindow::showAfterKeyDerivation()
+// job while the window goes on with the busy cursor, and `then` runs when the key is there,
+// unless the list moved to another photo or the program locked meanwhile. True when the
+// command waits for the key.
+bool MainWindow::deriveKeyFirst(std::function<void()> then)
 {
     std::optional<cipher::SealedKeyRing::PendingKeys> pending =
         cipher::keysToDeriveFor(cipher::programSealedKeyRing(), photoList().currentPath());
@@ -210,11 +215,12 @@ bool MainWindow::showAfterKeyDerivation()
     auto busy = std::make_shared<BusyCursor>();
     WindowJob::start(
         this, {}, [keys = std::move(*pending)](const base::LoopHooks&) { keys.keys(); },
-        [this, busy, request = showRequests_](const std::exception_ptr& error) mutable {
+        [this, busy, locks = locks_, photo = photoList().currentPath(),
+         then = std::move(then)](const std::exception_ptr& error) mutable {
             busy.reset();
             runCommand(this, [&] {
                 if (error) std::rethrow_exception(error);
-                if (request == showRequests_) showCurrentPhoto();
+                if (locks == locks_ && photo == photoList().currentPath()) then();
             });
         });
     return true;

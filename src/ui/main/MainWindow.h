@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 namespace umbravue::ui {
 class IdleLockTimer;
@@ -78,7 +80,7 @@ private:
     // The code, asked for when the program has none (never entered, or forgotten by a lock);
     // false when the user closed the code window without one.
     bool codeAtHand();
-    bool showAfterKeyDerivation();
+    bool deriveKeyFirst(std::function<void()> then);
 
     QWidget* progressStrip_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
@@ -111,6 +113,7 @@ private:
     // Counts the requests to show a photo: a key derived off this thread shows its photo
     // only when no later request came meanwhile.
     std::uint64_t showRequests_ = 0;
+    std::uint64_t locks_ = 0;  // how often the program locked
     IdleLockTimer* idleLock_ = nullptr;
 };
 

@@ -38,6 +38,7 @@ void MainWindow::exportPhoto()
 {
     stopForCommand();
     if (!codeAtHand()) return;
+    if (deriveKeyFirst([this] { exportPhoto(); })) return;
     const std::filesystem::path photo = photoList().currentPath();
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
     if (!source) return;
@@ -62,6 +63,7 @@ void MainWindow::exportAllPhotos()
     if (runInProgress()) return;  // one run at a time
     stopForCommand();
     if (!codeAtHand()) return;
+    if (deriveKeyFirst([this] { exportAllPhotos(); })) return;
     const std::filesystem::path photo = photoList().currentPath();
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
     if (!source) return;

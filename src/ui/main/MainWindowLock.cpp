@@ -37,6 +37,7 @@ void MainWindow::lockProgram()
         window->discardSheet();
     }
     ++showRequests_;  // a photo whose key is being derived is not shown any more
+    ++locks_;         // nor is a command that waits for a key carried out
     photoView()->clearPicture();
     photoShown_ = false;
     cipher::forgetCode(cipher::programKeyTables(), cipher::programSealedKeyRing());

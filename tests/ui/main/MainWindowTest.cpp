@@ -366,6 +366,34 @@ TEST_F(MainWindowFixture, ASealedPhotoOfANewSaltShowsOnceItsKeyIsDerivedOffTheTh
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
+// A decrypted copy asked for while the photo's key is still being derived waits for the key
+// off the window's thread too, then goes on as usual; a lock meanwhile drops it.
+TEST_F(MainWindowFixture, AnExportWaitsForTheKeyOffTheThread)
+{
+    makeEncrypted({"a older.zelt"});
+    writeSealedWithNewSalt(photo("b sealed.zelt"), u"проверочный код");
+    writeSealedWithNewSalt(photo("c sealed.zelt"), u"проверочный код");
+    openByDialog("a older.zelt");
+    window.goForward();  // "b sealed", waiting for its key
+
+    script.answerSave(photo("copy"));
+    window.exportPhoto();
+    EXPECT_TRUE(script.saveRequests().empty());
+    EXPECT_TRUE(busyCursorShown());
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    ASSERT_EQ(script.saveRequests().size(), 1u);
+    EXPECT_TRUE(QFile::exists(folder.filePath("Дешифрованное фото/copy.jpg")));
+    EXPECT_TRUE(window.photoShown());
+
+    // A lock meanwhile drops the waiting command.
+    window.goForward();  // "c sealed", a salt of its own
+    window.exportPhoto();
+    window.lockProgram();
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_EQ(script.saveRequests().size(), 1u);
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
 TEST_F(MainWindowFixture, UndecodableBytesEndTheCommandWithAnError)
 {
     const QString garbage = photo("garbage.txt");
