@@ -1,5 +1,6 @@
 #include "imaging/HeifDecoder.h"
 
+#include "imaging/AreaShrinker.h"
 #include "imaging/DrawableFormat.h"
 #include "imaging/HeifDeviceReader.h"
 
@@ -113,7 +114,7 @@ void releaseImage(void* image)
     heif_image_release(static_cast<const heif_image*>(image));
 }
 
-// Decodes one image item to 8-bit RGBA, upright, in a drawable format.
+// Decodes one image item to 8-bit RGBA, upright, in libheif's buffer.
 DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
 {
     const QSize announced = shownSize(handle);
@@ -142,11 +143,25 @@ DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
         : heif_image_handle_is_premultiplied_alpha(handle) ? QImage::Format_RGBA8888_Premultiplied
                                                            : QImage::Format_RGBA8888;
     // libheif's plane is read in place; the picture that takes it over releases it.
-    const QImage plane(pixels, width, height, stride, format, releaseImage, image.release());
     DecodedPhoto photo;
-    photo.image = inDrawableFormat(plane);
-    if (photo.image.isNull()) return failure(noMemoryText());
+    photo.image = QImage(pixels, width, height, stride, format, releaseImage, image.release());
     return photo;
+}
+
+// The decoded plane at `size`, in a drawable format. An opaque plane that shrinks is
+// area-averaged straight from libheif's buffer, each byte of a pixel on its own, so the large
+// picture is never converted or copied; only the small result is put into the program's byte
+// order.
+QImage drawableAt(const QImage& plane, QSize size)
+{
+    if (size == plane.size()) return inDrawableFormat(plane);
+    if (plane.format() == QImage::Format_RGBX8888) {
+        AreaShrinker shrinker(plane.size(), size);
+        for (int y = 0; y < plane.height(); ++y)
+            shrinker.addLine(reinterpret_cast<const std::uint32_t*>(plane.constScanLine(y)));
+        return shrinker.take().rgbSwapped();
+    }
+    return inDrawableFormat(plane).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixels)
@@ -171,8 +186,7 @@ DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixe
     if (!photo.ok()) return photo;
     // A thumbnail is scaled to the primary's proportions; the primary keeps what it decoded to.
     const QSize fitted = thumbnail ? target : fitWithin(photo.image.size(), box);
-    if (fitted != photo.image.size())
-        photo.image = photo.image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    photo.image = drawableAt(photo.image, fitted);
     if (photo.image.isNull()) return failure(noMemoryText());
     photo.fullSize = full;
     return photo;
