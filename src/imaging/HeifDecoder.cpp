@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <libheif/heif.h>
 #include <memory>
 #include <new>
