@@ -1,5 +1,7 @@
 #include "imaging/PhotoModules.h"
 
+#include "imaging/LazyModules.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -75,8 +77,10 @@ DecodedPhoto decodeWithModule(ModuleFormat format, QIODevice& device, QSize box)
     QString error = QStringLiteral("Формат изображения не распознан");
     const PhotoModuleDecoder* decoder = nullptr;
     switch (format) {
-    case ModuleFormat::None:
     case ModuleFormat::Heif:
+        decoder = heifDecoder(&error);
+        break;
+    case ModuleFormat::None:
     case ModuleFormat::JpegXl:
     case ModuleFormat::CameraRaw:
         break;

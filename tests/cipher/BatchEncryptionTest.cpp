@@ -105,6 +105,8 @@ TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceE
         {"noext", "c", "c.zelt", ""},
         {"d.jpeg22", "d.jpeg22", "d.zelt", ""},
         {"e.jpé", "e", "e.zelt", ""},
+        {"f.heic", "f", "f.zelt", ".heic"},
+        {"g.AVIF", "g", "g.zelt", ".avif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sourceName);

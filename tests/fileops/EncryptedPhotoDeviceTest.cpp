@@ -1,6 +1,7 @@
 #include "fileops/EncryptedPhotoDevice.h"
 
 #include "FileopsTestSupport.h"
+#include "HeifSamples.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "imaging/PhotoDecoder.h"
 
@@ -14,13 +15,19 @@ namespace {
 
 using namespace umbravue;
 
-// A JPEG of varied pixels, large enough to span many pieces of the encrypted file.
-QByteArray noisyJpeg()
+// Varied pixels: their photo spans many pieces of the encrypted file.
+QImage noisyImage()
 {
     QImage image(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF));
+    return image;
+}
+
+QByteArray noisyJpeg()
+{
+    const QImage image = noisyImage();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -28,23 +35,24 @@ QByteArray noisyJpeg()
     return bytes;
 }
 
-struct EncryptedJpeg {
+struct EncryptedPhoto {
     fileops::testing::TempFolder dir;
-    QByteArray plain = noisyJpeg();
+    QByteArray plain;
     std::filesystem::path path = dir / "p.zelt";
     cipher::KeyTables keys = fileops::testing::keysFor(u"код устройства");
 
-    EncryptedJpeg()
+    explicit EncryptedPhoto(QByteArray bytes = noisyJpeg(), const std::string& extension = ".jpg")
+        : plain(std::move(bytes))
     {
-        const std::filesystem::path source = dir / "p.jpg";
+        const std::filesystem::path source = dir / ("p" + extension);
         fileops::testing::writeBytes(source, fileops::testing::Bytes(plain.begin(), plain.end()));
-        cipher::encryptPhotoFile(keys, source, path, ".jpg");
+        cipher::encryptPhotoFile(keys, source, path, extension);
     }
 };
 
 TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
 {
-    EncryptedJpeg photo;
+    EncryptedPhoto photo;
     ASSERT_GT(photo.plain.size(), 3 * 12288);
     for (const QSize box : {QSize(), QSize(200, 200), QSize(639, 480)}) {
         SCOPED_TRACE(box.width());
@@ -58,11 +66,32 @@ TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
     }
 }
 
+// libheif reads a HEIC through the deciphering device, jumping between its boxes and its
+// coded images; a cell takes the file's thumbnail, the full view its primary image.
+TEST(EncryptedPhotoDevice, HeicDecodesTheSamePictureAsThePlainBytes)
+{
+    EncryptedPhoto photo(imaging::testing::encodeWithTool({noisyImage()}, "heif-enc",
+                                                          {"-q", "90", "-t", "240"}, "heic"),
+                         ".heic");
+    ASSERT_GT(photo.plain.size(), 3 * 12288);
+    for (const QSize box : {QSize(), QSize(206, 154)}) {
+        SCOPED_TRACE(box.width());
+        fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
+        fileops::EncryptedPhotoDevice device(reader);
+        const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
+        const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
+        ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
+        EXPECT_EQ(streamed.image, inMemory.image);
+        EXPECT_EQ(streamed.fullSize, QSize(640, 480));
+        EXPECT_EQ(streamed.image.size(), imaging::fitWithin(QSize(640, 480), box));
+    }
+}
+
 // The file is cut after its header was checked: the decoder reports a damaged photo, and
 // nothing escapes as an exception through it.
 TEST(EncryptedPhotoDevice, AFileCutWhileItIsReadFailsCleanly)
 {
-    EncryptedJpeg photo;
+    EncryptedPhoto photo;
     fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
     ASSERT_EQ(reader.result(), cipher::ReadResult::Ok);
     std::filesystem::resize_file(photo.path, cipher::HeaderLength + 20000);

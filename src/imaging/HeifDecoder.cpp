@@ -1,0 +1,217 @@
+#include "imaging/HeifDecoder.h"
+
+#include "imaging/AreaShrinker.h"
+#include "imaging/DrawableFormat.h"
+#include "imaging/HeifDeviceReader.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <libheif/heif.h>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace umbravue::imaging {
+namespace {
+
+struct ContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleRelease {
+    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+using Context = std::unique_ptr<heif_context, ContextFree>;
+using Handle = std::unique_ptr<const heif_image_handle, HandleRelease>;
+using Image = std::unique_ptr<heif_image, ImageRelease>;
+using Options = std::unique_ptr<heif_decoding_options, OptionsFree>;
+
+DecodedPhoto failure(const QString& why)
+{
+    DecodedPhoto photo;
+    photo.fullSize = QSize(0, 0);
+    photo.error = why;
+    return photo;
+}
+
+QString damagedText(const QString& reason)
+{
+    return QStringLiteral("Изображение повреждено или не читается: %1").arg(reason);
+}
+
+QString tooLargeText(QSize size)
+{
+    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+QString noMemoryText()
+{
+    return QStringLiteral("Нет памяти для изображения");
+}
+
+DecodedPhoto failureOf(const heif_error& error)
+{
+    if (error.code == heif_error_Memory_allocation_error) return failure(noMemoryText());
+    return failure(damagedText(QString::fromUtf8(error.message)));
+}
+
+bool exceeds(QSize size, std::int64_t maxPixels)
+{
+    return std::int64_t(size.width()) * size.height() > maxPixels;
+}
+
+// The size an image item shows: after its rotation, mirror and crop.
+QSize shownSize(const heif_image_handle* handle)
+{
+    return QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+}
+
+// The thumbnail is the same picture when its sides keep the primary's proportions to within
+// the rounding of a pixel; one turned otherwise (its own rotation missing) is not.
+bool sameProportions(QSize thumbnail, QSize primary)
+{
+    const std::int64_t across = std::int64_t(thumbnail.width()) * primary.height() -
+                                std::int64_t(thumbnail.height()) * primary.width();
+    return std::abs(across) <= std::max(primary.width(), primary.height());
+}
+
+// The smallest thumbnail of the primary image that covers target, has fewer pixels than the
+// primary and shows the same picture; null when there is none.
+Handle coveringThumbnail(const heif_image_handle* primary, QSize target)
+{
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0) return {};
+    std::vector<heif_item_id> ids(std::size_t(count), 0);
+    ids.resize(std::size_t(
+        std::max(heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count), 0)));
+    const QSize full = shownSize(primary);
+    Handle best;
+    for (const heif_item_id id : ids) {
+        heif_image_handle* found = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, id, &found).code != heif_error_Ok) continue;
+        Handle thumbnail(found);
+        const QSize size = shownSize(thumbnail.get());
+        const bool covers = size.width() >= target.width() && size.height() >= target.height();
+        const bool smaller =
+            std::int64_t(size.width()) * size.height() < std::int64_t(full.width()) * full.height();
+        if (!covers || !smaller || !sameProportions(size, full)) continue;
+        if (best && size.width() >= shownSize(best.get()).width()) continue;
+        best = std::move(thumbnail);
+    }
+    return best;
+}
+
+void releaseImage(void* image)
+{
+    heif_image_release(static_cast<const heif_image*>(image));
+}
+
+// Decodes one image item to 8-bit RGBA, upright, in libheif's buffer.
+DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
+{
+    const QSize announced = shownSize(handle);
+    if (exceeds(announced, maxPixels)) return failure(tooLargeText(announced));
+    const Options options(heif_decoding_options_alloc());
+    if (!options) return failure(noMemoryText());
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                                               heif_chroma_interleaved_RGBA, options.get());
+    Image image(decoded);
+    if (error.code != heif_error_Ok) return failureOf(error);
+
+    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    int stride = 0;
+    const std::uint8_t* pixels =
+        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    if (!pixels || width <= 0 || height <= 0)
+        return failure(damagedText(QStringLiteral("no decoded image")));
+    if (exceeds(QSize(width, height), maxPixels)) return failure(tooLargeText({width, height}));
+
+    // Without alpha the fourth byte is filler; with it, straight unless the file says otherwise.
+    const QImage::Format format =
+        !heif_image_handle_has_alpha_channel(handle)       ? QImage::Format_RGBX8888
+        : heif_image_handle_is_premultiplied_alpha(handle) ? QImage::Format_RGBA8888_Premultiplied
+                                                           : QImage::Format_RGBA8888;
+    // libheif's plane is read in place; the picture that takes it over releases it.
+    DecodedPhoto photo;
+    photo.image = QImage(pixels, width, height, stride, format, releaseImage, image.release());
+    return photo;
+}
+
+// The decoded plane at `size`, in a drawable format. An opaque plane that shrinks is
+// area-averaged straight from libheif's buffer, each byte of a pixel on its own, so the large
+// picture is never converted or copied; only the small result is put into the program's byte
+// order.
+QImage drawableAt(const QImage& plane, QSize size)
+{
+    if (size == plane.size()) return inDrawableFormat(plane);
+    if (plane.format() == QImage::Format_RGBX8888) {
+        AreaShrinker shrinker(plane.size(), size);
+        for (int y = 0; y < plane.height(); ++y)
+            shrinker.addLine(reinterpret_cast<const std::uint32_t*>(plane.constScanLine(y)));
+        return shrinker.take().rgbSwapped();
+    }
+    return inDrawableFormat(plane).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixels)
+{
+    heif_image_handle* found = nullptr;
+    const heif_error error = heif_context_get_primary_image_handle(context, &found);
+    const Handle primary(found);
+    if (error.code != heif_error_Ok) return failureOf(error);
+    const QSize full = shownSize(primary.get());
+    if (full.isEmpty()) return failure(damagedText(QStringLiteral("no image size")));
+    if (exceeds(full, maxPixels)) return failure(tooLargeText(full));
+
+    const QSize target = fitWithin(full, box);
+    Handle thumbnail = target != full ? coveringThumbnail(primary.get(), target) : Handle();
+    DecodedPhoto photo;
+    if (thumbnail) photo = decodeItem(thumbnail.get(), maxPixels);
+    // A thumbnail that does not decode does not hide a primary image that does.
+    if (!photo.ok()) {
+        thumbnail.reset();
+        photo = decodeItem(primary.get(), maxPixels);
+    }
+    if (!photo.ok()) return photo;
+    // A thumbnail is scaled to the primary's proportions; the primary keeps what it decoded to.
+    const QSize fitted = thumbnail ? target : fitWithin(photo.image.size(), box);
+    photo.image = drawableAt(photo.image, fitted);
+    if (photo.image.isNull()) return failure(noMemoryText());
+    photo.fullSize = full;
+    return photo;
+}
+
+}  // namespace
+
+DecodedPhoto decodeHeif(QIODevice& device, QSize box, std::int64_t maxPixels)
+{
+    try {
+        const Context context(heif_context_alloc());
+        if (!context) return failure(noMemoryText());
+        HeifDeviceReader reader(device);
+        const heif_error error = heif_context_read_from_reader(
+            context.get(), &HeifDeviceReader::Functions, &reader, nullptr);
+        if (error.code != heif_error_Ok) return failureOf(error);
+        return decodeOpened(context.get(), box, maxPixels);
+    } catch (const std::bad_alloc&) {
+        return failure(noMemoryText());
+    } catch (...) {
+        return failure(damagedText(QStringLiteral("decoder failure")));
+    }
+}
+
+}  // namespace umbravue::imaging
