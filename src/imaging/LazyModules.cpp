@@ -1,8 +1,10 @@
 #include "imaging/LazyModules.h"
 
 #include "base/LazyModule.h"
+#include "imaging/CameraRawModule.h"
 #include "imaging/GifWriter.h"
 #include "imaging/MetafileRenderers.h"
+#include "imaging/PhotoModules.h"
 
 namespace umbravue::imaging {
 
@@ -35,6 +37,12 @@ const GifWriter* gifWriter(QString* error)
 {
     static const base::ModuleLoad Gif = base::loadModule(UMBRAVUE_GIF_FILE, GifModuleEntry);
     return tableOf<GifWriter>(Gif, "GIF не записывается", error);
+}
+
+const CameraRawModule* cameraRawModule(QString* error)
+{
+    static const base::ModuleLoad Raw = base::loadModule(UMBRAVUE_RAW_FILE, CameraRawModuleEntry);
+    return tableOf<CameraRawModule>(Raw, "Снимки камер (RAW) не читаются", error);
 }
 
 }  // namespace umbravue::imaging

@@ -8,8 +8,10 @@ namespace umbravue::imaging {
 
 struct MetafileRenderers;
 struct GifWriter;
+struct CameraRawModule;
 
 const MetafileRenderers* metafileRenderers(QString* error);
 const GifWriter* gifWriter(QString* error);
+const CameraRawModule* cameraRawModule(QString* error);
 
 }  // namespace umbravue::imaging
