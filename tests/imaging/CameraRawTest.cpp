@@ -170,6 +170,22 @@ TEST(CameraRaw, ShowsTheEmbeddedPreviewTurnedUpright)
     }
 }
 
+// A raw file on disk is read as it is decoded, not whole: what it shows is the same.
+TEST(CameraRaw, AFileDecodesAsItsBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray previewed = CameraDng(6).bytes;
+    const QByteArray developed = writeDng({quarterPhoto(96, 64), 8, {}, {}, {}});
+    for (const QByteArray& dng : {previewed, developed})
+        for (const QSize box : {QSize(), QSize(40, 30)}) {
+            const DecodedPhoto fromFile = decodePhotoFile(writeFile(dir, "photo.dng", dng), box);
+            const DecodedPhoto fromBytes = decodePhotoBytes(dng, box);
+            ASSERT_TRUE(fromFile.ok()) << fromFile.error.toStdString();
+            EXPECT_EQ(fromFile.image, fromBytes.image);
+            EXPECT_EQ(fromFile.fullSize, fromBytes.fullSize);
+        }
+}
+
 // Without a preview the sensor data is developed: at full size as dcraw develops the same
 // file with the camera's white balance, and fitted into a cell from a half-size develop.
 TEST(CameraRaw, DevelopsTheSensorDataWhenThereIsNoPreview)
