@@ -170,6 +170,40 @@ TEST(CameraRaw, ShowsTheEmbeddedPreviewTurnedUpright)
     }
 }
 
+// An uncompressed preview is taken as it is, turned and fitted like a JPEG one.
+TEST(CameraRaw, ShowsAnUncompressedPreview)
+{
+    const QImage preview = gradientPhoto(120, 80);
+    const struct {
+        int orientation;
+        QSize box;
+        QSize shown;
+    } cases[] = {{1, {}, {120, 80}}, {6, {}, {80, 120}}, {8, {40, 60}, {40, 60}}};
+    for (const auto& sample : cases) {
+        SCOPED_TRACE(sample.orientation);
+        DngSample dng{quarterPhoto(96, 64), sample.orientation, {}, {}, {}};
+        dng.previewBitmap = preview;
+        const DecodedPhoto decoded = decodePhotoBytes(writeDng(dng), sample.box);
+        ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+        EXPECT_EQ(decoded.image.size(), sample.shown);
+        EXPECT_EQ(decoded.fullSize, sample.orientation >= 5 ? QSize(80, 120) : QSize(120, 80));
+        // A clockwise quarter turn takes the top-left corner to the top right, a
+        // counter-clockwise one to the bottom left.
+        const QImage& shown = decoded.image;
+        const int right = shown.width() - 1, bottom = shown.height() - 1;
+        const QPoint topLeftGoesTo = sample.orientation == 6   ? QPoint(right, 0)
+                                     : sample.orientation == 8 ? QPoint(0, bottom)
+                                                               : QPoint(0, 0);
+        EXPECT_TRUE(
+            colourNear(shown, topLeftGoesTo.x(), topLeftGoesTo.y(), preview.pixel(0, 0), 8));
+        if (sample.box.isEmpty()) {
+            QTransform turn;
+            turn.rotate(sample.orientation == 6 ? 90 : sample.orientation == 8 ? 270 : 0);
+            EXPECT_EQ(largestDifference(shown, preview.transformed(turn)), 0);
+        }
+    }
+}
+
 // A raw file on disk is read as it is decoded, not whole: what it shows is the same.
 TEST(CameraRaw, AFileDecodesAsItsBytes)
 {

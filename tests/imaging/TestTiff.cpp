@@ -225,21 +225,35 @@ QByteArray writeDng(const DngSample& sample)
         tiffRationals(TagAsShotNeutral, TiffRational, {{1, 1}, {1, 1}, {1, 1}}),
         tiffShorts(TagCalibrationIlluminant1, {21}),
     };
-    if (sample.previewJpeg.isEmpty()) {
+    if (sample.previewJpeg.isEmpty() && sample.previewBitmap.isNull()) {
         raw.entries.push_back(tiffLongs(TagNewSubFileType, {0}));
         raw.entries.insert(raw.entries.end(), camera.begin(), camera.end());
         return writeTiff(raw);
     }
     raw.entries.push_back(tiffLongs(TagNewSubFileType, {0}));
+    const bool bitmap = !sample.previewBitmap.isNull();
     TiffDirectory preview;
-    preview.strip = sample.previewJpeg;
-    const auto width = std::uint32_t(sample.previewSize.width());
-    const auto height = std::uint32_t(sample.previewSize.height());
+    QSize size = sample.previewSize;
+    if (bitmap) {
+        const QImage rgb = sample.previewBitmap.convertToFormat(QImage::Format_RGB888);
+        for (int y = 0; y < rgb.height(); ++y)
+            preview.strip.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
+                                 qsizetype(rgb.width()) * 3);
+        size = rgb.size();
+    } else {
+        preview.strip = sample.previewJpeg;
+    }
+    const auto width = std::uint32_t(size.width());
+    const auto height = std::uint32_t(size.height());
     preview.entries = {
-        tiffLongs(TagNewSubFileType, {1}),       tiffLongs(TagWidth, {width}),
-        tiffLongs(TagHeight, {height}),          tiffShorts(TagBitsPerSample, {8, 8, 8}),
-        tiffShorts(TagCompression, {7}),         tiffShorts(TagPhotometric, {6}),
-        tiffShorts(TagSamplesPerPixel, {3}),     tiffLongs(TagRowsPerStrip, {height}),
+        tiffLongs(TagNewSubFileType, {1}),
+        tiffLongs(TagWidth, {width}),
+        tiffLongs(TagHeight, {height}),
+        tiffShorts(TagBitsPerSample, {8, 8, 8}),
+        tiffShorts(TagCompression, {std::uint16_t(bitmap ? 1 : 7)}),  // none, or JPEG
+        tiffShorts(TagPhotometric, {std::uint16_t(bitmap ? 2 : 6)}),  // RGB, or YCbCr
+        tiffShorts(TagSamplesPerPixel, {3}),
+        tiffLongs(TagRowsPerStrip, {height}),
         tiffShorts(TagPlanarConfiguration, {1}),
     };
     preview.entries.insert(preview.entries.end(), camera.begin(), camera.end());

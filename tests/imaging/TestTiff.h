@@ -55,6 +55,7 @@ struct DngSample {
     QByteArray previewJpeg;  // the camera's preview in the first directory; none if empty
     QSize previewSize;       // the size the first directory announces for it
     QSize announcedSensor;   // a sensor size to announce instead of the true one
+    QImage previewBitmap;    // instead of a JPEG: an uncompressed 8-bit RGB preview
 };
 
 // A DNG: with a preview, the first directory holds the JPEG and its SubIFD the sensor data;
