@@ -170,6 +170,25 @@ TEST(CameraRaw, ShowsTheEmbeddedPreviewTurnedUpright)
     }
 }
 
+// A preview less than half the sensor image's size serves a cell, but a full-size picture
+// (what the tools convert) is developed from the sensor data.
+TEST(CameraRaw, ASmallPreviewServesCellsButNotTheFullSize)
+{
+    const QImage small = gradientPhoto(64, 40);
+    const QByteArray dng =
+        writeDng({quarterPhoto(192, 128), 1, encodeWithQt(small, "jpeg", 95), small.size(), {}});
+    const DecodedPhoto cell = decodePhotoBytes(dng, QSize(206, 154));
+    ASSERT_TRUE(cell.ok()) << cell.error.toStdString();
+    EXPECT_EQ(cell.image.size(), QSize(64, 40));
+    EXPECT_TRUE(colourNear(cell.image, 60, 36, small.pixel(60, 36), 8));
+
+    const DecodedPhoto full = decodePhotoBytes(dng);
+    ASSERT_TRUE(full.ok()) << full.error.toStdString();
+    EXPECT_EQ(full.image.size(), QSize(192, 128));
+    EXPECT_EQ(full.fullSize, QSize(192, 128));
+    expectQuarters(full.image, 40);
+}
+
 // An uncompressed preview is taken as it is, turned and fitted like a JPEG one.
 TEST(CameraRaw, ShowsAnUncompressedPreview)
 {
