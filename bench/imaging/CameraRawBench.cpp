@@ -24,7 +24,8 @@ QByteArray cameraDng()
 {
     const QByteArray jpeg = bench::makeCameraJpeg();
     const imaging::DecodedPhoto picture = imaging::decodePhotoBytes(jpeg);
-    return imaging::testing::writeDng({picture.image, 1, jpeg, picture.image.size(), {}});
+    return imaging::testing::writeDng(
+        {.sensor = picture.image, .previewJpeg = jpeg, .previewSize = picture.image.size()});
 }
 
 double programSeconds(const QString& path)

@@ -67,8 +67,11 @@ TEST(EncryptedPhotoDevice, CameraRawFilesDecodeAsTheirPlainBytes)
     using namespace imaging::testing;
     const QImage sensor = quarterPhoto(96, 64);
     const QByteArray previewed =
-        writeDng({sensor, 6, encodeWithQt(quarterPhoto(192, 128), "jpeg"), QSize(192, 128), {}});
-    const QByteArray developed = writeDng({sensor, 1, {}, {}, {}});
+        writeDng({.sensor = sensor,
+                  .orientation = 6,
+                  .previewJpeg = encodeWithQt(quarterPhoto(192, 128), "jpeg"),
+                  .previewSize = QSize(192, 128)});
+    const QByteArray developed = writeDng({.sensor = sensor});
     fileops::testing::TempFolder dir;
     const cipher::KeyTables keys = fileops::testing::keysFor(u"код устройства");
     for (const auto& [plain, extension] :

@@ -80,7 +80,10 @@ struct CameraDng {
 
     explicit CameraDng(int orientation = 1)
     {
-        bytes = writeDng({quarterPhoto(192, 128), orientation, previewJpeg, preview.size(), {}});
+        bytes = writeDng({.sensor = quarterPhoto(192, 128),
+                          .orientation = orientation,
+                          .previewJpeg = previewJpeg,
+                          .previewSize = preview.size()});
     }
 };
 
@@ -112,8 +115,7 @@ TEST(CameraRaw, SniffTellsRawFilesFromOrdinaryTiffs)
                     12),
          ModuleFormat::CameraRaw},
         {"DNG", CameraDng().bytes, ModuleFormat::CameraRaw},
-        {"DNG without preview", writeDng({quarterPhoto(16, 8), 1, {}, {}, {}}),
-         ModuleFormat::CameraRaw},
+        {"DNG without preview", writeDng({.sensor = quarterPhoto(16, 8)}), ModuleFormat::CameraRaw},
         {"CFA TIFF", writeTiff(cfaOnly), ModuleFormat::CameraRaw},
         {"maker with sub-directories (NEF, ARW)", writeTiff(makeOnly, {makeOnly}),
          ModuleFormat::CameraRaw},
@@ -175,8 +177,9 @@ TEST(CameraRaw, ShowsTheEmbeddedPreviewTurnedUpright)
 TEST(CameraRaw, ASmallPreviewServesCellsButNotTheFullSize)
 {
     const QImage small = gradientPhoto(64, 40);
-    const QByteArray dng =
-        writeDng({quarterPhoto(192, 128), 1, encodeWithQt(small, "jpeg", 95), small.size(), {}});
+    const QByteArray dng = writeDng({.sensor = quarterPhoto(192, 128),
+                                     .previewJpeg = encodeWithQt(small, "jpeg", 95),
+                                     .previewSize = small.size()});
     const DecodedPhoto cell = decodePhotoBytes(dng, QSize(206, 154));
     ASSERT_TRUE(cell.ok()) << cell.error.toStdString();
     EXPECT_EQ(cell.image.size(), QSize(64, 40));
@@ -200,8 +203,9 @@ TEST(CameraRaw, ShowsAnUncompressedPreview)
     } cases[] = {{1, {}, {120, 80}}, {6, {}, {80, 120}}, {8, {40, 60}, {40, 60}}};
     for (const auto& sample : cases) {
         SCOPED_TRACE(sample.orientation);
-        DngSample dng{quarterPhoto(96, 64), sample.orientation, {}, {}, {}};
-        dng.previewBitmap = preview;
+        const DngSample dng{.sensor = quarterPhoto(96, 64),
+                            .orientation = sample.orientation,
+                            .previewBitmap = preview};
         const DecodedPhoto decoded = decodePhotoBytes(writeDng(dng), sample.box);
         ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
         EXPECT_EQ(decoded.image.size(), sample.shown);
@@ -228,7 +232,7 @@ TEST(CameraRaw, AFileDecodesAsItsBytes)
 {
     QTemporaryDir dir;
     const QByteArray previewed = CameraDng(6).bytes;
-    const QByteArray developed = writeDng({quarterPhoto(96, 64), 8, {}, {}, {}});
+    const QByteArray developed = writeDng({.sensor = quarterPhoto(96, 64), .orientation = 8});
     for (const QByteArray& dng : {previewed, developed})
         for (const QSize box : {QSize(), QSize(40, 30)}) {
             const DecodedPhoto fromFile = decodePhotoFile(writeFile(dir, "photo.dng", dng), box);
@@ -254,7 +258,8 @@ TEST(CameraRaw, DevelopsTheSensorDataWhenThereIsNoPreview)
     QTemporaryDir dir;
     for (const auto& sample : cases) {
         SCOPED_TRACE(::testing::Message() << sample.orientation << " in " << sample.box.width());
-        const QByteArray dng = writeDng({quarterPhoto(96, 64), sample.orientation, {}, {}, {}});
+        const QByteArray dng =
+            writeDng({.sensor = quarterPhoto(96, 64), .orientation = sample.orientation});
         const DecodedPhoto decoded = decodePhotoBytes(dng, sample.box);
         ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
         EXPECT_EQ(decoded.image.size(), sample.shown);
@@ -280,8 +285,9 @@ TEST(CameraRaw, RefusesAHugeAnnouncedSize)
         DngSample sample;
         const char* error;
     } cases[] = {
-        {{sensor, 1, {}, {}, {20000, 20000}}, "Изображение слишком велико: 20000 × 20000 пикселей"},
-        {{sensor, 1, jpeg, {30000, 30000}, {}},
+        {{.sensor = sensor, .announcedSensor = {20000, 20000}},
+         "Изображение слишком велико: 20000 × 20000 пикселей"},
+        {{.sensor = sensor, .previewJpeg = jpeg, .previewSize = {30000, 30000}},
          "Изображение слишком велико: 30000 × 30000 пикселей"},
     };
     for (const auto& sample : cases) {
@@ -299,7 +305,7 @@ TEST(CameraRaw, RefusesAHugeAnnouncedSize)
 TEST(CameraRaw, DamagedFilesFailWithAMessage)
 {
     const QByteArray previewed = CameraDng(6).bytes;
-    const QByteArray developed = writeDng({quarterPhoto(64, 48), 1, {}, {}, {}});
+    const QByteArray developed = writeDng({.sensor = quarterPhoto(64, 48)});
     for (const QByteArray& dng : {previewed, developed}) {
         // Cut inside the directories: nothing to show.
         for (const qsizetype cut : {qsizetype(12), qsizetype(100), qsizetype(300)}) {

@@ -50,12 +50,12 @@ QByteArray scannerTiff(const QImage& image);
 struct DngSample {
     // The sensor's picture: a colour filter array (red, green / green, blue) of 12 bits a
     // pixel, sampled from this photo at its size.
-    QImage sensor;
-    int orientation = 1;     // the EXIF orientation the file records
-    QByteArray previewJpeg;  // the camera's preview in the first directory; none if empty
-    QSize previewSize;       // the size the first directory announces for it
-    QSize announcedSensor;   // a sensor size to announce instead of the true one
-    QImage previewBitmap;    // instead of a JPEG: an uncompressed 8-bit RGB preview
+    QImage sensor = {};
+    int orientation = 1;          // the EXIF orientation the file records
+    QByteArray previewJpeg = {};  // the camera's preview in the first directory; none if empty
+    QSize previewSize = {};       // the size the first directory announces for it
+    QSize announcedSensor = {};   // a sensor size to announce instead of the true one
+    QImage previewBitmap = {};    // instead of a JPEG: an uncompressed 8-bit RGB preview
 };
 
 // A DNG: with a preview, the first directory holds the JPEG and its SubIFD the sensor data;
