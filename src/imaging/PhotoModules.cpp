@@ -131,8 +131,10 @@ bool isCameraRaw(QByteArrayView head)
 
 ModuleFormat sniffModuleFormat(QByteArrayView head)
 {
-    // Camera RAW first: a CR3 is an ISO base media file too.
-    if (isCameraRaw(head)) return ModuleFormat::CameraRaw;
+    // Camera RAW first: a CR3 is an ISO base media file too. A whole photo in memory is judged
+    // by the same head as one read from a device, so both take it the same way.
+    if (isCameraRaw(head.first(std::min<qsizetype>(head.size(), ModuleSniffBytes))))
+        return ModuleFormat::CameraRaw;
     if (isHeif(head)) return ModuleFormat::Heif;
     if (isJpegXl(head)) return ModuleFormat::JpegXl;
     return ModuleFormat::None;

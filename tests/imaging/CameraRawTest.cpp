@@ -87,6 +87,17 @@ struct CameraDng {
     }
 };
 
+// A TIFF whose first directory, at the offset, holds DNGVersion alone.
+QByteArray dngDirectoryAt(int offset)
+{
+    QByteArray tiff("II*\0", 4);
+    tiff.append(char(offset & 0xFF)).append(char(offset >> 8 & 0xFF)).append(2, '\0');
+    tiff.resize(offset, '\0');
+    // One entry: DNGVersion (0xC612), four bytes 1.4.0.0, then no next directory.
+    tiff.append(QByteArray("\x01\0\x12\xC6\x01\0\x04\0\0\0\x01\x04\0\0\0\0\0\0", 18));
+    return tiff;
+}
+
 TEST(CameraRaw, SniffTellsRawFilesFromOrdinaryTiffs)
 {
     TiffDirectory cfaOnly{
@@ -123,15 +134,16 @@ TEST(CameraRaw, SniffTellsRawFilesFromOrdinaryTiffs)
         {"scanner TIFF", scannerTiff(quarterPhoto()), ModuleFormat::None},
         {"Qt's TIFF", encodeWithQt(quarterPhoto(), "tiff"), ModuleFormat::None},
         {"TIFF header only", QByteArray("II*\0\x08\0\0\0", 8), ModuleFormat::None},
-        {"directory past the head", QByteArray("II*\0\xFF\xFF\0\0", 8), ModuleFormat::None},
+        {"directory past the file", QByteArray("II*\0\xFF\xFF\0\0", 8), ModuleFormat::None},
+        {"DNG directory past the sniffed head", dngDirectoryAt(ModuleSniffBytes),
+         ModuleFormat::None},
         {"JPEG", encodeWithQt(quarterPhoto(), "jpeg"), ModuleFormat::None},
     };
     for (const auto& sample : cases) {
         SCOPED_TRACE(sample.name);
-        EXPECT_EQ(sniffModuleFormat(
-                      sample.head.first(std::min<qsizetype>(sample.head.size(), ModuleSniffBytes))),
-                  sample.format);
+        EXPECT_EQ(sniffModuleFormat(sample.head), sample.format);
     }
+    EXPECT_EQ(sniffModuleFormat(dngDirectoryAt(ModuleSniffBytes - 16)), ModuleFormat::CameraRaw);
 }
 
 // A scanner's TIFF names its maker too, and still goes to Qt's TIFF reader.
