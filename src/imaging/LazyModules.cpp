@@ -1,6 +1,7 @@
 #include "imaging/LazyModules.h"
 
 #include "base/LazyModule.h"
+#include "imaging/CameraRawModule.h"
 #include "imaging/GifWriter.h"
 #include "imaging/MetafileRenderers.h"
 #include "imaging/PhotoModules.h"
@@ -42,6 +43,12 @@ const PhotoModuleDecoder* heifDecoder(QString* error)
 {
     static const base::ModuleLoad Heif = base::loadModule(UMBRAVUE_HEIF_FILE, HeifModuleEntry);
     return tableOf<PhotoModuleDecoder>(Heif, "Фотографии HEIF и AVIF не читаются", error);
+}
+
+const CameraRawModule* cameraRawModule(QString* error)
+{
+    static const base::ModuleLoad Raw = base::loadModule(UMBRAVUE_RAW_FILE, CameraRawModuleEntry);
+    return tableOf<CameraRawModule>(Raw, "Снимки камер (RAW) не читаются", error);
 }
 
 }  // namespace umbravue::imaging

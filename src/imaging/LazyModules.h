@@ -9,9 +9,11 @@ namespace umbravue::imaging {
 struct MetafileRenderers;
 struct GifWriter;
 struct PhotoModuleDecoder;
+struct CameraRawModule;
 
 const MetafileRenderers* metafileRenderers(QString* error);
 const GifWriter* gifWriter(QString* error);
 const PhotoModuleDecoder* heifDecoder(QString* error);
+const CameraRawModule* cameraRawModule(QString* error);
 
 }  // namespace umbravue::imaging

@@ -277,6 +277,12 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box)
     if (!file.open(QIODevice::ReadOnly))
         return failure(
             QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+    // A camera's raw file is tens of megabytes of sensor data, of which showing it needs the
+    // headers and the preview: it is read from the file as it is decoded.
+    QByteArray head(ModuleSniffBytes, '\0');
+    head.resize(std::max<qint64>(file.peek(head.data(), head.size()), 0));
+    if (sniffModuleFormat(head) == ModuleFormat::CameraRaw)
+        return decodeWithModule(ModuleFormat::CameraRaw, file, box);
     // Read whole and closed at once: the file is not held open while the photo is decoded.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -1,5 +1,7 @@
 #include "imaging/PhotoModules.h"
 
+#include "imaging/CameraRawModule.h"
+#include "imaging/DrawableFormat.h"
 #include "imaging/LazyModules.h"
 
 #include <QByteArray>
@@ -51,18 +53,88 @@ bool isJpegXl(QByteArrayView head)
            startsWith(head, QByteArrayView("\0\0\0\x0CJXL \r\n\x87\n", 12));
 }
 
+// Reads TIFF's unsigned integers in the byte order its header names.
+struct TiffReader {
+    QByteArrayView bytes;
+    bool bigEndian = false;
+
+    std::uint32_t read(qsizetype at, int width) const
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < width; ++i) {
+            const std::uint32_t byte = std::uint8_t(bytes[at + (bigEndian ? i : width - 1 - i)]);
+            value = value << 8 | byte;
+        }
+        return value;
+    }
+};
+
+// The first directory's tags that tell a camera's raw file from an ordinary TIFF.
+enum : std::uint16_t {
+    TagMake = 0x010F,
+    TagPhotometric = 0x0106,
+    TagSubIfds = 0x014A,
+    TagCfaPattern = 0x828E,
+    TagDngVersion = 0xC612,
+};
+inline constexpr std::uint32_t PhotometricCfa = 32803;
+
+// A TIFF is a camera's raw file when its first directory carries DNGVersion, describes a
+// colour filter array (CFA photometric or CFAPattern), or names a camera maker and points to
+// sub-directories (where NEF, ARW, PEF and their kin keep the sensor data). Scanners and
+// editors write Make without SubIFDs, and none of them CFA data, so their TIFFs go on to
+// Qt's reader. Only the directory's entries within the head are looked at: raw files put it
+// right after the header.
+bool isRawTiff(QByteArrayView head)
+{
+    TiffReader tiff{head};
+    if (startsWith(head, QByteArrayView("MM\0*", 4)))
+        tiff.bigEndian = true;
+    else if (!startsWith(head, QByteArrayView("II*\0", 4)))
+        return false;
+    if (head.size() < 8) return false;
+    const std::uint32_t ifd = tiff.read(4, 4);
+    if (ifd < 8 || qsizetype(ifd) + 2 > head.size()) return false;
+    const std::uint32_t entries = tiff.read(ifd, 2);
+    bool make = false, subIfds = false;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const qsizetype at = qsizetype(ifd) + 2 + qsizetype(i) * 12;
+        if (at + 12 > head.size()) break;
+        const std::uint32_t tag = tiff.read(at, 2);
+        const std::uint32_t type = tiff.read(at + 2, 2);
+        if (tag == TagDngVersion || tag == TagCfaPattern) return true;
+        if (tag == TagPhotometric && type == 3 && tiff.read(at + 8, 2) == PhotometricCfa)
+            return true;
+        make = make || tag == TagMake;
+        subIfds = subIfds || tag == TagSubIfds;
+    }
+    return make && subIfds;
+}
+
 bool isCameraRaw(QByteArrayView head)
 {
     // Canon's CR3 is an ISO base media file of its own brand.
-    return hasBrand(isoBrands(head), "crx ");
+    if (hasBrand(isoBrands(head), "crx ")) return true;
+    // Fujifilm's RAF, Olympus's ORF and Panasonic's RW2 have magic numbers of their own.
+    for (const QByteArrayView magic :
+         {QByteArrayView("FUJIFILMCCD-RAW"), QByteArrayView("IIRO"), QByteArrayView("IIRS"),
+          QByteArrayView("MMOR"), QByteArrayView("IIU\0", 4)})
+        if (startsWith(head, magic)) return true;
+    // Canon's CR2 is a TIFF marked "CR" right after the header.
+    if (startsWith(head, QByteArrayView("II*\0", 4)) && head.size() >= 10 &&
+        head.sliced(8, 2) == QByteArrayView("CR"))
+        return true;
+    return isRawTiff(head);
 }
 
 }  // namespace
 
 ModuleFormat sniffModuleFormat(QByteArrayView head)
 {
-    // Camera RAW first: a CR3 is an ISO base media file too.
-    if (isCameraRaw(head)) return ModuleFormat::CameraRaw;
+    // Camera RAW first: a CR3 is an ISO base media file too. A whole photo in memory is judged
+    // by the same head as one read from a device, so both take it the same way.
+    if (isCameraRaw(head.first(std::min<qsizetype>(head.size(), ModuleSniffBytes))))
+        return ModuleFormat::CameraRaw;
     if (isHeif(head)) return ModuleFormat::Heif;
     if (isJpegXl(head)) return ModuleFormat::JpegXl;
     return ModuleFormat::None;
@@ -82,7 +154,13 @@ DecodedPhoto decodeWithModule(ModuleFormat format, QIODevice& device, QSize box)
         break;
     case ModuleFormat::None:
     case ModuleFormat::JpegXl:
+        break;
     case ModuleFormat::CameraRaw:
+        if (const CameraRawModule* raw = cameraRawModule(&error)) {
+            static constexpr ProgramImaging Program{&decodePhotoBytes, &fitWithin,
+                                                    &inDrawableFormat};
+            return raw->decode(device, box, MaxPhotoPixels, Program);
+        }
         break;
     }
     if (decoder) return decoder->decode(device, box, MaxPhotoPixels);

@@ -15,8 +15,9 @@ namespace umbravue::imaging {
 
 enum class ModuleFormat { None, Heif, JpegXl, CameraRaw };
 
-// How many leading bytes sniffModuleFormat looks at.
-inline constexpr int ModuleSniffBytes = 64;
+// How many leading bytes sniffModuleFormat looks at: enough for the first directory of a
+// camera's TIFF-structured raw file, which follows the header.
+inline constexpr int ModuleSniffBytes = 4096;
 
 // The format a photo's first bytes announce, when a module reads it.
 ModuleFormat sniffModuleFormat(QByteArrayView head);

@@ -2,6 +2,8 @@
 
 #include "FileopsTestSupport.h"
 #include "HeifSamples.h"
+#include "ImagingTestSupport.h"
+#include "TestTiff.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "imaging/PhotoDecoder.h"
 
@@ -84,6 +86,42 @@ TEST(EncryptedPhotoDevice, HeicDecodesTheSamePictureAsThePlainBytes)
         EXPECT_EQ(streamed.image, inMemory.image);
         EXPECT_EQ(streamed.fullSize, QSize(640, 480));
         EXPECT_EQ(streamed.image.size(), imaging::fitWithin(QSize(640, 480), box));
+    }
+}
+
+// A camera's raw file is read from the encrypted file as it is deciphered, its preview and
+// its sensor data alike, whatever extension it records.
+TEST(EncryptedPhotoDevice, CameraRawFilesDecodeAsTheirPlainBytes)
+{
+    using namespace imaging::testing;
+    const QImage sensor = quarterPhoto(96, 64);
+    const QByteArray previewed =
+        writeDng({.sensor = sensor,
+                  .orientation = 6,
+                  .previewJpeg = encodeWithQt(quarterPhoto(192, 128), "jpeg"),
+                  .previewSize = QSize(192, 128)});
+    const QByteArray developed = writeDng({.sensor = sensor});
+    fileops::testing::TempFolder dir;
+    const cipher::KeyTables keys = fileops::testing::keysFor(u"код устройства");
+    for (const auto& [plain, extension] :
+         {std::pair{previewed, ".dng"}, std::pair{developed, ".dng"},
+          std::pair{previewed, ".cr3"}}) {
+        SCOPED_TRACE(extension);
+        const std::filesystem::path source = dir / (std::string("raw") + extension);
+        const std::filesystem::path path =
+            dir / (std::to_string(plain.size()) + extension + ".zelt");
+        fileops::testing::writeBytes(source, fileops::testing::Bytes(plain.begin(), plain.end()));
+        cipher::encryptPhotoFile(keys, source, path, extension);
+        for (const QSize box : {QSize(), QSize(206, 154)}) {
+            fileops::EncryptedPhotoSource reader(keys, path);
+            ASSERT_EQ(reader.extension(), std::optional<std::string>(extension));
+            fileops::EncryptedPhotoDevice device(reader);
+            const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
+            const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(plain, box);
+            ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
+            EXPECT_EQ(streamed.image, inMemory.image);
+            EXPECT_EQ(streamed.fullSize, inMemory.fullSize);
+        }
     }
 }
 
