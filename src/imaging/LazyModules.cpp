@@ -3,6 +3,7 @@
 #include "base/LazyModule.h"
 #include "imaging/GifWriter.h"
 #include "imaging/MetafileRenderers.h"
+#include "imaging/PhotoModules.h"
 
 namespace umbravue::imaging {
 
@@ -35,6 +36,12 @@ const GifWriter* gifWriter(QString* error)
 {
     static const base::ModuleLoad Gif = base::loadModule(UMBRAVUE_GIF_FILE, GifModuleEntry);
     return tableOf<GifWriter>(Gif, "GIF не записывается", error);
+}
+
+const PhotoModuleDecoder* jpegXlDecoder(QString* error)
+{
+    static const base::ModuleLoad JpegXl = base::loadModule(UMBRAVUE_JXL_FILE, JpegXlModuleEntry);
+    return tableOf<PhotoModuleDecoder>(JpegXl, "JPEG XL не читается", error);
 }
 
 }  // namespace umbravue::imaging

@@ -8,8 +8,10 @@ namespace umbravue::imaging {
 
 struct MetafileRenderers;
 struct GifWriter;
+struct PhotoModuleDecoder;
 
 const MetafileRenderers* metafileRenderers(QString* error);
 const GifWriter* gifWriter(QString* error);
+const PhotoModuleDecoder* jpegXlDecoder(QString* error);
 
 }  // namespace umbravue::imaging

@@ -1,5 +1,7 @@
 #include "imaging/PhotoModules.h"
 
+#include "imaging/LazyModules.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -36,8 +38,8 @@ bool hasBrand(QByteArrayView brands, QByteArrayView brand)
 
 bool isHeif(QByteArrayView head)
 {
-    static constexpr std::array<const char*, 10> Brands = {
-        "heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif", "avis"};
+    static constexpr std::array<const char*, 10> Brands = {"heic", "heix", "hevc", "hevx", "heim",
+                                                           "heis", "mif1", "msf1", "avif", "avis"};
     const QByteArrayView brands = isoBrands(head);
     return std::any_of(Brands.begin(), Brands.end(),
                        [&](const char* brand) { return hasBrand(brands, brand); });
@@ -75,9 +77,11 @@ DecodedPhoto decodeWithModule(ModuleFormat format, QIODevice& device, QSize box)
     QString error = QStringLiteral("Формат изображения не распознан");
     const PhotoModuleDecoder* decoder = nullptr;
     switch (format) {
+    case ModuleFormat::JpegXl:
+        decoder = jpegXlDecoder(&error);
+        break;
     case ModuleFormat::None:
     case ModuleFormat::Heif:
-    case ModuleFormat::JpegXl:
     case ModuleFormat::CameraRaw:
         break;
     }
