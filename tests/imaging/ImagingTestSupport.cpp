@@ -165,8 +165,7 @@ QByteArray convertWithProgram(const QString& program, const QByteArray& input,
     QTemporaryDir dir;
     const QString in = writeFile(dir, inputName, input), out = dir.filePath(outputName);
     QStringList filled;
-    for (const QString& argument : arguments)
-        filled << (argument == "{in}" ? in : argument == "{out}" ? out : argument);
+    for (QString argument : arguments) filled << argument.replace("{in}", in).replace("{out}", out);
     QProcess process;
     process.start(program, filled);
     const bool finished = process.waitForFinished(60000);

@@ -37,7 +37,7 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
 
 // Runs a command-line encoder or decoder (cjxl, djxl, cwebp ...) in a folder of its own:
 // `input` is written there as inputName, and in `arguments` "{in}" and "{out}" stand for that
-// file and for outputName. Gives what the program wrote, or empty (and a test failure with
+// file and for outputName (anywhere in an argument). Gives what the program wrote, or empty (and a test failure with
 // the program's messages) when it failed.
 QByteArray convertWithProgram(const QString& program, const QByteArray& input,
                               const QString& inputName, const QString& outputName,
