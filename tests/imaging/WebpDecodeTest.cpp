@@ -1,4 +1,4 @@
-// WebP photos made by libwebp's own tools (cwebp, img2webp), read through Qt's WebP
+// WebP photos made by libwebp's own tools (cwebp, img2webp, webpmux), read through Qt's WebP
 // plugin and held against ImageMagick's reading of the same file: every kind a user may have,
 // at full size and fitted into a sheet cell, and damaged ones.
 #include "ImagingTestSupport.h"
@@ -63,6 +63,23 @@ QByteArray animatedWebp()
     const QString second = writeFile(dir, "second.png", encodeWithQt(black, "png"));
     return convertWithProgram("img2webp", encodeWithQt(quarterPhoto(40, 30), "png"), "first.png",
                               "photo.webp", {"-lossless", "{in}", second, "-o", "{out}"});
+}
+
+// An EXIF block (without its "Exif" mark) announcing the given orientation.
+QByteArray exifWithOrientation(int orientation)
+{
+    QByteArray tiff = QByteArray::fromHex("4D4D002A00000008000101120003000000010000000000000000");
+    tiff[8 + 2 + 8] = char(orientation >> 8);
+    tiff[8 + 2 + 9] = char(orientation & 0xFF);
+    return tiff;
+}
+
+QByteArray withExif(const QByteArray& webp, const QByteArray& exif)
+{
+    QTemporaryDir dir;
+    const QString exifFile = writeFile(dir, "exif.bin", exif);
+    return convertWithProgram("webpmux", webp, "plain.webp", "photo.webp",
+                              {"-set", "exif", exifFile, "{in}", "-o", "{out}"});
 }
 
 struct WebpKind {
@@ -134,6 +151,36 @@ TEST(WebpDecode, EveryKindDecodesLikeTheReferenceAtFullSizeAndInACell)
         const QImage fittedReference =
             reference.scaled(cell.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_LE(worstDifference(cell.image, fittedReference), 3);
+    }
+}
+
+TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
+{
+    const QByteArray plain = cwebp(quarterPhoto(40, 30), {"-lossless"});
+    // The quarters red, green / blue, white, as the orientation shows them.
+    const struct {
+        int orientation;
+        QSize upright;
+        QColor topLeft, topRight, bottomLeft;
+    } cases[] = {
+        {1, {40, 30}, Qt::red, Qt::green, Qt::blue},   {2, {40, 30}, Qt::green, Qt::red, Qt::white},
+        {3, {40, 30}, Qt::white, Qt::blue, Qt::green}, {6, {30, 40}, Qt::blue, Qt::red, Qt::white},
+        {8, {30, 40}, Qt::green, Qt::white, Qt::red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QByteArray turned = withExif(plain, exifWithOrientation(c.orientation));
+        ASSERT_FALSE(turned.isEmpty());
+        for (const DecodedPhoto& photo :
+             {decodePhotoBytes(turned), decodeThroughDevice(turned, CellBox)}) {
+            ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
+            ASSERT_EQ(photo.image.size(), c.upright);
+            EXPECT_EQ(photo.fullSize, c.upright);
+            const int w = c.upright.width(), h = c.upright.height();
+            EXPECT_TRUE(colourNear(photo.image, w / 4, h / 4, c.topLeft, 0));
+            EXPECT_TRUE(colourNear(photo.image, 3 * w / 4, h / 4, c.topRight, 0));
+            EXPECT_TRUE(colourNear(photo.image, w / 4, 3 * h / 4, c.bottomLeft, 0));
+        }
     }
 }
 
