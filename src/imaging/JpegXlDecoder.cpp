@@ -89,11 +89,16 @@ private:
     std::size_t held_ = 0;
 };
 
-// Pixels in the colour space of the screen: a photo stored in libjxl's own colour space
-// (lossy ones) comes out as sRGB instead of libjxl's default of linear light.
-bool preferSrgb(JxlDecoder* decoder, const JxlBasicInfo& info)
+// The pixels in the colour space the photo was made in, as libjxl's own decoder gives them.
+// Only a lossy photo made from one with an ICC profile has no such space libjxl can convert
+// to; libjxl would give linear light, far too dark on a screen, so it gives sRGB instead.
+bool chooseColourSpace(JxlDecoder* decoder, const JxlBasicInfo& info)
 {
-    if (info.uses_original_profile) return true;
+    JxlColorEncoding original;
+    if (info.uses_original_profile ||
+        JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                           &original) == JXL_DEC_SUCCESS)
+        return true;
     JxlColorEncoding srgb;
     JxlColorEncodingSetToSRGB(&srgb, info.num_color_channels == 1 ? JXL_TRUE : JXL_FALSE);
     return JxlDecoderSetPreferredColorProfile(decoder, &srgb) == JXL_DEC_SUCCESS;
@@ -146,7 +151,7 @@ QImage decodeFirstFrame(JxlDecoder* decoder, InputFeed& input, std::int64_t maxP
             }
             break;
         case JXL_DEC_COLOR_ENCODING:
-            if (!preferSrgb(decoder, info)) {
+            if (!chooseColourSpace(decoder, info)) {
                 *error = damagedText(BadData);
                 return {};
             }

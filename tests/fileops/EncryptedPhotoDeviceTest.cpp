@@ -1,10 +1,10 @@
 #include "fileops/EncryptedPhotoDevice.h"
 
 #include "FileopsTestSupport.h"
+#include "ImagingTestSupport.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "imaging/PhotoDecoder.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <filesystem>
@@ -15,32 +15,48 @@ namespace {
 using namespace umbravue;
 
 // A JPEG of varied pixels, large enough to span many pieces of the encrypted file.
-QByteArray noisyJpeg()
+QImage noisyPicture()
 {
     QImage image(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 5) & 0xFF, (x ^ y) & 0xFF));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 95);
-    return bytes;
+    return image;
 }
 
-struct EncryptedJpeg {
+QByteArray noisyJpeg()
+{
+    return imaging::testing::encodeWithQt(noisyPicture(), "jpeg", 95);
+}
+
+QByteArray noisyPng()
+{
+    return imaging::testing::encodeWithQt(noisyPicture(), "png");
+}
+
+struct EncryptedPhoto {
     fileops::testing::TempFolder dir;
-    QByteArray plain = noisyJpeg();
+    QByteArray plain;
     std::filesystem::path path = dir / "p.zelt";
     cipher::KeyTables keys = fileops::testing::keysFor(u"код устройства");
 
-    EncryptedJpeg()
+    explicit EncryptedPhoto(QByteArray bytes = noisyJpeg(), const std::string& extension = ".jpg")
+        : plain(std::move(bytes))
     {
-        const std::filesystem::path source = dir / "p.jpg";
+        const std::filesystem::path source = dir / ("p" + extension);
         fileops::testing::writeBytes(source, fileops::testing::Bytes(plain.begin(), plain.end()));
-        cipher::encryptPhotoFile(keys, source, path, ".jpg");
+        cipher::encryptPhotoFile(keys, source, path, extension);
     }
 };
+using EncryptedJpeg = EncryptedPhoto;
+
+// The same varied pixels as a photo of one of today's formats, written by its own encoder.
+QByteArray noisyPhotoAs(const QString& encoder, const QStringList& arguments,
+                        const QString& outputName)
+{
+    return imaging::testing::convertWithProgram(encoder, noisyPng(), "p.png", outputName,
+                                                arguments);
+}
 
 TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
 {
@@ -55,6 +71,35 @@ TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
         ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
         EXPECT_EQ(streamed.image, inMemory.image);
         EXPECT_EQ(streamed.fullSize, QSize(640, 480));
+    }
+}
+
+// WebP is read by Qt's plugin and JPEG XL by its module, both from the device as it
+// deciphers: large photos span many of its pieces.
+TEST(EncryptedPhotoDevice, TodaysFormatsDecodeTheSameFromTheDeviceAsFromTheBytes)
+{
+    const struct {
+        std::string extension;
+        QByteArray bytes;
+    } photos[] = {
+        {".webp", noisyPhotoAs("cwebp", {"-q", "90", "{in}", "-o", "{out}"}, "p.webp")},
+        {".webp", noisyPhotoAs("cwebp", {"-lossless", "{in}", "-o", "{out}"}, "p.webp")},
+        {".jxl", noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "0"}, "p.jxl")},
+        {".jxl", noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "1"}, "p.jxl")},
+    };
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.extension + " of " + std::to_string(p.bytes.size()) + " bytes");
+        ASSERT_FALSE(p.bytes.isEmpty());
+        EncryptedPhoto photo(p.bytes, p.extension);
+        for (const QSize box : {QSize(), QSize(206, 154)}) {
+            fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
+            fileops::EncryptedPhotoDevice device(reader);
+            const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
+            const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
+            ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
+            EXPECT_EQ(streamed.image, inMemory.image);
+            EXPECT_EQ(streamed.fullSize, QSize(640, 480));
+        }
     }
 }
 
