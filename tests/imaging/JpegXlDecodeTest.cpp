@@ -5,9 +5,12 @@
 
 #include "imaging/PhotoDecoder.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace umbravue::imaging {
@@ -193,6 +196,31 @@ TEST(JpegXlDecode, EveryKindDecodesLikeLibjxlsOwnDecoderAtFullSizeAndInACell)
             reference.scaled(cell.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_LE(worstDifference(cell.image, fittedReference), 3);
     }
+}
+
+// A lossy photo made from a PNG whose ICC profile libjxl cannot describe in its own terms (a
+// tone curve given as a table): libjxl would give linear light, far too dark without colour
+// management; the photo comes out in sRGB, near the colours it was made of.
+TEST(JpegXlDecode, ALossyPhotoWithAnIccProfileComesOutInSrgb)
+{
+    QImage source(64, 48, QImage::Format_RGB32);
+    source.fill(QColor(128, 128, 128));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 64; ++x) source.setPixel(x, y, qRgb(200, 60, 30));
+    QList<quint16> curve;
+    for (int i = 0; i < 256; ++i) {
+        const double level = std::pow(i / 255.0, 2.2) * (1 + 0.05 * std::sin(i / 10.0));
+        curve.append(quint16(std::lround(65535 * std::min(level, 1.0))));
+    }
+    source.setColorSpace(QColorSpace(QColorSpace::Primaries::SRgb, curve));
+    const QByteArray bytes = cjxlFromPng(source, {"-d", "1"});
+    ASSERT_FALSE(bytes.isEmpty());
+
+    const DecodedPhoto photo = decodePhotoBytes(bytes);
+    ASSERT_TRUE(photo.ok()) << photo.error.toStdString();
+    // Linear light would give 57 for the grey.
+    EXPECT_TRUE(colourNear(photo.image, 10, 40, QColor(128, 128, 128), 10));
+    EXPECT_TRUE(colourNear(photo.image, 10, 10, QColor(200, 60, 30), 16));
 }
 
 // A codestream header announcing 30000 x 30000 pixels, and nothing of them.
