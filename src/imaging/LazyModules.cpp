@@ -51,4 +51,10 @@ const CameraRawModule* cameraRawModule(QString* error)
     return tableOf<CameraRawModule>(Raw, "Снимки камер (RAW) не читаются", error);
 }
 
+const PhotoModuleDecoder* jpegXlDecoder(QString* error)
+{
+    static const base::ModuleLoad JpegXl = base::loadModule(UMBRAVUE_JXL_FILE, JpegXlModuleEntry);
+    return tableOf<PhotoModuleDecoder>(JpegXl, "JPEG XL не читается", error);
+}
+
 }  // namespace umbravue::imaging

@@ -14,6 +14,7 @@ struct CameraRawModule;
 const MetafileRenderers* metafileRenderers(QString* error);
 const GifWriter* gifWriter(QString* error);
 const PhotoModuleDecoder* heifDecoder(QString* error);
+const PhotoModuleDecoder* jpegXlDecoder(QString* error);
 const CameraRawModule* cameraRawModule(QString* error);
 
 }  // namespace umbravue::imaging

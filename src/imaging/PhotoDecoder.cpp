@@ -7,6 +7,7 @@
 #include "imaging/PhotoModules.h"
 #include "imaging/PngColourKey.h"
 #include "imaging/ShrinkingJpegDecoder.h"
+#include "imaging/WebpOrientation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -158,6 +158,10 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
     const QSize stored = reader.size();
     if (stored.isValid() && exceedsPixelLimit(stored)) return failure(tooLargeText(stored));
     const QImageIOHandler::Transformations transformation = reader.transformation();
+    // Qt's WebP reader leaves the photo's EXIF orientation alone: it is applied here.
+    const QImageIOHandler::Transformations webpTurn = reader.format() == "webp"
+                                                          ? webpOrientation(device, start)
+                                                          : QImageIOHandler::TransformationNone;
     const bool quarter = turnsQuarter(transformation);
     const QSize upright = quarter ? stored.transposed() : stored;
 
@@ -174,6 +178,8 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
 
     QImage image = readIntoClearedPicture(reader);
     if (image.isNull()) return failure(damagedText(reader.errorString()));
+    if (webpTurn != QImageIOHandler::TransformationNone)
+        image = turnUpright(std::move(image), webpTurn);
     if (exceedsPixelLimit(image.size())) return failure(tooLargeText(image.size()));
     if (key) image = withColourKeyApplied(std::move(image), *key);
     image = inDrawableFormat(std::move(image));

@@ -149,11 +149,13 @@ DecodedPhoto decodeWithModule(ModuleFormat format, QIODevice& device, QSize box)
     QString error = QStringLiteral("Формат изображения не распознан");
     const PhotoModuleDecoder* decoder = nullptr;
     switch (format) {
+    case ModuleFormat::None:
+        break;
     case ModuleFormat::Heif:
         decoder = heifDecoder(&error);
         break;
-    case ModuleFormat::None:
     case ModuleFormat::JpegXl:
+        decoder = jpegXlDecoder(&error);
         break;
     case ModuleFormat::CameraRaw:
         if (const CameraRawModule* raw = cameraRawModule(&error)) {

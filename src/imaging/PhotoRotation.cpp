@@ -40,6 +40,10 @@ constexpr std::array<RotationRow, 6> RotationTable{{
     {".gif", "image/gif"},
 }};
 
+constexpr std::array<const char*, 13> KeptAsStoredExtensions{
+    ".heic", ".heif", ".avif", ".jxl", ".webp", ".dng", ".cr2",
+    ".cr3",  ".nef",  ".arw",  ".orf", ".rw2",  ".raf"};
+
 // The permission bits of a photo the user may write; nothing for one that is missing or
 // read-only (turning replaces the file, which its folder alone would allow).
 std::optional<mode_t> writablePhotoMode(const QString& path)
@@ -118,6 +122,15 @@ std::optional<QString> rotationMimeType(QStringView extension)
     const QString lower = extension.toString().toLower();
     for (const RotationRow& row : RotationTable)
         if (lower == QLatin1StringView(row.extension)) return QString::fromLatin1(row.mimeType);
+    return std::nullopt;
+}
+
+std::optional<QString> rotationRefusal(QStringView extension)
+{
+    const QString lower = extension.toString().toLower();
+    for (const char* kept : KeptAsStoredExtensions)
+        if (lower == QLatin1StringView(kept))
+            return QStringLiteral("Фото этого формата не поворачивается без потери качества.");
     return std::nullopt;
 }
 

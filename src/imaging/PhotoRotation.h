@@ -16,6 +16,12 @@ enum class RotateDirection { Right, Left };  // clockwise, counter-clockwise
 // capitals small; nothing for the extensions that are not turned (".tiff", ".jpe", ".ico" ...).
 std::optional<QString> rotationMimeType(QStringView extension);
 
+// Photos whose formats store their pixels compressed with loss, or as a camera's sensor
+// data (HEIF and AVIF, JPEG XL, WebP, camera RAW), are not turned: writing them again would
+// lose quality or what the camera recorded. Gives the text the user reads when asking to turn
+// one (compared after making ASCII capitals small); nothing for every other extension.
+std::optional<QString> rotationRefusal(QStringView extension);
+
 enum class RotateOutcome {
     Turned,
     TurnedLosslessly,  // a JPEG turned on its compressed data

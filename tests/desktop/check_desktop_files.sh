@@ -98,7 +98,7 @@ package() {
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
   # The libraries of the modules too, though the program loads them only when first needed.
-  for needed in libqt6widgets6 libqt6svg6 libjpeg62-turbo libwmf libemf2svg libgif libglib2.0 \
+  for needed in libqt6widgets6 libqt6svg6 libjpeg62-turbo libwmf libemf2svg libgif libglib2.0 libjxl \
     fonts-urw-base35 qt6-image-formats-plugins qt6-translations-l10n; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed"
   done

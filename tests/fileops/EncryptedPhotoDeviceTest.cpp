@@ -17,8 +17,8 @@ namespace {
 
 using namespace umbravue;
 
-// Varied pixels: their photo spans many pieces of the encrypted file.
-QImage noisyImage()
+// A JPEG of varied pixels, large enough to span many pieces of the encrypted file.
+QImage noisyPicture()
 {
     QImage image(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
@@ -29,12 +29,12 @@ QImage noisyImage()
 
 QByteArray noisyJpeg()
 {
-    const QImage image = noisyImage();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 95);
-    return bytes;
+    return imaging::testing::encodeWithQt(noisyPicture(), "jpeg", 95);
+}
+
+QByteArray noisyPng()
+{
+    return imaging::testing::encodeWithQt(noisyPicture(), "png");
 }
 
 struct EncryptedPhoto {
@@ -51,6 +51,15 @@ struct EncryptedPhoto {
         cipher::encryptPhotoFile(keys, source, path, extension);
     }
 };
+using EncryptedJpeg = EncryptedPhoto;
+
+// The same varied pixels as a photo of one of today's formats, written by its own encoder.
+QByteArray noisyPhotoAs(const QString& encoder, const QStringList& arguments,
+                        const QString& outputName)
+{
+    return imaging::testing::convertWithProgram(encoder, noisyPng(), "p.png", outputName,
+                                                arguments);
+}
 
 TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
 {
@@ -72,7 +81,7 @@ TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
 // coded images; a cell takes the file's thumbnail, the full view its primary image.
 TEST(EncryptedPhotoDevice, HeicDecodesTheSamePictureAsThePlainBytes)
 {
-    EncryptedPhoto photo(imaging::testing::encodeWithTool({noisyImage()}, "heif-enc",
+    EncryptedPhoto photo(imaging::testing::encodeWithTool({noisyPicture()}, "heif-enc",
                                                           {"-q", "90", "-t", "240"}, "heic"),
                          ".heic");
     ASSERT_GT(photo.plain.size(), 3 * 12288);
@@ -121,6 +130,35 @@ TEST(EncryptedPhotoDevice, CameraRawFilesDecodeAsTheirPlainBytes)
             ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
             EXPECT_EQ(streamed.image, inMemory.image);
             EXPECT_EQ(streamed.fullSize, inMemory.fullSize);
+        }
+    }
+}
+
+// WebP is read by Qt's plugin and JPEG XL by its module, both from the device as it
+// deciphers: large photos span many of its pieces.
+TEST(EncryptedPhotoDevice, TodaysFormatsDecodeTheSameFromTheDeviceAsFromTheBytes)
+{
+    const struct {
+        std::string extension;
+        QByteArray bytes;
+    } photos[] = {
+        {".webp", noisyPhotoAs("cwebp", {"-q", "90", "{in}", "-o", "{out}"}, "p.webp")},
+        {".webp", noisyPhotoAs("cwebp", {"-lossless", "{in}", "-o", "{out}"}, "p.webp")},
+        {".jxl", noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "0"}, "p.jxl")},
+        {".jxl", noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "1"}, "p.jxl")},
+    };
+    for (const auto& p : photos) {
+        SCOPED_TRACE(p.extension + " of " + std::to_string(p.bytes.size()) + " bytes");
+        ASSERT_FALSE(p.bytes.isEmpty());
+        EncryptedPhoto photo(p.bytes, p.extension);
+        for (const QSize box : {QSize(), QSize(206, 154)}) {
+            fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
+            fileops::EncryptedPhotoDevice device(reader);
+            const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
+            const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
+            ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
+            EXPECT_EQ(streamed.image, inMemory.image);
+            EXPECT_EQ(streamed.fullSize, QSize(640, 480));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -155,6 +156,26 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
     const int length = payload.size() + 2;
     segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
     return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray convertWithProgram(const QString& program, const QByteArray& input,
+                              const QString& inputName, const QString& outputName,
+                              const QStringList& arguments)
+{
+    QTemporaryDir dir;
+    const QString in = writeFile(dir, inputName, input), out = dir.filePath(outputName);
+    QStringList filled;
+    for (QString argument : arguments) filled << argument.replace("{in}", in).replace("{out}", out);
+    QProcess process;
+    process.start(program, filled);
+    const bool finished = process.waitForFinished(60000);
+    const bool ok =
+        finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    EXPECT_TRUE(ok) << program.toStdString() << ": "
+                    << process.readAllStandardError().toStdString();
+    QFile written(out);
+    if (!ok || !written.open(QIODevice::ReadOnly)) return {};
+    return written.readAll();
 }
 
 DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box)

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,14 @@ QByteArray rle4Bitmap();
 
 // The JPEG with an EXIF block announcing the given orientation (1..8).
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
+
+// Runs a command-line encoder or decoder (cjxl, djxl, cwebp ...) in a folder of its own:
+// `input` is written there as inputName, and in `arguments` "{in}" and "{out}" stand for that
+// file and for outputName (anywhere in an argument). Gives what the program wrote, or empty (and a test failure with
+// the program's messages) when it failed.
+QByteArray convertWithProgram(const QString& program, const QByteArray& input,
+                              const QString& inputName, const QString& outputName,
+                              const QStringList& arguments);
 
 // Decodes the bytes as a device that is read while decoding (an unbuffered QBuffer).
 umbravue::imaging::DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box = {});

@@ -65,6 +65,21 @@ TEST(RotationMimeType, TurnsOnlyTheExtensionsOfTheTable)
     }
 }
 
+TEST(RotationRefusal, TodaysFormatsAreRefusedWithAMessageAndTheClassicOnesAreNot)
+{
+    const QString refused =
+        QStringLiteral("Фото этого формата не поворачивается без потери качества.");
+    for (const char* extension : {".heic", ".HEIF", ".avif", ".jxl", ".webp", ".WebP", ".dng",
+                                  ".cr2", ".cr3", ".nef", ".arw", ".orf", ".rw2", ".raf"}) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(rotationRefusal(QString::fromLatin1(extension)), refused);
+        EXPECT_FALSE(rotationMimeType(QString::fromLatin1(extension)));
+    }
+    // The classic ones are turned or, outside the table, passed over without a word.
+    for (const char* extension : {".jpg", ".png", ".tiff", ".ico", ".wmf", ".jpa", ""})
+        EXPECT_FALSE(rotationRefusal(QString::fromLatin1(extension))) << extension;
+}
+
 TEST(RotatePhotoFile, TurnsEachFormatRightAndLeft)
 {
     QTemporaryDir dir;

@@ -60,7 +60,15 @@ ProgramRun runImageMagick(const QStringList& arguments, const QByteArray& input 
 // the colour under a transparent pixel does not count.
 QImage referenceDecode(const QString& path, QSize size, ProgramRun* run)
 {
-    *run = runImageMagick({path + "[0]", "-depth", "8", "RGBA:-"});
+    // This ImageMagick reads no JPEG XL: libjxl's own decoder makes a PNG of it first.
+    QString readable = path;
+    if (path.endsWith(".jxl")) {
+        readable = path + ".png";
+        QProcess djxl;
+        djxl.start("djxl", {path, readable, "--bits_per_sample=8"});
+        if (!djxl.waitForFinished(60000) || djxl.exitCode() != 0) return {};
+    }
+    *run = runImageMagick({readable + "[0]", "-depth", "8", "RGBA:-"});
     if (run->out.size() != qsizetype(size.width()) * size.height() * 4) return {};
     QImage image(size, QImage::Format_RGBA8888);
     for (int y = 0; y < size.height(); ++y)
@@ -348,6 +356,17 @@ QByteArray writtenByImageMagick(bool transparency, const QStringList& options)
     return run.out;
 }
 
+// A JPEG XL photo made by libjxl's own encoder from what ImageMagick wrote (a PNG or a JPEG,
+// which cjxl recompresses losslessly).
+QByteArray writtenByCjxl(bool transparency, const char* source, const QStringList& options)
+{
+    const QByteArray input =
+        writtenByImageMagick(transparency, {QString::fromLatin1(source) + ":-"});
+    return imaging::testing::convertWithProgram("cjxl", input, QStringLiteral("source.") + source,
+                                                "photo.jxl",
+                                                QStringList{"{in}", "{out}"} + options);
+}
+
 // ---- the table --------------------------------------------------------------------------------
 
 struct PhotoKind {
@@ -409,6 +428,27 @@ std::vector<PhotoKind> photoKinds()
         magick("tiff rgb", false, {"-type", "TrueColor", "tiff:-"}),
         magick("tiff rgba", true, {"-type", "TrueColorAlpha", "tiff:-"}),
         magick("ico", true, {"ico:-"}),
+        magick("webp lossy", false, {"-quality", "85", "webp:-"}),
+        magick("webp lossless", false, {"-define", "webp:lossless=true", "webp:-"}),
+        magick("webp rgba lossy", true, {"-quality", "85", "webp:-"}),
+        magick("webp rgba lossless", true, {"-define", "webp:lossless=true", "webp:-"}),
+        {"jxl lossless",
+         [] {
+             return writtenByCjxl(false, "png", {"-d", "0"});
+         }},
+        {"jxl lossy",
+         [] {
+             return writtenByCjxl(false, "png", {"-d", "1"});
+         }},
+        {"jxl rgba lossless",
+         [] {
+             return writtenByCjxl(true, "png", {"-d", "0"});
+         }},
+        {"jxl rgba lossy",
+         [] {
+             return writtenByCjxl(true, "png", {"-d", "1"});
+         }},
+        {"jxl recompressed jpeg", [] { return writtenByCjxl(false, "jpg", {}); }},
     };
 }
 

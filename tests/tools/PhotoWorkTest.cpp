@@ -153,6 +153,44 @@ TEST_F(PhotoWorkTest, ScaleComesOutAtExactlyTheSize)
     EXPECT_LT(qBlue(small.pixel(1, 1)), 60);
 }
 
+// WebP and JPEG XL photos, as libwebp's and libjxl's encoders write them, are read by every
+// tool: compressed to JPEG, and scaled into each output format.
+TEST_F(PhotoWorkTest, TodaysFormatsAreCompressedAndScaled)
+{
+    using imaging::testing::convertWithProgram;
+    const QByteArray png = encodeWithQt(quarterPhoto(400, 300), "png");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } sources[] = {
+        {"a.webp", convertWithProgram("cwebp", png, "a.png", "a.webp", {"{in}", "-o", "{out}"})},
+        {"b.webp",
+         convertWithProgram("cwebp", png, "a.png", "b.webp", {"-lossless", "{in}", "-o", "{out}"})},
+        {"c.jxl", convertWithProgram("cjxl", png, "a.png", "c.jxl", {"{in}", "{out}"})},
+        {"d.jxl", convertWithProgram("cjxl", png, "a.png", "d.jxl", {"{in}", "{out}", "-d", "0"})},
+    };
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        ASSERT_FALSE(s.bytes.isEmpty());
+        const auto source = write(s.name, s.bytes);
+        const std::string stem = std::filesystem::path(s.name).stem().string();
+        const auto compressed = path((stem + "-compressed.jpg").c_str());
+        ASSERT_EQ(compressPhoto(source, compressed, 90).kind, FileResult::Kind::Written);
+        QByteArray format;
+        const QImage jpeg = read(compressed, &format);
+        EXPECT_EQ(format, "jpeg");
+        ASSERT_EQ(jpeg.size(), QSize(400, 300));
+        imaging::testing::expectQuarters(jpeg);
+
+        const auto scaled = path((stem + "-scaled.png").c_str());
+        ASSERT_EQ(scalePhotoToSize(source, scaled, QSize(200, 150), EncoderId::Png).kind,
+                  FileResult::Kind::Written);
+        const QImage small = read(scaled);
+        ASSERT_EQ(small.size(), QSize(200, 150));
+        imaging::testing::expectQuarters(small);
+    }
+}
+
 TEST_F(PhotoWorkTest, ScaleByFactorPassesOverSizesOutOfRange)
 {
     const auto source = write("a.tiff", encodeWithQt(quarterPhoto(100, 40), "tiff"));

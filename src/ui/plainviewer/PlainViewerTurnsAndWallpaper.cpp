@@ -35,9 +35,13 @@ void PlainViewer::rotateCurrentPhoto(imaging::RotateDirection direction)
 {
     stopForCommand();
     const std::filesystem::path& path = photoList().currentPath();
-    const std::optional<QString> mimeType =
-        imaging::rotationMimeType(QString::fromStdString(base::extensionOfPath(path)));
-    if (!mimeType) return;
+    const QString extension = QString::fromStdString(base::extensionOfPath(path));
+    const std::optional<QString> mimeType = imaging::rotationMimeType(extension);
+    if (!mimeType) {
+        if (const std::optional<QString> refusal = imaging::rotationRefusal(extension))
+            prompts().showMessage(this, *refusal);
+        return;
+    }
     // The held photo is let go before its file is replaced. A photo that cannot be turned
     // (missing, undecodable, unwritable) stays as it was and is shown as it is.
     releasePhoto();

@@ -5,6 +5,7 @@
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/FilePaths.h"
 #include "ui/services/OutcomeMessage.h"
+#include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
 
@@ -81,9 +82,14 @@ void PlainPreview::rotatePhotoInSheet(imaging::RotateDirection direction)
     const std::optional<browse::CellOrigin> cell = cellOf(position);
     if (!cell) return;
     const std::filesystem::path photo = list().pathAt(position);
-    const std::optional<QString> mimeType =
-        imaging::rotationMimeType(QString::fromStdString(base::extensionOfPath(photo)));
-    if (!mimeType || !fileops::photoFileExists(photo)) return;
+    const QString extension = QString::fromStdString(base::extensionOfPath(photo));
+    const std::optional<QString> mimeType = imaging::rotationMimeType(extension);
+    if (!mimeType) {
+        if (const std::optional<QString> refusal = imaging::rotationRefusal(extension))
+            prompts().showMessage(this, *refusal);
+        return;
+    }
+    if (!fileops::photoFileExists(photo)) return;
     turns_.push_back({position, photo, direction, *mimeType});
     if (!turning()) startNextTurn();
 }

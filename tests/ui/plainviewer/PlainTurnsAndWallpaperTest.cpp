@@ -115,6 +115,31 @@ TEST_F(PlainTurnsFixture, PhotosThatCannotBeTurnedStayAsTheyWere)
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
+// Today's formats lose quality or camera data when written again: the turn is refused with a
+// message, and the photo stays as it was.
+TEST_F(PlainTurnsFixture, TodaysFormatsAreNotTurnedAndTheUserIsTold)
+{
+    writeMarkedPhoto(photo("a.png"));
+    QFile source(photo("a.png"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    for (const char* name : {"b.webp", "c.JXL", "d.heic", "e.dng"}) {
+        SCOPED_TRACE(name);
+        // The viewer goes by content; the name alone decides whether a turn is made.
+        ASSERT_TRUE(QFile::copy(photo("a.png"), photo(name)));
+        open(name);
+        const int before = int(script.messages().size());
+        viewer->rotateRight();
+        ASSERT_EQ(script.messages().size(), before + 1);
+        EXPECT_EQ(script.messages().last(),
+                  QStringLiteral("Фото этого формата не поворачивается без потери качества."));
+        QFile file(photo(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+        EXPECT_EQ(viewer->photoSize(), QSize(40, 30));
+    }
+}
+
 TEST_F(PlainTurnsFixture, WallpaperHandsThePhotoToTheDesktopWhileItsButtonIsEnabled)
 {
     writeMarkedPhoto(photo("sea view.png"));

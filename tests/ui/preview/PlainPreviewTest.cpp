@@ -598,6 +598,22 @@ TEST_F(PlainPreviewFixture, GAndFTurnThePhotoUnderThePointerAndRedrawOnlyItsCell
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
+TEST_F(PlainPreviewFixture, TodaysFormatsAreNotTurnedAndTheUserIsTold)
+{
+    writePhotos(3, QSize(60, 30));
+    ASSERT_TRUE(QFile::rename(photo("p001.png"), photo("p001.webp")));
+    open("p000.png");
+    PlainPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    pointer.moveTo(cellOnScreen(*preview, 1));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_EQ(QImageReader(photo("p001.webp")).size(), QSize(60, 30));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages()[0],
+              QStringLiteral("Фото этого формата не поворачивается без потери качества."));
+}
+
 // A turn runs off the window's thread: turns asked for meanwhile follow it, none is lost, and
 // one under way when the preview closes still ends whole.
 TEST_F(PlainPreviewFixture, TurnsAskedForDuringATurnFollowItAndOutliveAClose)
