@@ -2,6 +2,7 @@
 // data developed where none does.
 #include "base/Wipe.h"
 #include "imaging/CameraRawModule.h"
+#include "imaging/DecodeFailures.h"
 #include "imaging/DeviceRawStream.h"
 
 #include <QImage>
@@ -16,26 +17,16 @@
 namespace umbravue::imaging {
 namespace {
 
-DecodedPhoto failure(const QString& error)
-{
-    DecodedPhoto photo;
-    photo.fullSize = QSize(0, 0);
-    photo.error = error;
-    return photo;
-}
-
 DecodedPhoto damaged(int librawError)
 {
     if (librawError == LIBRAW_UNSUFFICIENT_MEMORY || librawError == LIBRAW_TOO_BIG)
-        return failure(QStringLiteral("Нет памяти для изображения"));
-    return failure(QStringLiteral("Изображение повреждено или не читается: %1")
-                       .arg(QString::fromUtf8(libraw_strerror(librawError))));
+        return decodeFailure(noPhotoMemoryText());
+    return decodeFailure(damagedPhotoText(QString::fromUtf8(libraw_strerror(librawError))));
 }
 
 DecodedPhoto tooLarge(std::int64_t width, std::int64_t height)
 {
-    return failure(
-        QStringLiteral("Изображение слишком велико: %1 × %2 пикселей").arg(width).arg(height));
+    return decodeFailure(photoTooLargeText(width, height));
 }
 
 // LibRaw's flip code (dcraw's): 4 swaps the axes after 2 turns the rows upside down and 1
@@ -235,7 +226,7 @@ DecodedPhoto decodeCameraRaw(QIODevice& device, QSize box, std::int64_t maxPixel
         const WipedOnExit wiped{*raw};
         return decodeWith(*raw, stream, box, maxPixels, program);
     } catch (const std::bad_alloc&) {
-        return failure(QStringLiteral("Нет памяти для изображения"));
+        return decodeFailure(noPhotoMemoryText());
     } catch (...) {
         return damaged(LIBRAW_UNSPECIFIED_ERROR);
     }

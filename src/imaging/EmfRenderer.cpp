@@ -1,4 +1,5 @@
 // EMF through libemf2svg (EMF records to SVG text) and Qt SVG (SVG to pixels).
+#include "imaging/DecodeFailures.h"
 #include "imaging/MetafileRenderers.h"
 
 #include <QByteArray>
@@ -71,7 +72,7 @@ QImage renderEmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
     const QSize size = emfPixelSize(reinterpret_cast<const unsigned char*>(bytes.data()));
     if (size.isEmpty()) return {};
     if (std::int64_t(size.width()) * size.height() > maxPixels) {
-        *error = metafileTooLargeText(size.width(), size.height());
+        *error = photoTooLargeText(size.width(), size.height());
         return {};
     }
 

@@ -1,4 +1,5 @@
 #include "imaging/HeifDecoder.h"
+#include "imaging/DecodeFailures.h"
 
 #include "imaging/AreaShrinker.h"
 #include "imaging/DrawableFormat.h"
@@ -35,35 +36,10 @@ using Handle = std::unique_ptr<const heif_image_handle, HandleRelease>;
 using Image = std::unique_ptr<heif_image, ImageRelease>;
 using Options = std::unique_ptr<heif_decoding_options, OptionsFree>;
 
-DecodedPhoto failure(const QString& why)
-{
-    DecodedPhoto photo;
-    photo.fullSize = QSize(0, 0);
-    photo.error = why;
-    return photo;
-}
-
-QString damagedText(const QString& reason)
-{
-    return QStringLiteral("Изображение повреждено или не читается: %1").arg(reason);
-}
-
-QString tooLargeText(QSize size)
-{
-    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей")
-        .arg(size.width())
-        .arg(size.height());
-}
-
-QString noMemoryText()
-{
-    return QStringLiteral("Нет памяти для изображения");
-}
-
 DecodedPhoto failureOf(const heif_error& error)
 {
-    if (error.code == heif_error_Memory_allocation_error) return failure(noMemoryText());
-    return failure(damagedText(QString::fromUtf8(error.message)));
+    if (error.code == heif_error_Memory_allocation_error) return decodeFailure(noPhotoMemoryText());
+    return decodeFailure(damagedPhotoText(QString::fromUtf8(error.message)));
 }
 
 bool exceeds(QSize size, std::int64_t maxPixels)
@@ -121,9 +97,9 @@ void releaseImage(void* image)
 DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
 {
     const QSize announced = shownSize(handle);
-    if (exceeds(announced, maxPixels)) return failure(tooLargeText(announced));
+    if (exceeds(announced, maxPixels)) return decodeFailure(photoTooLargeText(announced));
     const Options options(heif_decoding_options_alloc());
-    if (!options) return failure(noMemoryText());
+    if (!options) return decodeFailure(noPhotoMemoryText());
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
     const heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
@@ -137,8 +113,9 @@ DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
     const std::uint8_t* pixels =
         heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     if (!pixels || width <= 0 || height <= 0)
-        return failure(damagedText(QStringLiteral("no decoded image")));
-    if (exceeds(QSize(width, height), maxPixels)) return failure(tooLargeText({width, height}));
+        return decodeFailure(damagedPhotoText(QStringLiteral("no decoded image")));
+    if (exceeds(QSize(width, height), maxPixels))
+        return decodeFailure(photoTooLargeText({width, height}));
 
     // Without alpha the fourth byte is filler; with it, straight unless the file says otherwise.
     const QImage::Format format =
@@ -174,8 +151,8 @@ DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixe
     const Handle primary(found);
     if (error.code != heif_error_Ok) return failureOf(error);
     const QSize full = shownSize(primary.get());
-    if (full.isEmpty()) return failure(damagedText(QStringLiteral("no image size")));
-    if (exceeds(full, maxPixels)) return failure(tooLargeText(full));
+    if (full.isEmpty()) return decodeFailure(damagedPhotoText(QStringLiteral("no image size")));
+    if (exceeds(full, maxPixels)) return decodeFailure(photoTooLargeText(full));
 
     const QSize target = fitWithin(full, box);
     Handle thumbnail = target != full ? coveringThumbnail(primary.get(), target) : Handle();
@@ -190,7 +167,7 @@ DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixe
     // A thumbnail is scaled to the primary's proportions; the primary keeps what it decoded to.
     const QSize fitted = thumbnail ? target : fitWithin(photo.image.size(), box);
     photo.image = drawableAt(photo.image, fitted);
-    if (photo.image.isNull()) return failure(noMemoryText());
+    if (photo.image.isNull()) return decodeFailure(noPhotoMemoryText());
     photo.fullSize = full;
     return photo;
 }
@@ -201,16 +178,16 @@ DecodedPhoto decodeHeif(QIODevice& device, QSize box, std::int64_t maxPixels)
 {
     try {
         const Context context(heif_context_alloc());
-        if (!context) return failure(noMemoryText());
+        if (!context) return decodeFailure(noPhotoMemoryText());
         HeifDeviceReader reader(device);
         const heif_error error = heif_context_read_from_reader(
             context.get(), &HeifDeviceReader::Functions, &reader, nullptr);
         if (error.code != heif_error_Ok) return failureOf(error);
         return decodeOpened(context.get(), box, maxPixels);
     } catch (const std::bad_alloc&) {
-        return failure(noMemoryText());
+        return decodeFailure(noPhotoMemoryText());
     } catch (...) {
-        return failure(damagedText(QStringLiteral("decoder failure")));
+        return decodeFailure(damagedPhotoText(QStringLiteral("decoder failure")));
     }
 }
 

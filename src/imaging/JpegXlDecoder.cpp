@@ -1,4 +1,5 @@
 #include "imaging/JpegXlDecoder.h"
+#include "imaging/DecodeFailures.h"
 
 #include "base/Wipe.h"
 #include "imaging/DrawableFormat.h"
@@ -20,27 +21,8 @@ namespace {
 // How much of the photo is read from the device at a time.
 constexpr std::size_t ChunkBytes = 64 * 1024;
 
-DecodedPhoto failure(const QString& why)
-{
-    DecodedPhoto photo;
-    photo.fullSize = QSize(0, 0);
-    photo.error = why;
-    return photo;
-}
-
-QString damagedText(const QString& reason)
-{
-    return QStringLiteral("Изображение повреждено или не читается: %1").arg(reason);
-}
-
-QString tooLargeText(std::uint64_t width, std::uint64_t height)
-{
-    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей").arg(width).arg(height);
-}
-
 const QString CutOff = QStringLiteral("файл JPEG XL обрезан");
 const QString BadData = QStringLiteral("ошибка в данных JPEG XL");
-const QString NoMemory = QStringLiteral("Нет памяти для изображения");
 
 // The photo's bytes on their way from the device to the decoder. The decoder may leave the
 // end of a piece untaken until more follows; those bytes move to the front, and the buffer
@@ -111,14 +93,14 @@ QImage attachPicture(JxlDecoder* decoder, const JxlBasicInfo& info, QString* err
     QImage picture(int(info.xsize), int(info.ysize),
                    info.alpha_bits ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
     if (picture.isNull()) {
-        *error = NoMemory;
+        *error = noPhotoMemoryText();
         return {};
     }
     std::size_t needed = 0;
     if (JxlDecoderImageOutBufferSize(decoder, &Rgba, &needed) != JXL_DEC_SUCCESS ||
         needed != std::size_t(picture.sizeInBytes()) ||
         JxlDecoderSetImageOutBuffer(decoder, &Rgba, picture.bits(), needed) != JXL_DEC_SUCCESS) {
-        *error = damagedText(BadData);
+        *error = damagedPhotoText(BadData);
         return {};
     }
     return picture;
@@ -135,24 +117,24 @@ QImage decodeFirstFrame(JxlDecoder* decoder, InputFeed& input, std::int64_t maxP
         switch (JxlDecoderProcessInput(decoder)) {
         case JXL_DEC_NEED_MORE_INPUT:
             if (!input.feed(decoder)) {
-                *error = damagedText(CutOff);
+                *error = damagedPhotoText(CutOff);
                 return {};
             }
             break;
         case JXL_DEC_BASIC_INFO:
             // The sizes are upright already: libjxl turns the photo as its header says.
             if (JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS) {
-                *error = damagedText(BadData);
+                *error = damagedPhotoText(BadData);
                 return {};
             }
             if (std::uint64_t(info.xsize) * info.ysize > std::uint64_t(maxPixels)) {
-                *error = tooLargeText(info.xsize, info.ysize);
+                *error = photoTooLargeText(info.xsize, info.ysize);
                 return {};
             }
             break;
         case JXL_DEC_COLOR_ENCODING:
             if (!chooseColourSpace(decoder, info)) {
-                *error = damagedText(BadData);
+                *error = damagedPhotoText(BadData);
                 return {};
             }
             break;
@@ -166,7 +148,7 @@ QImage decodeFirstFrame(JxlDecoder* decoder, InputFeed& input, std::int64_t maxP
         case JXL_DEC_SUCCESS:
         case JXL_DEC_ERROR:
         default:
-            *error = damagedText(BadData);
+            *error = damagedPhotoText(BadData);
             return {};
         }
     }
@@ -178,24 +160,24 @@ DecodedPhoto decodeFromDevice(QIODevice& device, QSize box, std::int64_t maxPixe
     if (!decoder ||
         JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
                                                      JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS)
-        return failure(NoMemory);
+        return decodeFailure(noPhotoMemoryText());
     InputFeed input(device);
     QString error;
     QImage picture = decodeFirstFrame(decoder.get(), input, maxPixels, &error);
     input.release(decoder.get());
-    if (picture.isNull()) return failure(error);
+    if (picture.isNull()) return decodeFailure(error);
 
     DecodedPhoto photo;
     photo.fullSize = picture.size();
     QImage drawable = inDrawableFormat(picture);
     if (drawable.constBits() != picture.constBits())
         base::wipe(picture.bits(), std::size_t(picture.sizeInBytes()));
-    if (drawable.isNull()) return failure(NoMemory);
+    if (drawable.isNull()) return decodeFailure(noPhotoMemoryText());
     const QSize fitted = fitWithin(drawable.size(), box);
     if (fitted != drawable.size()) {
         QImage scaled = drawable.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         base::wipe(drawable.bits(), std::size_t(drawable.sizeInBytes()));
-        if (scaled.isNull()) return failure(NoMemory);
+        if (scaled.isNull()) return decodeFailure(noPhotoMemoryText());
         drawable = std::move(scaled);
     }
     photo.image = std::move(drawable);
@@ -209,9 +191,9 @@ DecodedPhoto decodeJpegXl(QIODevice& device, QSize box, std::int64_t maxPixels)
     try {
         return decodeFromDevice(device, box, maxPixels);
     } catch (const std::bad_alloc&) {
-        return failure(NoMemory);
+        return decodeFailure(noPhotoMemoryText());
     } catch (...) {
-        return failure(damagedText(BadData));
+        return decodeFailure(damagedPhotoText(BadData));
     }
 }
 

@@ -9,11 +9,6 @@ QString damagedMetafileText()
     return QStringLiteral("Метафайл повреждён или не читается");
 }
 
-QString metafileTooLargeText(std::int64_t width, std::int64_t height)
-{
-    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей").arg(width).arg(height);
-}
-
 }  // namespace umbravue::imaging
 
 UMBRAVUE_MODULE_ENTRY const void* umbravueMetafileRenderers()

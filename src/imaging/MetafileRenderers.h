@@ -22,6 +22,5 @@ QImage renderEmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error);
 
 // The error text for a metafile that is damaged or cannot be drawn.
 QString damagedMetafileText();
-QString metafileTooLargeText(std::int64_t width, std::int64_t height);
 
 }  // namespace umbravue::imaging

@@ -1,4 +1,5 @@
 #include "imaging/PhotoDecoder.h"
+#include "imaging/DecodeFailures.h"
 
 #include "base/Wipe.h"
 #include "imaging/DrawableFormat.h"
@@ -44,31 +45,11 @@ void allowPhotoSizedAllocations()
     });
 }
 
-QString damagedText(const QString& reason)
-{
-    return QStringLiteral("Изображение повреждено или не читается: %1").arg(reason);
-}
-
 const QString CutOffJpeg = QStringLiteral("файл JPEG обрезан");
-
-DecodedPhoto failure(const QString& why)
-{
-    DecodedPhoto photo;
-    photo.fullSize = QSize(0, 0);
-    photo.error = why;
-    return photo;
-}
 
 bool exceedsPixelLimit(QSize size)
 {
     return std::int64_t(size.width()) * size.height() > MaxPhotoPixels;
-}
-
-QString tooLargeText(QSize size)
-{
-    return QStringLiteral("Изображение слишком велико: %1 × %2 пикселей")
-        .arg(size.width())
-        .arg(size.height());
 }
 
 // Icons hold several pictures; the largest one is the photo.
@@ -113,11 +94,11 @@ DecodedPhoto decodeShrunkJpeg(QIODevice& device, qint64 start, QSize upright, QS
                               QImageIOHandler::Transformations transformation)
 {
     if (!device.seek(start))
-        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+        return decodeFailure(QStringLiteral("Не удалось прочитать данные изображения"));
     const bool quarter = turnsQuarter(transformation);
     ShrunkJpeg shrunk = decodeJpegShrunk(device, quarter ? target.transposed() : target);
     if (shrunk.image.isNull())
-        return failure(damagedText(shrunk.cutOff ? CutOffJpeg : shrunk.reason));
+        return decodeFailure(damagedPhotoText(shrunk.cutOff ? CutOffJpeg : shrunk.reason));
     DecodedPhoto photo;
     photo.fullSize = upright;
     photo.image = turnUpright(std::move(shrunk.image), transformation);
@@ -151,12 +132,13 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     if (!reader.canRead() || !isPhotoFormat(reader.format()))
-        return failure(QStringLiteral("Формат изображения не распознан"));
+        return decodeFailure(QStringLiteral("Формат изображения не распознан"));
     const bool jpeg = reader.format() == "jpeg";
     jumpToLargestImage(reader);
 
     const QSize stored = reader.size();
-    if (stored.isValid() && exceedsPixelLimit(stored)) return failure(tooLargeText(stored));
+    if (stored.isValid() && exceedsPixelLimit(stored))
+        return decodeFailure(photoTooLargeText(stored));
     const QImageIOHandler::Transformations transformation = reader.transformation();
     // Qt's WebP reader leaves the photo's EXIF orientation alone: it is applied here.
     const QImageIOHandler::Transformations webpTurn = reader.format() == "webp"
@@ -174,16 +156,16 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
     if (shrinkOnLoad || (jpeg && stored.isValid()))
         return decodeShrunkJpeg(device, start, upright, target, transformation);
     if (jpeg && !(bytes.isEmpty() ? jpegReachesItsEnd(device) : jpegReachesItsEnd(bytes)))
-        return failure(damagedText(CutOffJpeg));
+        return decodeFailure(damagedPhotoText(CutOffJpeg));
 
     QImage image = readIntoClearedPicture(reader);
-    if (image.isNull()) return failure(damagedText(reader.errorString()));
+    if (image.isNull()) return decodeFailure(damagedPhotoText(reader.errorString()));
     if (webpTurn != QImageIOHandler::TransformationNone)
         image = turnUpright(std::move(image), webpTurn);
-    if (exceedsPixelLimit(image.size())) return failure(tooLargeText(image.size()));
+    if (exceedsPixelLimit(image.size())) return decodeFailure(photoTooLargeText(image.size()));
     if (key) image = withColourKeyApplied(std::move(image), *key);
     image = inDrawableFormat(std::move(image));
-    if (image.isNull()) return failure(QStringLiteral("Нет памяти для изображения"));
+    if (image.isNull()) return decodeFailure(noPhotoMemoryText());
 
     DecodedPhoto photo;
     photo.fullSize = image.size();
@@ -200,7 +182,7 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
 {
     QString error;
     QImage image = renderMetafile(bytes, MaxPhotoPixels, &error);
-    if (image.isNull()) return failure(error);
+    if (image.isNull()) return decodeFailure(error);
     DecodedPhoto photo;
     photo.fullSize = image.size();
     const QSize target = fitWithin(image.size(), box);
@@ -218,7 +200,7 @@ DecodedPhoto decodeRasterBytes(QByteArrayView bytes, QSize box, const PngColourK
     QBuffer buffer;
     buffer.setData(view);
     if (!buffer.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+        return decodeFailure(QStringLiteral("Не удалось прочитать данные изображения"));
     return decodeRaster(bytes, buffer, box, key);
 }
 
@@ -229,7 +211,7 @@ DecodedPhoto decodeModuleBytes(ModuleFormat format, QByteArrayView bytes, QSize 
     QBuffer buffer;
     buffer.setData(view);
     if (!buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return failure(QStringLiteral("Не удалось прочитать данные изображения"));
+        return decodeFailure(QStringLiteral("Не удалось прочитать данные изображения"));
     return decodeWithModule(format, buffer, box);
 }
 
@@ -247,7 +229,7 @@ DecodedPhoto decodeWholeDevice(QIODevice& device, QSize box)
 
 DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 {
-    if (bytes.isEmpty()) return failure(QStringLiteral("Файл пуст"));
+    if (bytes.isEmpty()) return decodeFailure(QStringLiteral("Файл пуст"));
     if (looksLikeMetafile(bytes)) return decodeMetafile(bytes, box);
     if (const ModuleFormat format = sniffModuleFormat(bytes); format != ModuleFormat::None)
         return decodeModuleBytes(format, bytes, box);
@@ -261,7 +243,7 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 
 DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
 {
-    if (device.size() == 0) return failure(QStringLiteral("Файл пуст"));
+    if (device.size() == 0) return decodeFailure(QStringLiteral("Файл пуст"));
     QByteArray head(std::max(MetafileSniffBytes, ModuleSniffBytes), '\0');
     head.resize(std::max<qint64>(device.peek(head.data(), head.size()), 0));
     if (const ModuleFormat format = sniffModuleFormat(head); format != ModuleFormat::None) {
@@ -278,10 +260,11 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
 
 DecodedPhoto decodePhotoFile(const QString& path, QSize box)
 {
-    if (!QFileInfo(path).isFile()) return failure(QStringLiteral("Файл не найден: %1").arg(path));
+    if (!QFileInfo(path).isFile())
+        return decodeFailure(QStringLiteral("Файл не найден: %1").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failure(
+        return decodeFailure(
             QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
     // A camera's raw file is tens of megabytes of sensor data, of which showing it needs the
     // headers and the preview: it is read from the file as it is decoded.
@@ -292,7 +275,7 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box)
     // Read whole and closed at once: the file is not held open while the photo is decoded.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failure(
+        return decodeFailure(
             QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
     file.close();
     return decodePhotoBytes(bytes, box);

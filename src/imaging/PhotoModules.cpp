@@ -1,4 +1,5 @@
 #include "imaging/PhotoModules.h"
+#include "imaging/DecodeFailures.h"
 
 #include "imaging/CameraRawModule.h"
 #include "imaging/DrawableFormat.h"
@@ -166,10 +167,7 @@ DecodedPhoto decodeWithModule(ModuleFormat format, QIODevice& device, QSize box)
         break;
     }
     if (decoder) return decoder->decode(device, box, MaxPhotoPixels);
-    DecodedPhoto photo;
-    photo.fullSize = QSize(0, 0);
-    photo.error = error;
-    return photo;
+    return decodeFailure(error);
 }
 
 }  // namespace umbravue::imaging

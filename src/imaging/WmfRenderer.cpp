@@ -1,5 +1,6 @@
 // WMF through libwmf's raster device. The device's own image cannot be released by the caller,
 // so it is asked for a PNG in memory instead, which libwmf cleans up after itself.
+#include "imaging/DecodeFailures.h"
 #include "imaging/MetafileRenderers.h"
 
 #include <QByteArray>
@@ -94,7 +95,7 @@ QImage renderWmf(QByteArrayView bytes, std::int64_t maxPixels, QString* error)
         height == 0)
         return {};
     if (std::int64_t(width) * height > maxPixels) {
-        *error = metafileTooLargeText(width, height);
+        *error = photoTooLargeText(width, height);
         return {};
     }
     // A placeable metafile announces its frame: draw all of it, so what the file leaves

@@ -98,7 +98,9 @@ TEST(HeifDecoder, EveryKindDecodesUprightAtFullSizeAndInACellFromMemoryAndDevice
                 EXPECT_EQ(photo.fullSize, sample.expected.size());
                 EXPECT_EQ(photo.image.size(), size);
                 // avifenc gives a sequence an opaque alpha plane: the alpha is compared below.
-                if (sample.expected.hasAlphaChannel()) EXPECT_TRUE(photo.image.hasAlphaChannel());
+                if (sample.expected.hasAlphaChannel()) {
+                    EXPECT_TRUE(photo.image.hasAlphaChannel());
+                }
                 EXPECT_LE(meanDifference(photo.image, expected), sample.tolerance);
             }
         }
