@@ -35,6 +35,8 @@ const char* qtFormat(EncoderId encoder)
         return "tiff";
     case EncoderId::Png:
         return "png";
+    case EncoderId::Webp:
+        return "webp";
     case EncoderId::Gif:
     case EncoderId::None:
         break;

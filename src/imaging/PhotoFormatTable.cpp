@@ -13,12 +13,13 @@ struct EncoderEntry {
 };
 
 // In the order the encoders are listed; findImageEncoder reports positions in this list.
-constexpr std::array<EncoderEntry, 5> Encoders = {{
+constexpr std::array<EncoderEntry, 6> Encoders = {{
     {EncoderId::Bmp, "image/bmp"},
     {EncoderId::Jpeg, "image/jpeg"},
     {EncoderId::Gif, "image/gif"},
     {EncoderId::Tiff, "image/tiff"},
     {EncoderId::Png, "image/png"},
+    {EncoderId::Webp, "image/webp"},
 }};
 
 }  // namespace
@@ -40,6 +41,20 @@ const QList<PhotoFormat>& photoFormatTable()
         {".emf", "emf", {}},
         {".wmf", "wmf", {}},
         {".ico", "ico", {}},
+        {".webp", "webp", "image/webp"},
+        // Read only: the tools have no encoder for them.
+        {".heic", "heic", {}},
+        {".heif", "heif", {}},
+        {".avif", "avif", {}},
+        {".jxl", "jxl", {}},
+        {".dng", "dng", {}},
+        {".cr2", "cr2", {}},
+        {".cr3", "cr3", {}},
+        {".nef", "nef", {}},
+        {".arw", "arw", {}},
+        {".orf", "orf", {}},
+        {".rw2", "rw2", {}},
+        {".raf", "raf", {}},
     };
     return Table;
 }

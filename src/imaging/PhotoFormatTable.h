@@ -11,10 +11,11 @@ namespace umbravue::imaging {
 struct PhotoFormat {
     QString extension;  // lower-case, with its dot: ".jpeg"
     QString canonical;  // "jpg"
-    QString mimeType;   // "image/jpeg"; empty where there is no encoder (".emf", ".wmf", ".ico")
+    QString mimeType;   // "image/jpeg"; empty where there is no encoder (".emf", ".heic", ".cr2")
 };
 
-// Every row, in table order.
+// Every row, in table order: a row for each photo extension the viewers list but ".jpa", so
+// that a tool that keeps a photo's own format finds either its encoder or that it has none.
 const QList<PhotoFormat>& photoFormatTable();
 
 // Looks an extension up after making its ASCII capitals small; ".jpa" and unknown ones are
@@ -22,7 +23,7 @@ const QList<PhotoFormat>& photoFormatTable();
 std::optional<PhotoFormat> findPhotoFormat(QStringView extension);
 
 // The installed encoders. None stands for an identifier no lookup filled in: saving with it fails.
-enum class EncoderId { None, Bmp, Jpeg, Gif, Tiff, Png };
+enum class EncoderId { None, Bmp, Jpeg, Gif, Tiff, Png, Webp };
 
 // Compares mimeType exactly (case-sensitive) with the encoders' MIME types. On a match returns
 // its index in the encoder list and sets encoder; otherwise returns -1 and leaves encoder as it was.

@@ -8,12 +8,13 @@ namespace umbravue::tools {
 
 std::span<const TargetFormat> targetFormats()
 {
-    static const std::array<TargetFormat, 5> Formats{{
+    static const std::array<TargetFormat, 6> Formats{{
         {QStringLiteral("bmp"), QStringLiteral("image/bmp")},
         {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
         {QStringLiteral("gif"), QStringLiteral("image/gif")},
         {QStringLiteral("tif"), QStringLiteral("image/tiff")},
         {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
     }};
     return Formats;
 }

@@ -17,8 +17,8 @@ struct TargetFormat {
     QString mimeType;
 };
 
-// The five targets of the convert window and of the scale window's size mode, in the order
-// of their buttons: BMP, JPEG, GIF, TIFF, PNG.
+// The targets of the convert window in the order of its buttons: BMP, JPEG, GIF, TIFF, PNG,
+// WebP. The scale window's size mode offers the first five.
 std::span<const TargetFormat> targetFormats();
 
 // The photos a copy or move by format takes: those whose lower-cased extension is listed.
@@ -32,8 +32,9 @@ struct FormatGroup {
 std::span<const FormatGroup> formatGroups();
 
 // The format a photo keeps when it is written in its own format: the table row of its
-// lower-cased extension. ".emf", ".wmf" and ".ico" have a row without MIME type (saving them
-// fails); ".jpa" and other extensions outside the table have none.
+// lower-cased extension. Formats the tools only read (".emf", ".ico", ".heic", ".jxl", camera
+// RAW ...) have a row without MIME type: saving them fails with its reason. ".jpa" and other
+// extensions outside the table have none.
 std::optional<TargetFormat> ownFormat(const std::filesystem::path& photo);
 
 // The encoder for a MIME type, found as the image platform finds it: None when there is none.

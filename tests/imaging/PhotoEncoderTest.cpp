@@ -37,6 +37,12 @@ TEST(PhotoFormatTable, MapsEveryExtensionAsTheToolsExpect)
         {".emf", "emf", ""},
         {".wmf", "wmf", ""},
         {".ico", "ico", ""},
+        {".WebP", "webp", "image/webp"},
+        {".heic", "heic", ""},
+        {".avif", "avif", ""},
+        {".jxl", "jxl", ""},
+        {".DNG", "dng", ""},
+        {".raf", "raf", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.extension);
@@ -45,7 +51,7 @@ TEST(PhotoFormatTable, MapsEveryExtensionAsTheToolsExpect)
         EXPECT_EQ(format->canonical, QLatin1String(row.canonical));
         EXPECT_EQ(format->mimeType, QLatin1String(row.mime));
     }
-    EXPECT_EQ(photoFormatTable().size(), 14);
+    EXPECT_EQ(photoFormatTable().size(), 27);
     for (const char* absent : {".jpa", ".zelt", "jpg", "", ".jp"})
         EXPECT_FALSE(findPhotoFormat(QString::fromLatin1(absent)).has_value()) << absent;
     // Only ASCII capitals are made small.
@@ -62,7 +68,7 @@ TEST(FindImageEncoder, MatchesMimeTypesExactly)
     const Case found[] = {
         {"image/bmp", 0, EncoderId::Bmp}, {"image/jpeg", 1, EncoderId::Jpeg},
         {"image/gif", 2, EncoderId::Gif}, {"image/tiff", 3, EncoderId::Tiff},
-        {"image/png", 4, EncoderId::Png},
+        {"image/png", 4, EncoderId::Png}, {"image/webp", 5, EncoderId::Webp},
     };
     for (const Case& c : found) {
         EncoderId id = EncoderId::None;
@@ -88,7 +94,7 @@ TEST(PhotoEncoder, EveryEncoderWritesAFileThatDecodesAgain)
     const Case cases[] = {
         {EncoderId::Bmp, "out.bmp", 0}, {EncoderId::Jpeg, "out.jpg", 24},
         {EncoderId::Gif, "out.gif", 0}, {EncoderId::Tiff, "out.tif", 0},
-        {EncoderId::Png, "out.png", 0},
+        {EncoderId::Png, "out.png", 0}, {EncoderId::Webp, "out.webp", 24},
     };
     const QImage photo = quarterPhoto(64, 48);
     for (const Case& c : cases) {

@@ -457,11 +457,9 @@ struct OutputFormat {
     const char* extension;
 };
 
-constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"},
-                                          {EncoderId::Tiff, "tif"},
-                                          {EncoderId::Bmp, "bmp"},
-                                          {EncoderId::Jpeg, "jpg"},
-                                          {EncoderId::Gif, "gif"}};
+constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"}, {EncoderId::Tiff, "tif"},
+                                          {EncoderId::Bmp, "bmp"}, {EncoderId::Jpeg, "jpg"},
+                                          {EncoderId::Gif, "gif"}, {EncoderId::Webp, "webp"}};
 
 // How a converted output is held against the decoded source.
 ::testing::AssertionResult outputMatches(EncoderId encoder, const QImage& output,
@@ -475,6 +473,9 @@ constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"},
         return matches(output, overWhite(source), 1);
     case EncoderId::Jpeg:
         return matches(output, overWhite(source), 255, 8);
+    case EncoderId::Webp:
+        // Lossy like JPEG, but the transparency stays.
+        return matches(output, source, 255, 8);
     default:
         // Up to 256 colours, dithered: close on average. A clear quarter shown opaque (or the
         // reverse) is far off on every channel of a quarter of the pixels.
@@ -556,9 +557,10 @@ TEST(IndexedPictureTest, IndicesPastTheTableAreWrittenAsValidFiles)
             const int index = (x + y) % 5;
             expected.setPixel(x, y, index < 2 ? indexed.color(index) : qRgb(0, 0, 0));
         }
-    // JPEG has no palette, and its chroma rounding would blur these single-pixel colours.
+    // JPEG and lossy WebP have no palette, and their chroma rounding would blur these
+    // single-pixel colours.
     for (const OutputFormat& format : OutputFormats) {
-        if (format.encoder == EncoderId::Jpeg) continue;
+        if (format.encoder == EncoderId::Jpeg || format.encoder == EncoderId::Webp) continue;
         SCOPED_TRACE(format.extension);
         QByteArray bytes;
         ASSERT_TRUE(imaging::encodePhoto(indexed, format.encoder, std::nullopt, &bytes).ok());

@@ -65,14 +65,21 @@ TEST_F(PhotoWorkTest, OutputsAreUprightAndCarryNoMetadata)
     const QByteArray turned = withExifOrientation(encodeWithQt(quarterPhoto(), "jpeg", 95), 6);
     const auto source = write("turned.jpg", turned);
     ASSERT_EQ(compressPhoto(source, path("out.jpg"), 90).kind, FileResult::Kind::Written);
-    QFile out(QString::fromStdString(path("out.jpg").native()));
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const QByteArray bytes = out.readAll();
-    EXPECT_FALSE(bytes.contains("Exif"));
-    QImageReader plain(&out);
-    out.seek(0);
-    plain.setAutoTransform(false);  // as stored: the pixels themselves are upright
-    EXPECT_EQ(plain.read().size(), QSize(30, 40));
+    ASSERT_EQ(convertPhoto(source, path("out.webp"), EncoderId::Webp).kind,
+              FileResult::Kind::Written);
+    for (const char* name : {"out.jpg", "out.webp"}) {
+        SCOPED_TRACE(name);
+        QFile out(QString::fromStdString(path(name).native()));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        // JPEG's APP1 and WebP's chunks name their blocks so.
+        for (const char* block : {"Exif", "EXIF", "XMP"})
+            EXPECT_FALSE(bytes.contains(block)) << block;
+        QImageReader plain(&out);
+        out.seek(0);
+        plain.setAutoTransform(false);  // as stored: the pixels themselves are upright
+        EXPECT_EQ(plain.read().size(), QSize(30, 40));
+    }
 }
 
 TEST_F(PhotoWorkTest, ConvertWritesEachTargetFormat)

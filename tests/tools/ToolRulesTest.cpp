@@ -1,3 +1,4 @@
+#include "browse/Extensions.h"
 #include "fileops/FileMessages.h"
 #include "tools/OutputNames.h"
 #include "tools/RunFolder.h"
@@ -189,6 +190,27 @@ TEST(ToolFormats, GroupsAndOwnFormats)
     EXPECT_FALSE(ownFormat("/s/a.jpa"));
     EXPECT_EQ(encoderFor(""), imaging::EncoderId::None);
     EXPECT_EQ(encoderFor("image/png"), imaging::EncoderId::Png);
+    EXPECT_EQ(encoderFor(ownFormat("/s/a.WebP")->mimeType), imaging::EncoderId::Webp);
+}
+
+// A tool that keeps a photo's own format passes no listed photo over in silence: each has a
+// row, and those that cannot be written fail with the no-encoder reason. Only ".jpa" is left.
+TEST(ToolFormats, EveryListedPhotoHasItsOwnFormatButJpa)
+{
+    for (const std::string_view extension : browse::EncryptableExtensions) {
+        const std::filesystem::path photo = "/s/a" + std::string(extension);
+        SCOPED_TRACE(photo.native());
+        if (extension == ".jpa") {
+            EXPECT_FALSE(ownFormat(photo));
+            continue;
+        }
+        ASSERT_TRUE(ownFormat(photo));
+        EXPECT_FALSE(ownFormat(photo)->canonical.isEmpty());
+        EXPECT_EQ(encoderFor(ownFormat(photo)->mimeType) == imaging::EncoderId::None,
+                  ownFormat(photo)->mimeType.isEmpty());
+    }
+    for (const char* readOnly : {"/s/a.heic", "/s/a.AVIF", "/s/a.jxl", "/s/a.dng", "/s/a.cr3"})
+        EXPECT_EQ(encoderFor(ownFormat(readOnly)->mimeType), imaging::EncoderId::None) << readOnly;
 }
 
 TEST(ToolMessages, ConvertMessagesAndTheListOfPhotosNotWritten)

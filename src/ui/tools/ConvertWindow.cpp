@@ -21,9 +21,11 @@ const QString NavyStyle = QStringLiteral("color: navy;");
 const QString RedStyle = QStringLiteral("color: red;");
 
 // The object names of the choices, in the order of targetFormats() and formatGroups().
-constexpr std::array<const char*, 5> TargetNames{"toBmpChoice", "toJpegChoice", "toGifChoice",
-                                                 "toTiffChoice", "toPngChoice"};
-constexpr std::array<const char*, 5> TargetCaptions{"BMP", "JPEG", "GIF", "TIFF", "PNG"};
+constexpr std::array<const char*, 6> TargetNames{"toBmpChoice",  "toJpegChoice", "toGifChoice",
+                                                 "toTiffChoice", "toPngChoice",  "toWebpChoice"};
+constexpr std::array<const char*, 6> TargetCaptions{"BMP", "JPEG", "GIF", "TIFF", "PNG", "WebP"};
+// The classic five fill the first row; WebP opens a second one under it.
+constexpr std::size_t TargetsInARow = 5;
 constexpr std::array<const char*, 8> GroupNames{
     "bmpGroupChoice", "jpegGroupChoice", "gifGroupChoice", "tiffGroupChoice",
     "pngGroupChoice", "emfGroupChoice",  "wmfGroupChoice", "icoGroupChoice"};
@@ -83,7 +85,8 @@ ConvertWindow::ConvertWindow(QWidget* owner, const browse::PhotoList& list)
         toChoices_[i] = new QRadioButton(QString::fromUtf8(TargetCaptions[i]), targetChoices_);
         targetGroup->addButton(toChoices_[i]);
         toChoices_[i]->setObjectName(QString::fromUtf8(TargetNames[i]));
-        toChoices_[i]->setGeometry(int(i) * 64, 20, 62, 22);
+        toChoices_[i]->setGeometry(int(i % TargetsInARow) * 64, int(i / TargetsInARow) * 28 + 8, 62,
+                                   22);
     }
     // The group buttons lie over the targets, on a panel of their own.
     groupChoices_->setObjectName(QStringLiteral("groupChoices"));

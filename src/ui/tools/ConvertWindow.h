@@ -1,7 +1,7 @@
 #pragma once
 // "Преобразовать фото  ": converts the current photo or every photo of the plain viewer's
-// list into BMP, JPEG, GIF, TIFF or PNG, or copies or moves every photo of one format group
-// into a new folder.
+// list into BMP, JPEG, GIF, TIFF, PNG or WebP, or copies or moves every photo of one format
+// group into a new folder.
 #include "ui/tools/ToolWindow.h"
 
 #include <array>
@@ -40,7 +40,7 @@ private:
     QCheckBox* oneExtensionCheckBox_;
     QWidget* targetChoices_;
     QWidget* groupChoices_;
-    std::array<QRadioButton*, 5> toChoices_{};     // BMP, JPEG, GIF, TIFF, PNG
+    std::array<QRadioButton*, 6> toChoices_{};     // BMP, JPEG, GIF, TIFF, PNG, WebP
     std::array<QRadioButton*, 8> groupButtons_{};  // BMP .. ICO groups
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 using namespace umbravue::ui;
 using namespace tool_test;
@@ -57,6 +58,13 @@ TEST_F(ConvertWindowTest, ModeLabelsShowTheirChoices)
     clickLabel("moveModeLabel");
     EXPECT_EQ(window->mode(), ConvertWindow::Mode::Move);
     EXPECT_TRUE(groups->isVisible());
+    // The group buttons cover every convert target, the second row's WebP too.
+    const QList<QRadioButton*> choices = targets->findChildren<QRadioButton*>(
+        QRegularExpression("^to.*Choice$"), Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(choices.size(), 6);
+    for (const QRadioButton* choice : choices)
+        EXPECT_TRUE(groups->geometry().contains(choice->geometry()))
+            << choice->objectName().toStdString();
     EXPECT_TRUE(window->findChild<QLabel*>("moveModeLabel")->styleSheet().contains("red"));
     EXPECT_TRUE(window->findChild<QLabel*>("convertModeLabel")->styleSheet().contains("navy"));
 }
@@ -76,6 +84,7 @@ TEST_F(ConvertWindowTest, OnePhotoIntoEachFormat)
         {"toGifChoice", "three.png", "three.png.gif", "gif"},
         {"toTiffChoice", "four", "four.tif", "tiff"},
         {"toPngChoice", "five", "five.png", "png"},
+        {"toWebpChoice", "six.jpeg", "six.webp", "webp"},
     };
     for (const auto& c : cases) {
         check(c.choice);

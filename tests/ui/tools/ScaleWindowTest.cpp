@@ -167,6 +167,8 @@ TEST_F(ScaleWindowTest, FactorRunKeepsNamesAndFormats)
     addPhoto("b.tiff", {100, 60});
     addPhoto("c.jpa", {100, 60});
     addPhoto("d.ico", {32, 32});
+    addPhoto("e.jxl", {40, 20});  // read, but no encoder for its own format
+    addPhoto("f.webp", {40, 20});
     addPhoto("small.png", {30, 30});  // 15 x 15: still written
     addPhoto("mini.png", {18, 18});   // 9 x 9: passed over
     open({200, 100});
@@ -175,16 +177,19 @@ TEST_F(ScaleWindowTest, FactorRunKeepsNamesAndFormats)
     script.answerSave(path("scaled"));
     runTool(*window);
     EXPECT_EQ(script.saveRequests().back().proposedName, "Масштабированное фото1");
-    EXPECT_EQ(entries("scaled"), QStringList({"a.jpg", "b.tiff", "small.png"}));
+    EXPECT_EQ(entries("scaled"), QStringList({"a.jpg", "b.tiff", "f.webp", "small.png"}));
+    EXPECT_EQ(decode(path("scaled/f.webp")).format, "webp");
     Decoded b = decode(path("scaled/b.tiff"));
     EXPECT_EQ(b.format, "tiff");
     EXPECT_EQ(b.image.size(), QSize(50, 30));
     EXPECT_EQ(decode(path("scaled/a.jpg")).image.size(), QSize(100, 50));
     EXPECT_EQ(label("resultSizeLabel"), "100 / 50");
     EXPECT_TRUE(doneShown(*window));
-    // The icon has no encoder; the photo too small once reduced is told, not left unsaid.
-    EXPECT_EQ(script.messages(), QStringList({"Не записано файлов: 2\n"
+    // The icon and the JPEG XL have no encoder; the photo too small once reduced is told, not
+    // left unsaid.
+    EXPECT_EQ(script.messages(), QStringList({"Не записано файлов: 3\n"
                                               "d.ico — Нет кодировщика для этого формата\n"
+                                              "e.jxl — Нет кодировщика для этого формата\n"
                                               "mini.png — пропущено: размер вне пределов"}));
 
     // Ctrl at the start: nothing written, the folder removed again.

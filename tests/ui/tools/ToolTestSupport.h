@@ -83,6 +83,7 @@ struct ToolFixture : ::testing::Test {
                                : format == "tif" || format == "tiff" ? "tiff"
                                : format == "bmp"                     ? "bmp"
                                : format == "ico"                     ? "ico"
+                               : format == "webp"                    ? "webp"
                                                                      : "png";
         add(name, encoded(photo(size.width(), size.height(), color), qtFormat));
     }
