@@ -1,9 +1,11 @@
 #include "imaging/HeifDecoder.h"
 #include "imaging/DecodeFailures.h"
 
+#include "base/Wipe.h"
 #include "imaging/AreaShrinker.h"
 #include "imaging/DrawableFormat.h"
 #include "imaging/HeifDeviceReader.h"
+#include "imaging/SubsampledShrinker.h"
 
 #include <QImage>
 #include <QString>
@@ -14,10 +16,30 @@
 #include <libheif/heif.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace umbravue::imaging {
 namespace {
+
+// libheif frees a decoded image without clearing it; an encrypted photo's pixels must not
+// stay behind in freed memory, so every plane is wiped first.
+void wipeAndRelease(const heif_image* image)
+{
+    if (!image) return;
+    auto* planes = const_cast<heif_image*>(image);
+    for (const heif_channel channel :
+         {heif_channel_Y, heif_channel_Cb, heif_channel_Cr, heif_channel_R, heif_channel_G,
+          heif_channel_B, heif_channel_Alpha, heif_channel_interleaved}) {
+        if (!heif_image_has_channel(planes, channel)) continue;
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(planes, channel, &stride);
+        const int height = heif_image_get_height(planes, channel);
+        if (plane && stride > 0 && height > 0)
+            base::wipe(plane, std::size_t(stride) * std::size_t(height));
+    }
+    heif_image_release(image);
+}
 
 struct ContextFree {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -26,7 +48,7 @@ struct HandleRelease {
     void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
 };
 struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { wipeAndRelease(image); }
 };
 struct OptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
@@ -90,7 +112,7 @@ Handle coveringThumbnail(const heif_image_handle* primary, QSize target)
 
 void releaseImage(void* image)
 {
-    heif_image_release(static_cast<const heif_image*>(image));
+    wipeAndRelease(static_cast<const heif_image*>(image));
 }
 
 // Decodes one image item to 8-bit RGBA, upright, in libheif's buffer.
@@ -144,6 +166,86 @@ QImage drawableAt(const QImage& plane, QSize size)
     return inDrawableFormat(plane).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// The colour matrix of a decoded image's samples, where the program converts them itself.
+// libheif gives planes it names no matrix for in its default one (BT.601, full range),
+// converting a file coded otherwise on the way; a planes image that names its matrix is
+// read by it.
+std::optional<ColourMatrix> matrixOf(const heif_image* image)
+{
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok || !nclx)
+        return ColourMatrix{};
+    ColourMatrix matrix;
+    matrix.fullRange = nclx->full_range_flag != 0;
+    const heif_matrix_coefficients coefficients = nclx->matrix_coefficients;
+    heif_nclx_color_profile_free(nclx);
+    switch (coefficients) {
+    case heif_matrix_coefficients_ITU_R_BT_709_5:
+        matrix.redWeight = 0.2126f;
+        matrix.blueWeight = 0.0722f;
+        return matrix;
+    case heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G:
+    case heif_matrix_coefficients_ITU_R_BT_601_6:
+        return matrix;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool shrinksFromPlanes(const heif_image_handle* handle)
+{
+    return !heif_image_handle_has_alpha_channel(handle) &&
+           heif_image_handle_get_luma_bits_per_pixel(handle) == 8 &&
+           heif_image_handle_get_chroma_bits_per_pixel(handle) == 8;
+}
+
+// The 4:2:0 planes of a decoded image, when they are laid out as the shrinker reads them.
+std::optional<SubsampledPlanes> planesOf(heif_image* image)
+{
+    SubsampledPlanes planes;
+    planes.size = QSize(heif_image_get_width(image, heif_channel_Y),
+                        heif_image_get_height(image, heif_channel_Y));
+    const QSize chroma((planes.size.width() + 1) / 2, (planes.size.height() + 1) / 2);
+    int blueStride = 0, redStride = 0;
+    planes.luma = heif_image_get_plane_readonly(image, heif_channel_Y, &planes.lumaStride);
+    planes.blueChroma = heif_image_get_plane_readonly(image, heif_channel_Cb, &blueStride);
+    planes.redChroma = heif_image_get_plane_readonly(image, heif_channel_Cr, &redStride);
+    planes.chromaStride = blueStride;
+    for (const heif_channel channel : {heif_channel_Cb, heif_channel_Cr}) {
+        if (QSize(heif_image_get_width(image, channel), heif_image_get_height(image, channel)) !=
+            chroma)
+            return std::nullopt;
+    }
+    if (planes.size.isEmpty() || !planes.luma || !planes.blueChroma || !planes.redChroma ||
+        blueStride != redStride)
+        return std::nullopt;
+    return planes;
+}
+
+// An opaque 8-bit image shown smaller than it is, decoded to its luma and chroma planes and
+// shrunk from them: libheif's full-size RGB picture is never made. Nothing when the image
+// does not come out in a form the program converts itself; the caller decodes it to RGB then.
+std::optional<DecodedPhoto> decodeShrunk(const heif_image_handle* handle, QSize box,
+                                         std::int64_t maxPixels)
+{
+    const Options options(heif_decoding_options_alloc());
+    if (!options) return decodeFailure(noPhotoMemoryText());
+    heif_image* decoded = nullptr;
+    const heif_error error =
+        heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, options.get());
+    const Image image(decoded);
+    if (error.code != heif_error_Ok) return std::nullopt;
+    const std::optional<ColourMatrix> matrix = matrixOf(decoded);
+    const std::optional<SubsampledPlanes> planes = planesOf(decoded);
+    if (!matrix || !planes) return std::nullopt;
+    if (exceeds(planes->size, maxPixels)) return decodeFailure(photoTooLargeText(planes->size));
+    const QSize fitted = fitWithin(planes->size, box);
+    if (fitted == planes->size) return std::nullopt;
+    DecodedPhoto photo;
+    photo.image = shrinkSubsampled(*planes, fitted, *matrix);
+    return photo;
+}
+
 DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixels)
 {
     heif_image_handle* found = nullptr;
@@ -161,6 +263,12 @@ DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixe
     // A thumbnail that does not decode does not hide a primary image that does.
     if (!photo.ok()) {
         thumbnail.reset();
+        if (target != full && shrinksFromPlanes(primary.get())) {
+            if (std::optional<DecodedPhoto> shrunk = decodeShrunk(primary.get(), box, maxPixels)) {
+                if (shrunk->ok()) shrunk->fullSize = full;
+                return *shrunk;
+            }
+        }
         photo = decodeItem(primary.get(), maxPixels);
     }
     if (!photo.ok()) return photo;

@@ -59,6 +59,21 @@ const std::vector<Sample>& samples()
             {"rotated-thumbnail.heic", withRotationProperty(withThumbnail, 1),
              turnedAnticlockwise(large), CodecLoss},
             {"rotated.heic", withRotationProperty(heic, 1), turnedAnticlockwise(photo), CodecLoss},
+            // The colour matrix and range a file names (avifenc writes them in an nclx box,
+            // heif-enc does not) decide how its samples become RGB.
+            {"bt709-studio-range.avif",
+             encodeWithTool({photo}, "avifenc",
+                            av1 + QStringList{"--cicp", "1/13/1", "-r", "limited", "-y", "420"},
+                            "avif"),
+             photo, CodecLoss},
+            {"bt601-subsampled.avif",
+             encodeWithTool({photo}, "avifenc", av1 + QStringList{"--cicp", "1/13/6", "-y", "420"},
+                            "avif"),
+             photo, CodecLoss},
+            {"rgb-coded.avif",
+             encodeWithTool({photo}, "avifenc", av1 + QStringList{"--cicp", "1/13/0", "-y", "444"},
+                            "avif"),
+             photo, CodecLoss},
             {"alpha.avif", encodeWithTool({clear}, "avifenc", av1, "avif"), clear, CodecLoss},
             {"ten-bit.avif",
              encodeWithTool({photo}, "avifenc", av1 + QStringList{"-d", "10"}, "avif"), photo,
@@ -84,11 +99,14 @@ const Sample& sampleNamed(std::string_view name)
                          [&](const Sample& sample) { return sample.name == name; });
 }
 
+// A view box at most half the photo shrinks from blocks of the decoded planes; a cell a little
+// smaller than the photo from every sample of them.
 TEST(HeifDecoder, EveryKindDecodesUprightAtFullSizeAndInACellFromMemoryAndDevice)
 {
     for (const Sample& sample : samples()) {
-        for (const QSize box : {QSize(), Cell}) {
-            SCOPED_TRACE(std::string(sample.name) + (box.isEmpty() ? " full" : " cell"));
+        for (const QSize box : {QSize(), Cell, QSize(100, 100)}) {
+            SCOPED_TRACE(std::string(sample.name) + " in " + std::to_string(box.width()) + " x " +
+                         std::to_string(box.height()));
             const QSize size = fitWithin(sample.expected.size(), box);
             const QImage expected =
                 sample.expected.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
