@@ -3,7 +3,6 @@
 
 #include "base/Wipe.h"
 #include "imaging/AreaShrinker.h"
-#include "imaging/DrawableFormat.h"
 #include "imaging/HeifDeviceReader.h"
 #include "imaging/SubsampledShrinker.h"
 
@@ -115,7 +114,22 @@ void releaseImage(void* image)
     wipeAndRelease(static_cast<const heif_image*>(image));
 }
 
-// Decodes one image item to 8-bit RGBA, upright, in libheif's buffer.
+// libheif's RGBA bytes turned, where they lie, into the program's 0xAARRGGBB; an opaque
+// picture's filler byte set to 0xff.
+void toProgramByteOrder(std::uint8_t* pixels, QSize size, int stride, bool opaque)
+{
+    const std::uint32_t filler = opaque ? 0xFF000000u : 0u;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < size.width(); ++x) {
+            const std::uint32_t p = line[x];
+            line[x] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu) | filler;
+        }
+    }
+}
+
+// Decodes one image item upright, in a drawable format, in libheif's buffer: the large
+// picture is neither converted nor copied.
 DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
 {
     const QSize announced = shownSize(handle);
@@ -129,41 +143,40 @@ DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
     Image image(decoded);
     if (error.code != heif_error_Ok) return failureOf(error);
 
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const QSize size(heif_image_get_width(decoded, heif_channel_interleaved),
+                     heif_image_get_height(decoded, heif_channel_interleaved));
     int stride = 0;
-    const std::uint8_t* pixels =
-        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!pixels || width <= 0 || height <= 0)
+    std::uint8_t* pixels = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
+    if (!pixels || size.isEmpty() || stride < 4 * size.width())
         return decodeFailure(damagedPhotoText(QStringLiteral("no decoded image")));
-    if (exceeds(QSize(width, height), maxPixels))
-        return decodeFailure(photoTooLargeText({width, height}));
+    if (exceeds(size, maxPixels)) return decodeFailure(photoTooLargeText(size));
 
     // Without alpha the fourth byte is filler; with it, straight unless the file says otherwise.
-    const QImage::Format format =
-        !heif_image_handle_has_alpha_channel(handle)       ? QImage::Format_RGBX8888
-        : heif_image_handle_is_premultiplied_alpha(handle) ? QImage::Format_RGBA8888_Premultiplied
-                                                           : QImage::Format_RGBA8888;
-    // libheif's plane is read in place; the picture that takes it over releases it.
+    const bool opaque = !heif_image_handle_has_alpha_channel(handle);
+    const QImage::Format format = opaque ? QImage::Format_RGB32
+                                  : heif_image_handle_is_premultiplied_alpha(handle)
+                                      ? QImage::Format_ARGB32_Premultiplied
+                                      : QImage::Format_ARGB32;
+    toProgramByteOrder(pixels, size, stride, opaque);
+    // The picture takes libheif's plane over and releases it.
     DecodedPhoto photo;
-    photo.image = QImage(pixels, width, height, stride, format, releaseImage, image.release());
+    photo.image =
+        QImage(pixels, size.width(), size.height(), stride, format, releaseImage, image.release());
     return photo;
 }
 
-// The decoded plane at `size`, in a drawable format. An opaque plane that shrinks is
-// area-averaged straight from libheif's buffer, each byte of a pixel on its own, so the large
-// picture is never converted or copied; only the small result is put into the program's byte
-// order.
-QImage drawableAt(const QImage& plane, QSize size)
+// The decoded picture at `size`. An opaque one that shrinks is area-averaged straight from
+// libheif's buffer, so the large picture is never converted or copied.
+QImage drawableAt(const QImage& picture, QSize size)
 {
-    if (size == plane.size()) return inDrawableFormat(plane);
-    if (plane.format() == QImage::Format_RGBX8888) {
-        AreaShrinker shrinker(plane.size(), size);
-        for (int y = 0; y < plane.height(); ++y)
-            shrinker.addLine(reinterpret_cast<const std::uint32_t*>(plane.constScanLine(y)));
-        return shrinker.take().rgbSwapped();
+    if (size == picture.size()) return picture;
+    if (picture.format() == QImage::Format_RGB32) {
+        AreaShrinker shrinker(picture.size(), size);
+        for (int y = 0; y < picture.height(); ++y)
+            shrinker.addLine(reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y)));
+        return shrinker.take();
     }
-    return inDrawableFormat(plane).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The colour matrix of a decoded image's samples, where the program converts them itself.
