@@ -121,15 +121,9 @@ void sheetAgainstThumbnailer(benchmark::State& state)
     for (auto _ : state) {
         const double load = bench::oneMinuteLoad();
         double program = 0, reference = 0;
-        const auto ours = [&] { program = bench::secondsOf(programSheet); };
-        const auto theirs = [&] { reference = bench::secondsOf(thumbnailerSheet); };
-        if (round++ % 2 == 0) {
-            ours();
-            theirs();
-        } else {
-            theirs();
-            ours();
-        }
+        bench::inTurns(
+            round, [&] { program = bench::secondsOf(programSheet); },
+            [&] { reference = bench::secondsOf(thumbnailerSheet); });
         state.SetIterationTime(program);
         state.counters["sheet_s"] = program;
         state.counters["thumbnailer_s"] = reference;
@@ -176,19 +170,13 @@ void fittedAgainstConvert(benchmark::State& state)
     for (auto _ : state) {
         const double load = bench::oneMinuteLoad();
         double program = 0, png = 0, y4m = 0, decode = 0;
-        const auto ours = [&] { program = bench::secondsOf(showFitted); };
-        const auto theirs = [&] {
-            png = bench::secondsOf([] { convertTo("png"); });
-            y4m = bench::secondsOf([] { convertTo("y4m"); });
-            decode = bench::secondsOf(libheifDecode);
-        };
-        if (round++ % 2 == 0) {
-            ours();
-            theirs();
-        } else {
-            theirs();
-            ours();
-        }
+        bench::inTurns(
+            round, [&] { program = bench::secondsOf(showFitted); },
+            [&] {
+                png = bench::secondsOf([] { convertTo("png"); });
+                y4m = bench::secondsOf([] { convertTo("y4m"); });
+                decode = bench::secondsOf(libheifDecode);
+            });
         state.SetIterationTime(program);
         state.counters["fitted_s"] = program;
         state.counters["libheif_decode_s"] = decode;
@@ -197,13 +185,6 @@ void fittedAgainstConvert(benchmark::State& state)
         state.counters["decode_ratio"] = program / decode;
         state.counters["load1"] = load;
     }
-}
-
-int rounds()
-{
-    const char* told = std::getenv("UMBRAVUE_BENCH_ROUNDS");
-    const int count = told ? std::atoi(told) : 5;
-    return count >= 5 ? count : 5;
 }
 
 }  // namespace
@@ -219,35 +200,35 @@ int main(int argc, char** argv)
         "HEIC: 4032 x 3024, heif-enc -q 50 -t 320 (x265 ultrafast), %.1f MB; %d in the sheet\n",
         double(fs::file_size(p.distinct[0])) / 1e6, SheetPhotos);
     bench::inRounds(
-        benchmark::RegisterBenchmark("SheetAgainstThumbnailer", sheetAgainstThumbnailer), rounds())
+        benchmark::RegisterBenchmark("SheetAgainstThumbnailer", sheetAgainstThumbnailer),
+        bench::roundsToRun())
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     bench::inRounds(benchmark::RegisterBenchmark("FittedAgainstConvert", fittedAgainstConvert),
-                    rounds())
+                    bench::roundsToRun())
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     showFitted();  // the module loaded once, as it is after the first photo
-    std::printf("load average before: %s\n", bench::loadAverages().c_str());
     bench::CounterSpread reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("load average after: %s\n", bench::loadAverages().c_str());
+    bench::runBetweenLoadAverages(reporter);
 
-    const auto spread = [&reporter](const char* what, const std::string& key, const char* goal) {
-        if (reporter.spreads.contains(key))
-            bench::printSpread(what, reporter.spreads.at(key), goal);
-    };
-    std::printf("\nover the %d rounds:\n", rounds());
-    spread("sheet of 84 (s)", "SheetAgainstThumbnailer.sheet_s", "");
-    spread("heif-thumbnailer -s 206, one by one (s)", "SheetAgainstThumbnailer.thumbnailer_s", "");
-    spread("sheet / heif-thumbnailer one by one", "SheetAgainstThumbnailer.ratio", "(want <= 0.5)");
-    spread("1-minute load at each round's start", "SheetAgainstThumbnailer.load1", "");
-    spread("fitted into 1280 x 800 (s)", "FittedAgainstConvert.fitted_s", "");
-    spread("libheif decode to RGB in process (s)", "FittedAgainstConvert.libheif_decode_s", "");
-    spread("fitted / libheif decode (heif-convert's decode)", "FittedAgainstConvert.decode_ratio",
-           "(want <= 1.1)");
-    spread("fitted / heif-convert to Y4M", "FittedAgainstConvert.y4m_ratio", "(reported)");
-    spread("fitted / heif-convert to PNG", "FittedAgainstConvert.png_ratio", "(reported)");
-    spread("1-minute load at each round's start", "FittedAgainstConvert.load1", "");
+    std::printf("\nover the %d rounds:\n", bench::roundsToRun());
+    reporter.printSpread("sheet of 84 (s)", "SheetAgainstThumbnailer.sheet_s");
+    reporter.printSpread("heif-thumbnailer -s 206, one by one (s)",
+                         "SheetAgainstThumbnailer.thumbnailer_s");
+    reporter.printSpread("sheet / heif-thumbnailer one by one", "SheetAgainstThumbnailer.ratio",
+                         "(want <= 0.5)");
+    reporter.printSpread("1-minute load at each round's start", "SheetAgainstThumbnailer.load1");
+    reporter.printSpread("fitted into 1280 x 800 (s)", "FittedAgainstConvert.fitted_s");
+    reporter.printSpread("libheif decode to RGB in process (s)",
+                         "FittedAgainstConvert.libheif_decode_s");
+    reporter.printSpread("fitted / libheif decode (heif-convert's decode)",
+                         "FittedAgainstConvert.decode_ratio", "(want <= 1.1)");
+    reporter.printSpread("fitted / heif-convert to Y4M", "FittedAgainstConvert.y4m_ratio",
+                         "(reported)");
+    reporter.printSpread("fitted / heif-convert to PNG", "FittedAgainstConvert.png_ratio",
+                         "(reported)");
+    reporter.printSpread("1-minute load at each round's start", "FittedAgainstConvert.load1");
 
     std::error_code ignored;
     fs::remove_all(p.folder, ignored);

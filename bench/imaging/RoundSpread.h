@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -67,6 +68,29 @@ inline Cost costOf(int who, const std::function<void()>& work)
     return {wall, cpuSeconds(who) - cpuBefore};
 }
 
+// The rounds each bench runs: UMBRAVUE_BENCH_ROUNDS, at least 5.
+inline int roundsToRun()
+{
+    const char* told = std::getenv("UMBRAVUE_BENCH_ROUNDS");
+    const int count = told ? std::atoi(told) : 5;
+    return count >= 5 ? count : 5;
+}
+
+// Runs the two sides one right after the other, the first of them first in even rounds and
+// second in odd ones, so that neither always meets the machine as the other left it; `round`
+// counts the rounds run.
+inline void inTurns(int& round, const std::function<void()>& one,
+                    const std::function<void()>& other)
+{
+    if (round++ % 2 == 0) {
+        one();
+        other();
+    } else {
+        other();
+        one();
+    }
+}
+
 // `rounds` repetitions of one iteration, reported as min, median and max only.
 inline benchmark::internal::Benchmark* inRounds(benchmark::internal::Benchmark* bench, int rounds)
 {
@@ -113,6 +137,10 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    // Prints the spread of a counter ("Bench.counter") when its benchmark ran.
+    void printSpread(const char* what, const std::string& counter, const char* goal = "") const;
+
     std::map<std::string, Spread> spreads;
     std::map<std::string, double> medianTimes;  // of each benchmark, in its unit
 };
@@ -121,6 +149,20 @@ inline void printSpread(const char* what, const Spread& s, const char* goal = ""
 {
     std::printf("%-52s min %6.2f  median %6.2f  max %6.2f %s\n", what, s.min, s.median, s.max,
                 goal);
+}
+
+inline void CounterSpread::printSpread(const char* what, const std::string& counter,
+                                       const char* goal) const
+{
+    if (spreads.contains(counter)) bench::printSpread(what, spreads.at(counter), goal);
+}
+
+// Runs the benchmarks asked for into the reporter, with the load average before and after.
+inline void runBetweenLoadAverages(CounterSpread& reporter)
+{
+    std::printf("load average before: %s\n", loadAverages().c_str());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("load average after: %s\n", loadAverages().c_str());
 }
 
 }  // namespace umbravue::bench

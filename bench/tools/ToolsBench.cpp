@@ -165,13 +165,7 @@ void runRounds(benchmark::State& state, const Comparison& sides, const char* fol
             toolCost = bench::costOf(RUSAGE_SELF, [&] { ok &= runTool(sides.work, ours); });
             peak = statusMegabytes("VmHWM:");
         };
-        if (round++ % 2 == 0) {
-            pipeline();
-            tool();
-        } else {
-            tool();
-            pipeline();
-        }
+        bench::inTurns(round, pipeline, tool);
         if (!ok) state.SkipWithError("a side did not write every photo");
         state.SetIterationTime(toolCost.wall);
         state.counters["pipeline_s"] = pipelineCost.wall;
@@ -289,13 +283,6 @@ void compareOutputs(const char* folder)
                 double(theirBytes) / 1e6);
 }
 
-int rounds()
-{
-    const char* told = std::getenv("UMBRAVUE_BENCH_ROUNDS");
-    const int count = told ? std::atoi(told) : 5;
-    return count >= 5 ? count : 5;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -305,11 +292,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     bench::inRounds(benchmark::RegisterBenchmark("CompressAgainstParallelPipeline",
                                                  CompressAgainstParallelPipeline),
-                    rounds())
+                    bench::roundsToRun())
         ->UseManualTime();
     bench::inRounds(
         benchmark::RegisterBenchmark("ScaleAgainstParallelPipeline", ScaleAgainstParallelPipeline),
-        rounds())
+        bench::roundsToRun())
         ->UseManualTime();
     benchmark::RegisterBenchmark("CompressRunAlone", CompressRunAlone)
         ->Unit(benchmark::kSecond)
@@ -326,42 +313,43 @@ int main(int argc, char** argv)
         ->ReportAggregatesOnly(true)
         ->UseRealTime();
     std::printf("%d photos of 6000 x 4000, JPEG quality 90; %d workers; %d rounds\n", photoCount(),
-                tools::encodingWorkers(), rounds());
+                tools::encodingWorkers(), bench::roundsToRun());
     photos();
-    std::printf("load average before: %s\n", bench::loadAverages().c_str());
     bench::CounterSpread reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("load average after: %s\n\n", bench::loadAverages().c_str());
+    bench::runBetweenLoadAverages(reporter);
+    std::printf("\n");
 
-    const auto& s = reporter.spreads;
-    const auto print = [&s](const char* what, const std::string& key, const char* goal = "") {
-        if (s.contains(key)) bench::printSpread(what, s.at(key), goal);
-    };
-    print("compress: djpeg | cjpeg -quality 70, xargs -P2 (s)",
-          "CompressAgainstParallelPipeline.pipeline_s");
-    print("compress: the tool's run (s)", "CompressAgainstParallelPipeline.tool_s");
-    print("compress: tool / pipeline, per round", "CompressAgainstParallelPipeline.ratio",
-          "(want <= 0.7)");
-    print("compress: CPU s, pipeline", "CompressAgainstParallelPipeline.pipeline_cpu_s");
-    print("compress: CPU s, tool", "CompressAgainstParallelPipeline.tool_cpu_s");
-    print("compress: CPU, tool / pipeline, per round", "CompressAgainstParallelPipeline.cpu_ratio");
-    print("compress: resident MB at the run's start",
-          "CompressAgainstParallelPipeline.rss_start_MB");
-    print("compress: resident MB at most during the run",
-          "CompressAgainstParallelPipeline.rss_peak_MB");
-    print("compress: 1-minute load at each round's start", "CompressAgainstParallelPipeline.load1");
-    print("scale by 4: djpeg -scale 1/4 | cjpeg, xargs -P2 (s)",
-          "ScaleAgainstParallelPipeline.pipeline_s");
-    print("scale by 4: the tool's run (s)", "ScaleAgainstParallelPipeline.tool_s");
-    print("scale by 4: tool / pipeline, per round", "ScaleAgainstParallelPipeline.ratio",
-          "(reported)");
-    print("scale by 4: CPU, tool / pipeline, per round", "ScaleAgainstParallelPipeline.cpu_ratio");
-    print("scale by 4: 1-minute load at each round's start", "ScaleAgainstParallelPipeline.load1");
+    reporter.printSpread("compress: djpeg | cjpeg -quality 70, xargs -P2 (s)",
+                         "CompressAgainstParallelPipeline.pipeline_s");
+    reporter.printSpread("compress: the tool's run (s)", "CompressAgainstParallelPipeline.tool_s");
+    reporter.printSpread("compress: tool / pipeline, per round",
+                         "CompressAgainstParallelPipeline.ratio", "(want <= 0.7)");
+    reporter.printSpread("compress: CPU s, pipeline",
+                         "CompressAgainstParallelPipeline.pipeline_cpu_s");
+    reporter.printSpread("compress: CPU s, tool", "CompressAgainstParallelPipeline.tool_cpu_s");
+    reporter.printSpread("compress: CPU, tool / pipeline, per round",
+                         "CompressAgainstParallelPipeline.cpu_ratio");
+    reporter.printSpread("compress: resident MB at the run's start",
+                         "CompressAgainstParallelPipeline.rss_start_MB");
+    reporter.printSpread("compress: resident MB at most during the run",
+                         "CompressAgainstParallelPipeline.rss_peak_MB");
+    reporter.printSpread("compress: 1-minute load at each round's start",
+                         "CompressAgainstParallelPipeline.load1");
+    reporter.printSpread("scale by 4: djpeg -scale 1/4 | cjpeg, xargs -P2 (s)",
+                         "ScaleAgainstParallelPipeline.pipeline_s");
+    reporter.printSpread("scale by 4: the tool's run (s)", "ScaleAgainstParallelPipeline.tool_s");
+    reporter.printSpread("scale by 4: tool / pipeline, per round",
+                         "ScaleAgainstParallelPipeline.ratio", "(reported)");
+    reporter.printSpread("scale by 4: CPU, tool / pipeline, per round",
+                         "ScaleAgainstParallelPipeline.cpu_ratio");
+    reporter.printSpread("scale by 4: 1-minute load at each round's start",
+                         "ScaleAgainstParallelPipeline.load1");
     const auto& t = reporter.medianTimes;
     if (t.contains("DecodeFullSize") && t.contains("DecodeDjpeg"))
         std::printf("full-size decode / djpeg, medians: %.2f x (want <= 1.15)\n",
                     t.at("DecodeFullSize") / t.at("DecodeDjpeg"));
-    if (s.contains("CompressAgainstParallelPipeline.ratio")) compareOutputs("compress");
+    if (reporter.spreads.contains("CompressAgainstParallelPipeline.ratio"))
+        compareOutputs("compress");
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace umbravue::imaging {
 namespace {
@@ -192,27 +193,31 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
     return photo;
 }
 
-// Decodes bytes in memory, read in place through a buffer.
-DecodedPhoto decodeRasterBytes(QByteArrayView bytes, QSize box, const PngColourKey* key = nullptr)
+// Hands the bytes to `decode` as a buffer opened with `mode` that reads them in place:
+// fromRawData does not copy them, so the decrypted bytes stay where the caller wipes them.
+template <typename Decode>
+DecodedPhoto decodeInPlace(QByteArrayView bytes, QIODevice::OpenMode mode, Decode&& decode)
 {
-    // fromRawData reads the caller's buffer in place: the decrypted bytes are not copied.
     const QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
     QBuffer buffer;
     buffer.setData(view);
-    if (!buffer.open(QIODevice::ReadOnly))
+    if (!buffer.open(mode))
         return decodeFailure(QStringLiteral("Не удалось прочитать данные изображения"));
-    return decodeRaster(bytes, buffer, box, key);
+    return std::forward<Decode>(decode)(buffer);
 }
 
-// Decodes bytes in memory with a module's library, read in place through a buffer.
+// Decodes bytes in memory with Qt's readers.
+DecodedPhoto decodeRasterBytes(QByteArrayView bytes, QSize box, const PngColourKey* key = nullptr)
+{
+    return decodeInPlace(bytes, QIODevice::ReadOnly,
+                         [&](QIODevice& buffer) { return decodeRaster(bytes, buffer, box, key); });
+}
+
+// Decodes bytes in memory with a module's library.
 DecodedPhoto decodeModuleBytes(ModuleFormat format, QByteArrayView bytes, QSize box)
 {
-    const QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QBuffer buffer;
-    buffer.setData(view);
-    if (!buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return decodeFailure(QStringLiteral("Не удалось прочитать данные изображения"));
-    return decodeWithModule(format, buffer, box);
+    return decodeInPlace(bytes, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                         [&](QIODevice& buffer) { return decodeWithModule(format, buffer, box); });
 }
 
 // Reads the rest of the device whole, decodes it and wipes what was read.

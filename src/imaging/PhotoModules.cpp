@@ -4,11 +4,13 @@
 #include "imaging/CameraRawModule.h"
 #include "imaging/DrawableFormat.h"
 #include "imaging/LazyModules.h"
+#include "imaging/TiffIntegers.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace umbravue::imaging {
 namespace {
@@ -54,22 +56,6 @@ bool isJpegXl(QByteArrayView head)
            startsWith(head, QByteArrayView("\0\0\0\x0CJXL \r\n\x87\n", 12));
 }
 
-// Reads TIFF's unsigned integers in the byte order its header names.
-struct TiffReader {
-    QByteArrayView bytes;
-    bool bigEndian = false;
-
-    std::uint32_t read(qsizetype at, int width) const
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < width; ++i) {
-            const std::uint32_t byte = std::uint8_t(bytes[at + (bigEndian ? i : width - 1 - i)]);
-            value = value << 8 | byte;
-        }
-        return value;
-    }
-};
-
 // The first directory's tags that tell a camera's raw file from an ordinary TIFF.
 enum : std::uint16_t {
     TagMake = 0x010F,
@@ -88,23 +74,19 @@ inline constexpr std::uint32_t PhotometricCfa = 32803;
 // right after the header.
 bool isRawTiff(QByteArrayView head)
 {
-    TiffReader tiff{head};
-    if (startsWith(head, QByteArrayView("MM\0*", 4)))
-        tiff.bigEndian = true;
-    else if (!startsWith(head, QByteArrayView("II*\0", 4)))
-        return false;
-    if (head.size() < 8) return false;
-    const std::uint32_t ifd = tiff.read(4, 4);
-    if (ifd < 8 || qsizetype(ifd) + 2 > head.size()) return false;
-    const std::uint32_t entries = tiff.read(ifd, 2);
+    const std::optional<TiffIntegers> tiff = TiffIntegers::ofHeader(head);
+    if (!tiff) return false;
+    const std::uint32_t ifd = tiff->firstDirectory();
+    if (ifd < 8 || !tiff->has(ifd, 2)) return false;
+    const std::uint32_t entries = tiff->read(ifd, 2);
     bool make = false, subIfds = false;
     for (std::uint32_t i = 0; i < entries; ++i) {
         const qsizetype at = qsizetype(ifd) + 2 + qsizetype(i) * 12;
-        if (at + 12 > head.size()) break;
-        const std::uint32_t tag = tiff.read(at, 2);
-        const std::uint32_t type = tiff.read(at + 2, 2);
+        if (!tiff->has(at, 12)) break;
+        const std::uint32_t tag = tiff->read(at, 2);
+        const std::uint32_t type = tiff->read(at + 2, 2);
         if (tag == TagDngVersion || tag == TagCfaPattern) return true;
-        if (tag == TagPhotometric && type == 3 && tiff.read(at + 8, 2) == PhotometricCfa)
+        if (tag == TagPhotometric && type == 3 && tiff->read(at + 8, 2) == PhotometricCfa)
             return true;
         make = make || tag == TagMake;
         subIfds = subIfds || tag == TagSubIfds;

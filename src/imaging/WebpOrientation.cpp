@@ -1,11 +1,13 @@
 #include "imaging/WebpOrientation.h"
 
 #include "base/Wipe.h"
+#include "imaging/TiffIntegers.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <optional>
 
 namespace umbravue::imaging {
 namespace {
@@ -22,44 +24,21 @@ std::uint32_t littleEndian32(const char* bytes)
     return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
-// Reads one number of a TIFF structure in the byte order its header names.
-struct TiffReader {
-    QByteArrayView tiff;
-    bool bigEndian;
-
-    bool has(qsizetype at, qsizetype size) const
-    {
-        return at >= 0 && size >= 0 && at <= tiff.size() - size;
-    }
-    std::uint32_t read(qsizetype at, int size) const
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < size; ++i) {
-            const std::uint32_t byte = std::uint8_t(tiff[at + (bigEndian ? i : size - 1 - i)]);
-            value = value << 8 | byte;
-        }
-        return value;
-    }
-};
-
 // The orientation tag (0x0112) of the first image directory, 1..8; 0 without one.
 int orientationTag(QByteArrayView exif)
 {
     if (exif.startsWith(QByteArrayView("Exif\0\0", 6))) exif = exif.sliced(6);
-    if (exif.size() < 8) return 0;
-    const bool bigEndian = exif.startsWith("MM");
-    if (!bigEndian && !exif.startsWith("II")) return 0;
-    const TiffReader tiff{exif, bigEndian};
-    if (tiff.read(2, 2) != 42) return 0;
-    const qsizetype directory = tiff.read(4, 4);
-    if (!tiff.has(directory, 2)) return 0;
-    const std::uint32_t entries = tiff.read(directory, 2);
+    const std::optional<TiffIntegers> tiff = TiffIntegers::ofHeader(exif);
+    if (!tiff) return 0;
+    const qsizetype directory = tiff->firstDirectory();
+    if (!tiff->has(directory, 2)) return 0;
+    const std::uint32_t entries = tiff->read(directory, 2);
     for (std::uint32_t i = 0; i < entries; ++i) {
         const qsizetype entry = directory + 2 + qsizetype(i) * 12;
-        if (!tiff.has(entry, 12)) return 0;
-        if (tiff.read(entry, 2) != 0x0112) continue;
-        const std::uint32_t value = tiff.read(entry + 8, 2);  // a SHORT, in the entry itself
-        return tiff.read(entry + 2, 2) == 3 && value >= 1 && value <= 8 ? int(value) : 0;
+        if (!tiff->has(entry, 12)) return 0;
+        if (tiff->read(entry, 2) != 0x0112) continue;
+        const std::uint32_t value = tiff->read(entry + 8, 2);  // a SHORT, in the entry itself
+        return tiff->read(entry + 2, 2) == 3 && value >= 1 && value <= 8 ? int(value) : 0;
     }
     return 0;
 }

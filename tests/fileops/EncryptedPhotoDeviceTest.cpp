@@ -12,6 +12,10 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,107 +65,121 @@ QByteArray noisyPhotoAs(const QString& encoder, const QStringList& arguments,
                                                 arguments);
 }
 
-TEST(EncryptedPhotoDevice, DecodesTheSamePictureAsThePlainBytesAtEveryBox)
+// A photo read through the device as it deciphers, and what its decode must show besides the
+// same picture as the plain bytes give.
+struct ThroughTheDevice {
+    const char* name;
+    QByteArray (*make)();
+    std::string extension;
+    qsizetype moreBytesThan = 0;  // a large photo spans many pieces of the encrypted file
+    std::optional<QSize> fullSize = std::nullopt;  // without one: the plain bytes' full size
+    bool fittedToTheBox = false;  // the picture shown has the full size fitted into the box
+    std::vector<QSize> boxes = {QSize(), QSize(206, 154)};  // the full view and a cell
+};
+
+void PrintTo(const ThroughTheDevice& photo, std::ostream* out)
 {
-    EncryptedPhoto photo;
-    ASSERT_GT(photo.plain.size(), 3 * 12288);
-    for (const QSize box : {QSize(), QSize(200, 200), QSize(639, 480)}) {
-        SCOPED_TRACE(box.width());
-        fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
-        fileops::EncryptedPhotoDevice device(reader);
-        const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
-        const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
-        ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
-        EXPECT_EQ(streamed.image, inMemory.image);
-        EXPECT_EQ(streamed.fullSize, QSize(640, 480));
-    }
+    *out << photo.name;
 }
 
-// libheif reads a HEIC through the deciphering device, jumping between its boxes and its
-// coded images; a cell takes the file's thumbnail, the full view its primary image.
-TEST(EncryptedPhotoDevice, HeicDecodesTheSamePictureAsThePlainBytes)
-{
-    EncryptedPhoto photo(imaging::testing::encodeWithTool({noisyPicture()}, "heif-enc",
-                                                          {"-q", "90", "-t", "240"}, "heic"),
-                         ".heic");
-    ASSERT_GT(photo.plain.size(), 3 * 12288);
-    for (const QSize box : {QSize(), QSize(206, 154)}) {
-        SCOPED_TRACE(box.width());
-        fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
-        fileops::EncryptedPhotoDevice device(reader);
-        const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
-        const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
-        ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
-        EXPECT_EQ(streamed.image, inMemory.image);
-        EXPECT_EQ(streamed.fullSize, QSize(640, 480));
-        EXPECT_EQ(streamed.image.size(), imaging::fitWithin(QSize(640, 480), box));
-    }
-}
-
-// A camera's raw file is read from the encrypted file as it is deciphered, its preview and
-// its sensor data alike, whatever extension it records.
-TEST(EncryptedPhotoDevice, CameraRawFilesDecodeAsTheirPlainBytes)
+QByteArray previewedDng()
 {
     using namespace imaging::testing;
-    const QImage sensor = quarterPhoto(96, 64);
-    const QByteArray previewed =
-        writeDng({.sensor = sensor,
-                  .orientation = 6,
-                  .previewJpeg = encodeWithQt(quarterPhoto(192, 128), "jpeg"),
-                  .previewSize = QSize(192, 128)});
-    const QByteArray developed = writeDng({.sensor = sensor});
-    fileops::testing::TempFolder dir;
-    const cipher::KeyTables keys = fileops::testing::keysFor(u"код устройства");
-    for (const auto& [plain, extension] :
-         {std::pair{previewed, ".dng"}, std::pair{developed, ".dng"},
-          std::pair{previewed, ".cr3"}}) {
-        SCOPED_TRACE(extension);
-        const std::filesystem::path source = dir / (std::string("raw") + extension);
-        const std::filesystem::path path =
-            dir / (std::to_string(plain.size()) + extension + ".zelt");
-        fileops::testing::writeBytes(source, fileops::testing::Bytes(plain.begin(), plain.end()));
-        cipher::encryptPhotoFile(keys, source, path, extension);
-        for (const QSize box : {QSize(), QSize(206, 154)}) {
-            fileops::EncryptedPhotoSource reader(keys, path);
-            ASSERT_EQ(reader.extension(), std::optional<std::string>(extension));
-            fileops::EncryptedPhotoDevice device(reader);
-            const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
-            const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(plain, box);
-            ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
-            EXPECT_EQ(streamed.image, inMemory.image);
-            EXPECT_EQ(streamed.fullSize, inMemory.fullSize);
+    return writeDng({.sensor = quarterPhoto(96, 64),
+                     .orientation = 6,
+                     .previewJpeg = encodeWithQt(quarterPhoto(192, 128), "jpeg"),
+                     .previewSize = QSize(192, 128)});
+}
+
+QByteArray developedDng()
+{
+    using namespace imaging::testing;
+    return writeDng({.sensor = quarterPhoto(96, 64)});
+}
+
+QByteArray lossyWebp()
+{
+    return noisyPhotoAs("cwebp", {"-q", "90", "{in}", "-o", "{out}"}, "p.webp");
+}
+
+QByteArray losslessWebp()
+{
+    return noisyPhotoAs("cwebp", {"-lossless", "{in}", "-o", "{out}"}, "p.webp");
+}
+
+QByteArray losslessJxl()
+{
+    return noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "0"}, "p.jxl");
+}
+
+QByteArray lossyJxl()
+{
+    return noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "1"}, "p.jxl");
+}
+
+QByteArray noisyHeic()
+{
+    return imaging::testing::encodeWithTool({noisyPicture()}, "heif-enc", {"-q", "90", "-t", "240"},
+                                            "heic");
+}
+
+// A JPEG is shrunk while it is decoded, to boxes on either side of its size. libheif reads a
+// HEIC through the device, jumping between its boxes and its coded images: a cell takes the
+// file's thumbnail, the full view its primary image. A camera's raw file is read as it is
+// deciphered, its preview and its sensor data alike, whatever extension it records. WebP is
+// read by Qt's plugin and JPEG XL by its module.
+const ThroughTheDevice PhotosThroughTheDevice[] = {
+    {.name = "Jpeg",
+     .make = noisyJpeg,
+     .extension = ".jpg",
+     .moreBytesThan = 3 * 12288,
+     .fullSize = QSize(640, 480),
+     .boxes = {QSize(), QSize(200, 200), QSize(639, 480)}},
+    {.name = "Heic",
+     .make = noisyHeic,
+     .extension = ".heic",
+     .moreBytesThan = 3 * 12288,
+     .fullSize = QSize(640, 480),
+     .fittedToTheBox = true},
+    {.name = "DngWithPreview", .make = previewedDng, .extension = ".dng"},
+    {.name = "DngDeveloped", .make = developedDng, .extension = ".dng"},
+    {.name = "DngNamedCr3", .make = previewedDng, .extension = ".cr3"},
+    {.name = "WebpLossy", .make = lossyWebp, .extension = ".webp", .fullSize = QSize(640, 480)},
+    {.name = "WebpLossless",
+     .make = losslessWebp,
+     .extension = ".webp",
+     .fullSize = QSize(640, 480)},
+    {.name = "JxlLossless", .make = losslessJxl, .extension = ".jxl", .fullSize = QSize(640, 480)},
+    {.name = "JxlLossy", .make = lossyJxl, .extension = ".jxl", .fullSize = QSize(640, 480)},
+};
+
+class PhotoThroughTheDevice : public ::testing::TestWithParam<ThroughTheDevice> {};
+
+TEST_P(PhotoThroughTheDevice, DecodesTheSameAsItsPlainBytes)
+{
+    const ThroughTheDevice& kind = GetParam();
+    const QByteArray plain = kind.make();
+    ASSERT_GT(plain.size(), kind.moreBytesThan);
+    const EncryptedPhoto photo(plain, kind.extension);
+    for (const QSize box : kind.boxes) {
+        SCOPED_TRACE(box.width());
+        fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
+        ASSERT_EQ(reader.extension(), std::optional<std::string>(kind.extension));
+        fileops::EncryptedPhotoDevice device(reader);
+        const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
+        const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
+        ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
+        EXPECT_EQ(streamed.image, inMemory.image);
+        EXPECT_EQ(streamed.fullSize, kind.fullSize.value_or(inMemory.fullSize));
+        if (kind.fittedToTheBox) {
+            EXPECT_EQ(streamed.image.size(), imaging::fitWithin(*kind.fullSize, box));
         }
     }
 }
 
-// WebP is read by Qt's plugin and JPEG XL by its module, both from the device as it
-// deciphers: large photos span many of its pieces.
-TEST(EncryptedPhotoDevice, TodaysFormatsDecodeTheSameFromTheDeviceAsFromTheBytes)
-{
-    const struct {
-        std::string extension;
-        QByteArray bytes;
-    } photos[] = {
-        {".webp", noisyPhotoAs("cwebp", {"-q", "90", "{in}", "-o", "{out}"}, "p.webp")},
-        {".webp", noisyPhotoAs("cwebp", {"-lossless", "{in}", "-o", "{out}"}, "p.webp")},
-        {".jxl", noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "0"}, "p.jxl")},
-        {".jxl", noisyPhotoAs("cjxl", {"{in}", "{out}", "-d", "1"}, "p.jxl")},
-    };
-    for (const auto& p : photos) {
-        SCOPED_TRACE(p.extension + " of " + std::to_string(p.bytes.size()) + " bytes");
-        ASSERT_FALSE(p.bytes.isEmpty());
-        EncryptedPhoto photo(p.bytes, p.extension);
-        for (const QSize box : {QSize(), QSize(206, 154)}) {
-            fileops::EncryptedPhotoSource reader(photo.keys, photo.path);
-            fileops::EncryptedPhotoDevice device(reader);
-            const imaging::DecodedPhoto streamed = imaging::decodePhotoDevice(device, box);
-            const imaging::DecodedPhoto inMemory = imaging::decodePhotoBytes(photo.plain, box);
-            ASSERT_TRUE(streamed.ok()) << streamed.error.toStdString();
-            EXPECT_EQ(streamed.image, inMemory.image);
-            EXPECT_EQ(streamed.fullSize, QSize(640, 480));
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(EveryFormat, PhotoThroughTheDevice,
+                         ::testing::ValuesIn(PhotosThroughTheDevice),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The file is cut after its header was checked: the decoder reports a damaged photo, and
 // nothing escapes as an exception through it.

@@ -1,6 +1,7 @@
 // JPEG XL photos made by libjxl's own encoder (cjxl) and held against its own decoder (djxl)
 // as the reference: every kind a user may have, at full size and fitted into a sheet cell,
 // and damaged ones.
+#include "DamagedPhotoChecks.h"
 #include "ImagingTestSupport.h"
 
 #include "imaging/PhotoDecoder.h"
@@ -233,31 +234,26 @@ TEST(JpegXlDecode, DamagedAndBombSizedFilesFailWithTheirMessage)
 {
     const QByteArray whole = cjxlFromPng(noisyPicture(320, 240), {"-d", "1"});
     ASSERT_GT(whole.size(), 1000);
-    for (const qsizetype keep :
-         {qsizetype(2), qsizetype(12), qsizetype(40), whole.size() / 2, whole.size() - 1}) {
-        SCOPED_TRACE(keep);
-        for (const DecodedPhoto& photo :
-             {decodePhotoBytes(whole.left(keep)), decodeThroughDevice(whole.left(keep), CellBox)}) {
-            EXPECT_FALSE(photo.ok());
-            EXPECT_EQ(photo.fullSize, QSize(0, 0));
-            EXPECT_EQ(
-                photo.error,
-                QStringLiteral("Изображение повреждено или не читается: файл JPEG XL обрезан"));
-        }
-    }
-
-    // Flipped bits anywhere: a picture of the right size or a failure that says why.
-    for (qsizetype at = 2; at < whole.size(); at += whole.size() / 40 + 1) {
-        QByteArray flipped = whole;
-        flipped[at] = char(flipped[at] ^ (1 << (at % 8)));
-        const DecodedPhoto photo = decodeThroughDevice(flipped, CellBox);
-        if (photo.ok()) {
-            EXPECT_EQ(photo.image.size(), fitWithin(photo.fullSize, CellBox)) << at;
-        } else {
-            EXPECT_TRUE(photo.error.startsWith("Изображение повреждено")) << at;
-            EXPECT_TRUE(photo.image.isNull());
-        }
-    }
+    checkDamagedCopies(
+        whole, CellBox,
+        {.cutTo = {2, 12, 40, whole.size() / 2, whole.size() - 1},
+         .cutError =
+             [](const QString& error) {
+                 EXPECT_EQ(error,
+                           QStringLiteral(
+                               "Изображение повреждено или не читается: файл JPEG XL обрезан"));
+             },
+         .flipFrom = 2,
+         // Flipped bits anywhere: a picture of the right size or a failure that says why.
+         .flipped =
+             [](const DecodedPhoto& photo) {
+                 if (photo.ok()) {
+                     EXPECT_EQ(photo.image.size(), fitWithin(photo.fullSize, CellBox));
+                 } else {
+                     EXPECT_TRUE(photo.error.startsWith("Изображение повреждено"));
+                     EXPECT_TRUE(photo.image.isNull());
+                 }
+             }});
 
     for (const DecodedPhoto& photo :
          {decodePhotoBytes(hugeHeader()), decodeThroughDevice(hugeHeader(), CellBox)}) {

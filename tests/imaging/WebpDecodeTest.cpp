@@ -1,6 +1,7 @@
 // WebP photos made by libwebp's own tools (cwebp, img2webp, webpmux), read through Qt's WebP
 // plugin and held against ImageMagick's reading of the same file: every kind a user may have,
 // at full size and fitted into a sheet cell, and damaged ones.
+#include "DamagedPhotoChecks.h"
 #include "ImagingTestSupport.h"
 
 #include "imaging/PhotoDecoder.h"
@@ -188,24 +189,16 @@ TEST(WebpDecode, DamagedAndBombSizedFilesFailCleanly)
 {
     const QByteArray whole = cwebp(quarterPhoto(320, 240), {"-q", "80"});
     ASSERT_GT(whole.size(), 200);
-    for (const qsizetype keep :
-         {qsizetype(12), qsizetype(30), whole.size() / 2, whole.size() - 1}) {
-        SCOPED_TRACE(keep);
-        for (const DecodedPhoto& photo :
-             {decodePhotoBytes(whole.left(keep)), decodeThroughDevice(whole.left(keep), CellBox)}) {
-            EXPECT_FALSE(photo.ok());
-            EXPECT_EQ(photo.fullSize, QSize(0, 0));
-            EXPECT_FALSE(photo.error.isEmpty());
-        }
-    }
-    for (qsizetype at = 12; at < whole.size(); at += whole.size() / 40 + 1) {
-        QByteArray flipped = whole;
-        flipped[at] = char(flipped[at] ^ (1 << (at % 8)));
-        const DecodedPhoto photo = decodeThroughDevice(flipped, CellBox);
-        if (!photo.ok()) {
-            EXPECT_FALSE(photo.error.isEmpty()) << at;
-        }
-    }
+    checkDamagedCopies(whole, CellBox,
+                       {.cutTo = {12, 30, whole.size() / 2, whole.size() - 1},
+                        .cutError = [](const QString& error) { EXPECT_FALSE(error.isEmpty()); },
+                        .flipFrom = 12,
+                        .flipped =
+                            [](const DecodedPhoto& photo) {
+                                if (!photo.ok()) {
+                                    EXPECT_FALSE(photo.error.isEmpty());
+                                }
+                            }});
 
     // The lossless header's 14-bit sides at their largest: 16384 x 16384 pixels.
     QByteArray huge = cwebp(quarterPhoto(40, 30), {"-lossless"});
