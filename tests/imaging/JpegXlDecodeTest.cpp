@@ -3,6 +3,7 @@
 // and damaged ones.
 #include "DamagedPhotoChecks.h"
 #include "ImagingTestSupport.h"
+#include "ReferenceDecodeChecks.h"
 
 #include "imaging/PhotoDecoder.h"
 
@@ -40,21 +41,6 @@ QImage referenceDecode(const QByteArray& jxl)
     return QImage::fromData(png, "png");
 }
 
-// The largest difference of any channel between two pictures, alpha included, colours weighed
-// by their cover so that the colour under a clear pixel does not count.
-int worstDifference(const QImage& a, const QImage& b)
-{
-    const QImage pa = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage pb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int y = 0; y < pa.height(); ++y)
-        for (int x = 0; x < pa.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((pa.pixel(x, y) >> shift) & 0xFF) -
-                                                 int((pb.pixel(x, y) >> shift) & 0xFF)));
-    return worst;
-}
-
 // Varied pixels in every 8 x 8 block: the lossless file spans many pieces read from a device.
 QImage noisyPicture(int width, int height)
 {
@@ -62,18 +48,6 @@ QImage noisyPicture(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 7 + y * 13) & 0xFF, (y * 5 ^ x) & 0xFF, (x * y) & 0xFF));
-    return image;
-}
-
-// The quarters with a clear left column and a half-covered one beside it.
-QImage quartersWithAlpha()
-{
-    QImage image = quarterPhoto(40, 30).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < 8; ++x) {
-            const QRgb p = image.pixel(x, y);
-            image.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), x < 4 ? 0 : 128));
-        }
     return image;
 }
 
@@ -86,25 +60,13 @@ QByteArray animatedGif()
     return frames;
 }
 
-struct JpegXlKind {
-    const char* name;
-    std::function<QByteArray()> make;
-    QSize upright;                                   // the size shown
-    std::function<void(const QImage&)> checkSource;  // against the picture it was made of
-};
-
-std::vector<JpegXlKind> jpegXlKinds()
+std::vector<PhotoKind> jpegXlKinds()
 {
     const QSize quarters(40, 30);
     const auto exact = [](const QImage& image) { expectQuarters(image, 0); };
     // Visually lossless (distance 1) keeps the flat quarters' colours within a few levels.
     const auto near = [](const QImage& image) { expectQuarters(image, 12); };
-    const auto alphaKept = [](const QImage& image) {
-        EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
-        EXPECT_NEAR(qAlpha(image.pixel(5, 1)), 128, 2);
-        EXPECT_EQ(qAlpha(image.pixel(30, 20)), 255);
-        EXPECT_TRUE(colourNear(image, 30, 5, Qt::green, 12));
-    };
+    const auto alphaKept = [](const QImage& image) { expectAlphaQuartersKept(image, 12); };
     const auto turnedQuarter = [](const QImage& image) {
         // Turned a quarter clockwise: red is now top-right, blue top-left.
         EXPECT_TRUE(colourNear(image, 3 * image.width() / 4, image.height() / 4, Qt::red));
@@ -172,31 +134,8 @@ std::vector<JpegXlKind> jpegXlKinds()
 
 TEST(JpegXlDecode, EveryKindDecodesLikeLibjxlsOwnDecoderAtFullSizeAndInACell)
 {
-    for (const JpegXlKind& kind : jpegXlKinds()) {
-        SCOPED_TRACE(kind.name);
-        const QByteArray bytes = kind.make();
-        ASSERT_FALSE(bytes.isEmpty());
-        const QImage reference = referenceDecode(bytes);
-        ASSERT_EQ(reference.size(), kind.upright);
-
-        const DecodedPhoto full = decodePhotoBytes(bytes);
-        ASSERT_TRUE(full.ok()) << full.error.toStdString();
-        EXPECT_EQ(full.fullSize, kind.upright);
-        EXPECT_EQ(full.image.size(), kind.upright);
-        EXPECT_EQ(full.image.format(),
-                  reference.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        EXPECT_LE(worstDifference(full.image, reference), 1);
-        kind.checkSource(full.image);
-
-        // The sheet's cell, read from a device as an encrypted photo is.
-        const DecodedPhoto cell = decodeThroughDevice(bytes, CellBox);
-        ASSERT_TRUE(cell.ok()) << cell.error.toStdString();
-        EXPECT_EQ(cell.fullSize, kind.upright);
-        EXPECT_EQ(cell.image.size(), fitWithin(kind.upright, CellBox));
-        const QImage fittedReference =
-            reference.scaled(cell.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        EXPECT_LE(worstDifference(cell.image, fittedReference), 3);
-    }
+    for (const PhotoKind& kind : jpegXlKinds())
+        checkKindAgainstReference(kind, referenceDecode, CellBox, true);
 }
 
 // A lossy photo made from a PNG whose ICC profile libjxl cannot describe in its own terms (a

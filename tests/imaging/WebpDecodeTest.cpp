@@ -3,6 +3,7 @@
 // at full size and fitted into a sheet cell, and damaged ones.
 #include "DamagedPhotoChecks.h"
 #include "ImagingTestSupport.h"
+#include "ReferenceDecodeChecks.h"
 
 #include "imaging/PhotoDecoder.h"
 
@@ -29,30 +30,6 @@ QImage referenceDecode(const QByteArray& webp)
     const QByteArray png =
         convertWithProgram("convert", webp, "photo.webp", "reference.png", {"{in}[0]", "{out}"});
     return QImage::fromData(png, "png");
-}
-
-int worstDifference(const QImage& a, const QImage& b)
-{
-    const QImage pa = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage pb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int y = 0; y < pa.height(); ++y)
-        for (int x = 0; x < pa.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((pa.pixel(x, y) >> shift) & 0xFF) -
-                                                 int((pb.pixel(x, y) >> shift) & 0xFF)));
-    return worst;
-}
-
-QImage quartersWithAlpha()
-{
-    QImage image = quarterPhoto(40, 30).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < 8; ++x) {
-            const QRgb p = image.pixel(x, y);
-            image.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), x < 4 ? 0 : 128));
-        }
-    return image;
 }
 
 // Two frames, the quarters then all black.
@@ -83,25 +60,13 @@ QByteArray withExif(const QByteArray& webp, const QByteArray& exif)
                               {"-set", "exif", exifFile, "{in}", "-o", "{out}"});
 }
 
-struct WebpKind {
-    const char* name;
-    std::function<QByteArray()> make;
-    QSize upright;
-    std::function<void(const QImage&)> checkSource;
-};
-
-std::vector<WebpKind> webpKinds()
+std::vector<PhotoKind> webpKinds()
 {
     const QSize quarters(40, 30);
     // Lossy WebP keeps flat areas within a few levels, but its 4:2:0 chroma blurs the
     // borders: the quarters are checked at their centres only.
     const auto near = [](const QImage& image) { expectQuarters(image, 16); };
-    const auto alphaKept = [](const QImage& image) {
-        EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
-        EXPECT_NEAR(qAlpha(image.pixel(5, 1)), 128, 2);
-        EXPECT_EQ(qAlpha(image.pixel(30, 20)), 255);
-        EXPECT_TRUE(colourNear(image, 30, 5, Qt::green, 16));
-    };
+    const auto alphaKept = [](const QImage& image) { expectAlphaQuartersKept(image, 16); };
     return {
         {"lossy",
          [] {
@@ -131,28 +96,8 @@ std::vector<WebpKind> webpKinds()
 
 TEST(WebpDecode, EveryKindDecodesLikeTheReferenceAtFullSizeAndInACell)
 {
-    for (const WebpKind& kind : webpKinds()) {
-        SCOPED_TRACE(kind.name);
-        const QByteArray bytes = kind.make();
-        ASSERT_FALSE(bytes.isEmpty());
-        const QImage reference = referenceDecode(bytes);
-        ASSERT_EQ(reference.size(), kind.upright);
-
-        const DecodedPhoto full = decodePhotoBytes(bytes);
-        ASSERT_TRUE(full.ok()) << full.error.toStdString();
-        EXPECT_EQ(full.fullSize, kind.upright);
-        EXPECT_EQ(full.image.size(), kind.upright);
-        EXPECT_LE(worstDifference(full.image, reference), 1);
-        kind.checkSource(full.image);
-
-        const DecodedPhoto cell = decodeThroughDevice(bytes, CellBox);
-        ASSERT_TRUE(cell.ok()) << cell.error.toStdString();
-        EXPECT_EQ(cell.fullSize, kind.upright);
-        EXPECT_EQ(cell.image.size(), fitWithin(kind.upright, CellBox));
-        const QImage fittedReference =
-            reference.scaled(cell.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        EXPECT_LE(worstDifference(cell.image, fittedReference), 3);
-    }
+    for (const PhotoKind& kind : webpKinds())
+        checkKindAgainstReference(kind, referenceDecode, CellBox, false);
 }
 
 TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
