@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,7 @@ struct SaveStatus {
         NoEncoder,         // EncoderId::None: no encoder was found for the format
         InvalidParameter,  // a quality outside 0..100
         EmptyImage,        // nothing to save
+        TooLarge,          // a side longer than the format holds
         EncodeFailed,
         WriteFailed,
         TargetExists,  // ExistingTarget::Refuse found the name taken
@@ -29,6 +31,13 @@ struct SaveStatus {
 
 // The failure of a format that has no encoder.
 QString noEncoderText();
+
+// The longest side a WebP photo holds, in pixels.
+inline constexpr int MaxWebpSide = 16383;
+
+// Why the encoder cannot hold a picture of this size, in the user's words; nothing where it
+// can. A tool asks before it decodes where the size is known beforehand; encoding asks again.
+std::optional<QString> sizeRefusal(EncoderId encoder, QSize size);
 
 // The one encoder parameter: JPEG quality 0..100; without it the encoder's default applies.
 // Other encoders take no quality and ignore it.
