@@ -16,12 +16,6 @@ using namespace testing;
 
 const QSize CellBox(206, 154);
 
-QByteArray cwebp(const QImage& picture, const QStringList& options)
-{
-    return convertWithProgram("cwebp", encodeWithQt(picture, "png"), "source.png", "photo.webp",
-                              options + QStringList{"{in}", "-o", "{out}"});
-}
-
 // The file's first picture as ImageMagick reads it.
 QImage referenceDecode(const QByteArray& webp)
 {
@@ -52,17 +46,6 @@ QImage quartersWithAlpha()
             image.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), x < 4 ? 0 : 128));
         }
     return image;
-}
-
-// Two frames, the quarters then all black.
-QByteArray animatedWebp()
-{
-    QTemporaryDir dir;
-    QImage black(40, 30, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    const QString second = writeFile(dir, "second.png", encodeWithQt(black, "png"));
-    return convertWithProgram("img2webp", encodeWithQt(quarterPhoto(40, 30), "png"), "first.png",
-                              "photo.webp", {"-lossless", "{in}", second, "-o", "{out}"});
 }
 
 // An EXIF block (without its "Exif" mark) announcing the given orientation.
@@ -104,25 +87,25 @@ std::vector<WebpKind> webpKinds()
     return {
         {"lossy",
          [] {
-             return cwebp(quarterPhoto(40, 30), {"-q", "90"});
+             return encodeWithCwebp(quarterPhoto(40, 30), {"-q", "90"});
          },
          quarters, near},
-        {"lossless", [] { return cwebp(quarterPhoto(40, 30), {"-lossless"}); }, quarters,
+        {"lossless", [] { return encodeWithCwebp(quarterPhoto(40, 30), {"-lossless"}); }, quarters,
          [](const QImage& image) { expectQuarters(image, 0); }},
         {"lossless alpha",
          [] {
-             return cwebp(quartersWithAlpha(), {"-lossless", "-exact"});
+             return encodeWithCwebp(quartersWithAlpha(), {"-lossless", "-exact"});
          },
          quarters, alphaKept},
         {"lossy alpha",
          [] {
-             return cwebp(quartersWithAlpha(), {"-q", "90", "-alpha_q", "100"});
+             return encodeWithCwebp(quartersWithAlpha(), {"-q", "90", "-alpha_q", "100"});
          },
          quarters, alphaKept},
         {"animated", animatedWebp, quarters, [](const QImage& image) { expectQuarters(image, 0); }},
         {"large lossy",
          [] {
-             return cwebp(quarterPhoto(1600, 1200), {"-q", "80"});
+             return encodeWithCwebp(quarterPhoto(1600, 1200), {"-q", "80"});
          },
          QSize(1600, 1200), near},
     };
@@ -156,7 +139,7 @@ TEST(WebpDecode, EveryKindDecodesLikeTheReferenceAtFullSizeAndInACell)
 
 TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
 {
-    const QByteArray plain = cwebp(quarterPhoto(40, 30), {"-lossless"});
+    const QByteArray plain = encodeWithCwebp(quarterPhoto(40, 30), {"-lossless"});
     // The quarters red, green / blue, white, as the orientation shows them.
     const struct {
         int orientation;
@@ -186,7 +169,7 @@ TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
 
 TEST(WebpDecode, DamagedAndBombSizedFilesFailCleanly)
 {
-    const QByteArray whole = cwebp(quarterPhoto(320, 240), {"-q", "80"});
+    const QByteArray whole = encodeWithCwebp(quarterPhoto(320, 240), {"-q", "80"});
     ASSERT_GT(whole.size(), 200);
     for (const qsizetype keep :
          {qsizetype(12), qsizetype(30), whole.size() / 2, whole.size() - 1}) {
@@ -208,7 +191,7 @@ TEST(WebpDecode, DamagedAndBombSizedFilesFailCleanly)
     }
 
     // The lossless header's 14-bit sides at their largest: 16384 x 16384 pixels.
-    QByteArray huge = cwebp(quarterPhoto(40, 30), {"-lossless"});
+    QByteArray huge = encodeWithCwebp(quarterPhoto(40, 30), {"-lossless"});
     const int vp8l = huge.indexOf("VP8L");
     ASSERT_GT(vp8l, 0);
     const int bits = vp8l + 9;  // after the chunk's size and the signature byte
