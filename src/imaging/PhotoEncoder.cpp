@@ -60,7 +60,8 @@ SaveStatus encodeWithQt(const QImage& image, EncoderId encoder, std::optional<in
     QBuffer buffer(out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtFormat(encoder));
-    if (encoder == EncoderId::Jpeg && quality) writer.setQuality(*quality);
+    if ((encoder == EncoderId::Jpeg || encoder == EncoderId::Webp) && quality)
+        writer.setQuality(*quality);
     if (encoder == EncoderId::Tiff)
         writer.setCompression(1);  // LZW: lossless and much smaller than raw strips
     if (!writer.write(image)) {

@@ -39,8 +39,9 @@ inline constexpr int MaxWebpSide = 16383;
 // can. A tool asks before it decodes where the size is known beforehand; encoding asks again.
 std::optional<QString> sizeRefusal(EncoderId encoder, QSize size);
 
-// The one encoder parameter: JPEG quality 0..100; without it the encoder's default applies.
-// Other encoders take no quality and ignore it.
+// The one encoder parameter: quality 0..100 for JPEG and WebP (WebP at 100 is lossless);
+// without it the encoder's default applies (75; lossy for WebP). Other encoders take no
+// quality and ignore it.
 SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,
                        QByteArray* out);
 
