@@ -205,6 +205,18 @@ QByteArray animatedWebp()
                               "photo.webp", {"-lossless", "{in}", second, "-o", "{out}"});
 }
 
+QByteArray webpWithExifOrientation(const QByteArray& webp, int orientation)
+{
+    // A big-endian TIFF structure with one entry, the orientation, without the "Exif" mark.
+    QByteArray tiff = QByteArray::fromHex("4D4D002A00000008000101120003000000010000000000000000");
+    tiff[8 + 2 + 8] = char(orientation >> 8);
+    tiff[8 + 2 + 9] = char(orientation & 0xFF);
+    QTemporaryDir dir;
+    const QString exifFile = writeFile(dir, "exif.bin", tiff);
+    return convertWithProgram("webpmux", webp, "plain.webp", "photo.webp",
+                              {"-set", "exif", exifFile, "{in}", "-o", "{out}"});
+}
+
 DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box)
 {
     QBuffer device;

@@ -54,6 +54,10 @@ QByteArray encodeWithCwebp(const QImage& picture, const QStringList& options);
 // quarterPhoto(40, 30), then all black.
 QByteArray animatedWebp();
 
+// The WebP photo with an EXIF chunk announcing the given orientation (1..8), set by libwebp's
+// webpmux.
+QByteArray webpWithExifOrientation(const QByteArray& webp, int orientation);
+
 // Decodes the bytes as a device that is read while decoding (an unbuffered QBuffer).
 umbravue::imaging::DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box = {});
 QByteArray readFixture(const QString& name);

@@ -211,21 +211,28 @@ int differingPixels(const QImage& a, const QImage& b)
 }
 
 // A lossless WebP is decoded, turned and coded again losslessly: ImageMagick reads it as its
-// own turn of the source, pixel for pixel, transparency included.
+// own turn of the source, pixel for pixel, transparency included. An EXIF orientation is
+// folded into the turn and dropped.
 TEST(RotatePhotoFile, LosslessWebpTurnsWithoutLosingAPixel)
 {
     QTemporaryDir dir;
+    const QByteArray translucent = encodeWithCwebp(translucentPhoto(), {"-lossless"});
+    ASSERT_EQ(translucent.mid(12, 4), "VP8L");
     const struct {
         const char* name;
-        QImage picture;
-    } sources[] = {{"opaque.webp", opaquePhoto()}, {"translucent.WEBP", translucentPhoto()}};
+        QByteArray stored;
+        int shownTurns;  // quarter turns right from the stored pixels to the photo shown
+    } sources[] = {
+        {"opaque.webp", encodeWithCwebp(opaquePhoto(), {"-lossless"}), 0},
+        {"translucent.WEBP", translucent, 0},
+        {"exif6.webp", webpWithExifOrientation(translucent, 6), 1},
+    };
     for (const auto& source : sources) {
-        const QByteArray stored = encodeWithCwebp(source.picture, {"-lossless"});
-        ASSERT_EQ(stored.mid(12, 4), "VP8L");
+        ASSERT_TRUE(source.stored.contains("VP8L"));
         for (const auto direction : {RotateDirection::Right, RotateDirection::Left}) {
             const bool right = direction == RotateDirection::Right;
             SCOPED_TRACE(std::string(source.name) + (right ? " right" : " left"));
-            const QString path = writeFile(dir, QString::fromLatin1(source.name), stored);
+            const QString path = writeFile(dir, QString::fromLatin1(source.name), source.stored);
             const RotationPlan plan = rotationPlan(path);
             ASSERT_EQ(plan.mimeType, QStringLiteral("image/webp"));
             EXPECT_FALSE(plan.refusal);
@@ -233,10 +240,13 @@ TEST(RotatePhotoFile, LosslessWebpTurnsWithoutLosingAPixel)
             ASSERT_EQ(rotatePhotoFile(path, direction, *plan.mimeType),
                       RotateOutcome::TurnedLosslessly);
             const QByteArray turned = readAll(path);
-            EXPECT_EQ(turned.mid(12, 4), "VP8L");  // the lossless picture, alpha within
-            const QImage expected = magickRead(stored, right ? "90" : "-90");
+            // The simple lossless layout: the picture, its alpha within, and no EXIF.
+            EXPECT_EQ(turned.mid(12, 4), "VP8L");
+            EXPECT_FALSE(turned.contains("EXIF"));
+            const int turns = source.shownTurns + (right ? 1 : -1);
+            const QImage expected = magickRead(source.stored, QString::number(90 * turns));
             const QImage got = magickRead(turned);
-            ASSERT_EQ(expected.size(), QSize(29, 41));
+            ASSERT_EQ(expected.size(), turns % 2 ? QSize(29, 41) : QSize(41, 29));
             ASSERT_EQ(got.size(), expected.size());
             EXPECT_EQ(differingPixels(got, expected), 0);
         }

@@ -48,23 +48,6 @@ QImage quartersWithAlpha()
     return image;
 }
 
-// An EXIF block (without its "Exif" mark) announcing the given orientation.
-QByteArray exifWithOrientation(int orientation)
-{
-    QByteArray tiff = QByteArray::fromHex("4D4D002A00000008000101120003000000010000000000000000");
-    tiff[8 + 2 + 8] = char(orientation >> 8);
-    tiff[8 + 2 + 9] = char(orientation & 0xFF);
-    return tiff;
-}
-
-QByteArray withExif(const QByteArray& webp, const QByteArray& exif)
-{
-    QTemporaryDir dir;
-    const QString exifFile = writeFile(dir, "exif.bin", exif);
-    return convertWithProgram("webpmux", webp, "plain.webp", "photo.webp",
-                              {"-set", "exif", exifFile, "{in}", "-o", "{out}"});
-}
-
 struct WebpKind {
     const char* name;
     std::function<QByteArray()> make;
@@ -152,7 +135,7 @@ TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
-        const QByteArray turned = withExif(plain, exifWithOrientation(c.orientation));
+        const QByteArray turned = webpWithExifOrientation(plain, c.orientation);
         ASSERT_FALSE(turned.isEmpty());
         for (const DecodedPhoto& photo :
              {decodePhotoBytes(turned), decodeThroughDevice(turned, CellBox)}) {
