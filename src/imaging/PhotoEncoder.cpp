@@ -60,7 +60,8 @@ SaveStatus encodeWithQt(const QImage& image, EncoderId encoder, std::optional<in
     QBuffer buffer(out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtFormat(encoder));
-    if (encoder == EncoderId::Jpeg && quality) writer.setQuality(*quality);
+    if ((encoder == EncoderId::Jpeg || encoder == EncoderId::Webp) && quality)
+        writer.setQuality(*quality);
     if (encoder == EncoderId::Tiff)
         writer.setCompression(1);  // LZW: lossless and much smaller than raw strips
     if (!writer.write(image)) {
@@ -99,6 +100,17 @@ QString noEncoderText()
     return QStringLiteral("Нет кодировщика для этого формата");
 }
 
+std::optional<QString> sizeRefusal(EncoderId encoder, QSize size)
+{
+    if (encoder != EncoderId::Webp || (size.width() <= MaxWebpSide && size.height() <= MaxWebpSide))
+        return std::nullopt;
+    return QStringLiteral("Изображение слишком велико для WebP: %1 × %2 пикселей (не больше %3 по "
+                          "стороне)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(MaxWebpSide);
+}
+
 SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,
                        QByteArray* out)
 {
@@ -109,6 +121,9 @@ SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int
                       QStringLiteral("Качество должно быть от 0 до 100"));
     if (image.isNull())
         return failed(SaveStatus::Code::EmptyImage, QStringLiteral("Нет изображения для записи"));
+    // Refused here, for a clear reason, rather than by the encoder with none.
+    if (const std::optional<QString> refusal = sizeRefusal(encoder, image.size()))
+        return failed(SaveStatus::Code::TooLarge, *refusal);
     const QImage prepared = preparedFor(encoder, image);
     if (prepared.isNull())
         return failed(SaveStatus::Code::EncodeFailed, QStringLiteral("Нет памяти для изображения"));

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,7 @@ struct SaveStatus {
         NoEncoder,         // EncoderId::None: no encoder was found for the format
         InvalidParameter,  // a quality outside 0..100
         EmptyImage,        // nothing to save
+        TooLarge,          // a side longer than the format holds
         EncodeFailed,
         WriteFailed,
         TargetExists,  // ExistingTarget::Refuse found the name taken
@@ -30,8 +32,16 @@ struct SaveStatus {
 // The failure of a format that has no encoder.
 QString noEncoderText();
 
-// The one encoder parameter: JPEG quality 0..100; without it the encoder's default applies.
-// Other encoders take no quality and ignore it.
+// The longest side a WebP photo holds, in pixels.
+inline constexpr int MaxWebpSide = 16383;
+
+// Why the encoder cannot hold a picture of this size, in the user's words; nothing where it
+// can. A tool asks before it decodes where the size is known beforehand; encoding asks again.
+std::optional<QString> sizeRefusal(EncoderId encoder, QSize size);
+
+// The one encoder parameter: quality 0..100 for JPEG and WebP (WebP at 100 is lossless);
+// without it the encoder's default applies (75; lossy for WebP). Other encoders take no
+// quality and ignore it.
 SaveStatus encodePhoto(const QImage& image, EncoderId encoder, std::optional<int> quality,
                        QByteArray* out);
 

@@ -1,6 +1,7 @@
 #include "imaging/PhotoRotation.h"
 
 #include "base/FileError.h"
+#include "base/FileNames.h"
 #include "base/SafeOutputFile.h"
 #include "imaging/FilePaths.h"
 #include "imaging/ImagingLog.h"
@@ -8,6 +9,7 @@
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
 #include "imaging/PhotoFormatTable.h"
+#include "imaging/WebpCoding.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,6 +27,10 @@ namespace umbravue::imaging {
 namespace {
 
 const QString JpegMime = QStringLiteral("image/jpeg");
+const QString WebpMime = QStringLiteral("image/webp");
+
+// Qt's WebP writer codes losslessly at the highest quality.
+constexpr int LosslessWebpQuality = 100;
 
 struct RotationRow {
     const char* extension;
@@ -96,7 +102,7 @@ bool turnLosslessly(const QString& path, const QByteArray& bytes, RotateDirectio
 
 // bytes: the photo already read, or empty to read it from path.
 bool turnByDecoding(const QString& path, const QByteArray& bytes, RotateDirection direction,
-                    const QString& mimeType)
+                    const QString& mimeType, std::optional<int> quality = std::nullopt)
 {
     const DecodedPhoto decoded = bytes.isEmpty() ? decodePhotoFile(path) : decodePhotoBytes(bytes);
     if (!decoded.ok()) {
@@ -109,10 +115,48 @@ bool turnByDecoding(const QString& path, const QByteArray& bytes, RotateDirectio
     EncoderId encoder = EncoderId::None;
     findImageEncoder(mimeType, encoder);
     const SaveStatus saved =
-        savePhoto(turned, path, encoder, std::nullopt, base::ExistingTarget::Replace);
+        savePhoto(turned, path, encoder, quality, base::ExistingTarget::Replace);
     if (!saved.ok())
         qCInfo(imagingLog) << "the turned photo was not saved, status" << int(saved.code);
     return saved.ok();
+}
+
+// The content decides once more what the name promised: the file may have been replaced
+// since the turn was asked for, and a lossy picture coded again would lose quality.
+bool turnLosslessWebp(const QString& path, RotateDirection direction)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (webpCoding(file) != WebpCoding::Lossless) {
+        qCInfo(imagingLog) << "the WebP photo is not one lossless picture; it is not turned";
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    return !bytes.isEmpty() &&
+           turnByDecoding(path, bytes, direction, WebpMime, LosslessWebpQuality);
+}
+
+// A JPEG is read once, for the lossless turn and, where that cannot be made, the decode;
+// every other format is decoded, turned and coded again.
+RotateOutcome turnInOwnFormat(const QString& path, RotateDirection direction,
+                              const QString& mimeType)
+{
+    QByteArray jpeg;
+    if (mimeType == JpegMime) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return RotateOutcome::NotTurned;
+        jpeg = file.readAll();
+    }
+    if (!jpeg.isEmpty() && turnLosslessly(path, jpeg, direction))
+        return RotateOutcome::TurnedLosslessly;
+    return turnByDecoding(path, jpeg, direction, mimeType) ? RotateOutcome::Turned
+                                                           : RotateOutcome::NotTurned;
+}
+
+bool isLosslessWebp(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && webpCoding(file) == WebpCoding::Lossless;
 }
 
 }  // namespace
@@ -134,23 +178,26 @@ std::optional<QString> rotationRefusal(QStringView extension)
     return std::nullopt;
 }
 
+RotationPlan rotationPlan(const QString& path)
+{
+    const QString extension = QString::fromStdString(base::extensionOfPath(toFsPath(path)));
+    if (extension.compare(QLatin1StringView(".webp"), Qt::CaseInsensitive) == 0 &&
+        isLosslessWebp(path))
+        return {WebpMime, std::nullopt};
+    return {rotationMimeType(extension), rotationRefusal(extension)};
+}
+
 RotateOutcome rotatePhotoFile(const QString& path, RotateDirection direction,
                               const QString& mimeType)
 {
     const std::optional<mode_t> mode = writablePhotoMode(path);
     if (!mode) return RotateOutcome::NotTurned;
-    // A JPEG is read once, for the lossless turn and, where that cannot be made, the decode.
-    QByteArray jpeg;
-    if (mimeType == JpegMime) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return RotateOutcome::NotTurned;
-        jpeg = file.readAll();
-    }
     RotateOutcome outcome = RotateOutcome::NotTurned;
-    if (!jpeg.isEmpty() && turnLosslessly(path, jpeg, direction))
-        outcome = RotateOutcome::TurnedLosslessly;
-    else if (turnByDecoding(path, jpeg, direction, mimeType))
-        outcome = RotateOutcome::Turned;
+    if (mimeType == WebpMime) {
+        if (turnLosslessWebp(path, direction)) outcome = RotateOutcome::TurnedLosslessly;
+    } else {
+        outcome = turnInOwnFormat(path, direction, mimeType);
+    }
     if (outcome != RotateOutcome::NotTurned) ::chmod(toFsPath(path).c_str(), *mode);
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "base/Wipe.h"
 #include "imaging/TiffIntegers.h"
+#include "imaging/WebpChunks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,15 +15,6 @@ namespace {
 
 // An EXIF block larger than this is not a camera's: it is not read.
 constexpr std::uint32_t MaxExifBytes = 1 << 20;
-
-// The file's chunks begin after "RIFF", the file's size and "WEBP".
-constexpr qint64 FirstChunk = 12;
-
-std::uint32_t littleEndian32(const char* bytes)
-{
-    const auto b = [&](int i) { return std::uint32_t(std::uint8_t(bytes[i])); };
-    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
-}
 
 // The orientation tag (0x0112) of the first image directory, 1..8; 0 without one.
 int orientationTag(QByteArrayView exif)
@@ -69,23 +61,18 @@ QImageIOHandler::Transformations transformationOf(int orientation)
 // The EXIF chunk's payload, walking the chunks from the first; empty without one.
 QByteArray exifChunk(QIODevice& device, qint64 start)
 {
-    char header[8];
-    const qint64 end = device.size();
-    for (qint64 at = start + FirstChunk;
-         at + 8 <= end && device.seek(at) && device.read(header, 8) == 8;) {
-        const std::uint32_t size = littleEndian32(header + 4);
-        if (QByteArrayView(header, 4) == QByteArrayView("EXIF")) {
-            if (size > MaxExifBytes) return {};
-            QByteArray payload(qsizetype(size), '\0');
-            if (device.read(payload.data(), size) != qint64(size)) {
-                base::wipe(payload.data(), std::size_t(payload.size()));
-                return {};
-            }
-            return payload;
+    QByteArray payload;
+    walkWebpChunks(device, start, [&](const WebpChunk& chunk) {
+        if (!chunk.is("EXIF")) return true;
+        if (chunk.size > MaxExifBytes) return false;
+        payload.resize(qsizetype(chunk.size));
+        if (device.read(payload.data(), chunk.size) != qint64(chunk.size)) {
+            base::wipe(payload.data(), std::size_t(payload.size()));
+            payload.clear();
         }
-        at += 8 + qint64(size) + (size & 1);  // chunks are padded to an even size
-    }
-    return {};
+        return false;
+    });
+    return payload;
 }
 
 }  // namespace

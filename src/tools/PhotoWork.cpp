@@ -63,6 +63,9 @@ FileResult scaleDecoded(imaging::DecodedPhoto decoded, QSize size,
                         const std::filesystem::path& target, imaging::EncoderId encoder)
 {
     if (!decoded.ok()) return FileResult::failed(decoded.error);
+    // Refused before the picture that large is drawn.
+    if (const std::optional<QString> refusal = imaging::sizeRefusal(encoder, size))
+        return FileResult::failed(*refusal);
     const QImage scaled = scaledExactly(decoded.image, size);
     if (scaled.isNull()) return FileResult::failed(QStringLiteral("Нет памяти для изображения"));
     return save(scaled, target, encoder, std::nullopt);
@@ -120,6 +123,11 @@ FileResult convertPhoto(const std::filesystem::path& source, const std::filesyst
                         imaging::EncoderId encoder)
 {
     if (encoder == imaging::EncoderId::None) return FileResult::failed(imaging::noEncoderText());
+    // A photo its header shows too large for the format fails before it is decoded: decoding
+    // it costs much and ends in the same failure.
+    if (const std::optional<QSize> announced = announcedUprightSize(source))
+        if (const std::optional<QString> refusal = imaging::sizeRefusal(encoder, *announced))
+            return FileResult::failed(*refusal);
     const imaging::DecodedPhoto decoded = decodeSource(source);
     if (!decoded.ok()) return FileResult::failed(decoded.error);
     return save(decoded.image, target, encoder, std::nullopt);

@@ -178,6 +178,45 @@ QByteArray convertWithProgram(const QString& program, const QByteArray& input,
     return written.readAll();
 }
 
+QImage translucentPhoto()
+{
+    QImage image(41, 29, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y,
+                           qRgba((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) * 5 % 256,
+                                 (x * 29 + y * 5) % 256));
+    return image;
+}
+
+QByteArray encodeWithCwebp(const QImage& picture, const QStringList& options)
+{
+    return convertWithProgram("cwebp", encodeWithQt(picture, "png"), "source.png", "photo.webp",
+                              options + QStringList{"{in}", "-o", "{out}"});
+}
+
+QByteArray animatedWebp()
+{
+    QTemporaryDir dir;
+    QImage black(40, 30, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString second = writeFile(dir, "second.png", encodeWithQt(black, "png"));
+    return convertWithProgram("img2webp", encodeWithQt(quarterPhoto(40, 30), "png"), "first.png",
+                              "photo.webp", {"-lossless", "{in}", second, "-o", "{out}"});
+}
+
+QByteArray webpWithExifOrientation(const QByteArray& webp, int orientation)
+{
+    // A big-endian TIFF structure with one entry, the orientation, without the "Exif" mark.
+    QByteArray tiff = QByteArray::fromHex("4D4D002A00000008000101120003000000010000000000000000");
+    tiff[8 + 2 + 8] = char(orientation >> 8);
+    tiff[8 + 2 + 9] = char(orientation & 0xFF);
+    QTemporaryDir dir;
+    const QString exifFile = writeFile(dir, "exif.bin", tiff);
+    return convertWithProgram("webpmux", webp, "plain.webp", "photo.webp",
+                              {"-set", "exif", exifFile, "{in}", "-o", "{out}"});
+}
+
 DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box)
 {
     QBuffer device;

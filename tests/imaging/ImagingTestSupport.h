@@ -43,6 +43,21 @@ QByteArray convertWithProgram(const QString& program, const QByteArray& input,
                               const QString& inputName, const QString& outputName,
                               const QStringList& arguments);
 
+// 41 x 29, unequal odd sides, with every level of transparency and many colours: a turn or a
+// lossless round trip that moves or changes any pixel shows.
+QImage translucentPhoto();
+
+// The picture as libwebp's own encoder codes it, with its options ("-lossless", "-q", "80").
+QByteArray encodeWithCwebp(const QImage& picture, const QStringList& options);
+
+// A WebP animation of two frames coded losslessly by libwebp's img2webp: the quarters of
+// quarterPhoto(40, 30), then all black.
+QByteArray animatedWebp();
+
+// The WebP photo with an EXIF chunk announcing the given orientation (1..8), set by libwebp's
+// webpmux.
+QByteArray webpWithExifOrientation(const QByteArray& webp, int orientation);
+
 // Decodes the bytes as a device that is read while decoding (an unbuffered QBuffer).
 umbravue::imaging::DecodedPhoto decodeThroughDevice(const QByteArray& bytes, QSize box = {});
 QByteArray readFixture(const QString& name);

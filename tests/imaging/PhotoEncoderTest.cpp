@@ -204,6 +204,11 @@ TEST(PhotoEncoder, FailedSaveLeavesNoFileAndSaysWhy)
         {"q101.jpg", EncoderId::Jpeg, 101, photo, SaveStatus::Code::InvalidParameter},
         {"qneg.jpg", EncoderId::Jpeg, -1, photo, SaveStatus::Code::InvalidParameter},
         {"empty.png", EncoderId::Png, std::nullopt, QImage(), SaveStatus::Code::EmptyImage},
+        // WebP holds at most 16383 pixels a side.
+        {"wide.webp", EncoderId::Webp, std::nullopt, QImage(16384, 1, QImage::Format_RGB32),
+         SaveStatus::Code::TooLarge},
+        {"tall.webp", EncoderId::Webp, 100, QImage(1, 16384, QImage::Format_RGB32),
+         SaveStatus::Code::TooLarge},
         {"no-folder/x.png", EncoderId::Png, std::nullopt, photo, SaveStatus::Code::WriteFailed},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <string>
+
 #include <sys/stat.h>
 
 namespace umbravue::imaging {
@@ -179,6 +181,111 @@ TEST(RotatePhotoFile, KeepsThePhotosPermissions)
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+QImage opaquePhoto()
+{
+    return translucentPhoto().convertToFormat(QImage::Format_RGB32);
+}
+
+// A WebP file as ImageMagick reads it, turned by `degrees` on the way.
+QImage magickRead(const QByteArray& webp, const QString& degrees = QStringLiteral("0"))
+{
+    return QImage::fromData(convertWithProgram("convert", webp, "photo.webp", "read.png",
+                                               {"{in}", "-rotate", degrees, "{out}"}),
+                            "png")
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels that differ, alpha included; the colour of a fully transparent pixel is none, and
+// libwebp does not keep it.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            differing += qAlpha(p) != qAlpha(q) || (qAlpha(p) != 0 && p != q);
+        }
+    return differing;
+}
+
+// A lossless WebP is decoded, turned and coded again losslessly: ImageMagick reads it as its
+// own turn of the source, pixel for pixel, transparency included. An EXIF orientation is
+// folded into the turn and dropped.
+TEST(RotatePhotoFile, LosslessWebpTurnsWithoutLosingAPixel)
+{
+    QTemporaryDir dir;
+    const QByteArray translucent = encodeWithCwebp(translucentPhoto(), {"-lossless"});
+    ASSERT_EQ(translucent.mid(12, 4), "VP8L");
+    const struct {
+        const char* name;
+        QByteArray stored;
+        int shownTurns;  // quarter turns right from the stored pixels to the photo shown
+    } sources[] = {
+        {"opaque.webp", encodeWithCwebp(opaquePhoto(), {"-lossless"}), 0},
+        {"translucent.WEBP", translucent, 0},
+        {"exif6.webp", webpWithExifOrientation(translucent, 6), 1},
+    };
+    for (const auto& source : sources) {
+        ASSERT_TRUE(source.stored.contains("VP8L"));
+        for (const auto direction : {RotateDirection::Right, RotateDirection::Left}) {
+            const bool right = direction == RotateDirection::Right;
+            SCOPED_TRACE(std::string(source.name) + (right ? " right" : " left"));
+            const QString path = writeFile(dir, QString::fromLatin1(source.name), source.stored);
+            const RotationPlan plan = rotationPlan(path);
+            ASSERT_EQ(plan.mimeType, QStringLiteral("image/webp"));
+            EXPECT_FALSE(plan.refusal);
+
+            ASSERT_EQ(rotatePhotoFile(path, direction, *plan.mimeType),
+                      RotateOutcome::TurnedLosslessly);
+            const QByteArray turned = readAll(path);
+            // The simple lossless layout: the picture, its alpha within, and no EXIF.
+            EXPECT_EQ(turned.mid(12, 4), "VP8L");
+            EXPECT_FALSE(turned.contains("EXIF"));
+            const int turns = source.shownTurns + (right ? 1 : -1);
+            const QImage expected = magickRead(source.stored, QString::number(90 * turns));
+            const QImage got = magickRead(turned);
+            ASSERT_EQ(expected.size(), turns % 2 ? QSize(29, 41) : QSize(41, 29));
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_EQ(differingPixels(got, expected), 0);
+        }
+    }
+}
+
+// Lossy and animated WebP photos, and a file that only bears the name, stay as they are
+// and the user is told why, whether or not the name was looked at first.
+TEST(RotatePhotoFile, WebpThatIsNotOneLosslessPictureIsRefusedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString refused =
+        QStringLiteral("Фото этого формата не поворачивается без потери качества.");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"lossy.webp", encodeWithCwebp(opaquePhoto(), {"-q", "80"})},
+        {"lossy-alpha.webp", encodeWithCwebp(translucentPhoto(), {"-q", "80"})},
+        {"animated.webp", animatedWebp()},
+        {"png.webp", encodeWithQt(opaquePhoto(), "png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString path = writeFile(dir, QString::fromLatin1(c.name), c.bytes);
+        const RotationPlan plan = rotationPlan(path);
+        EXPECT_FALSE(plan.mimeType);
+        EXPECT_EQ(plan.refusal, refused);
+        EXPECT_EQ(rotatePhotoFile(path, RotateDirection::Right, QStringLiteral("image/webp")),
+                  RotateOutcome::NotTurned);
+        EXPECT_EQ(readAll(path), c.bytes);
+    }
+    // Other formats are planned by their extension as before.
+    const QString png = writePhoto(dir, QStringLiteral("photo.png"), quarterPhoto(), "image/png");
+    EXPECT_EQ(rotationPlan(png).mimeType, QStringLiteral("image/png"));
+    EXPECT_EQ(rotationPlan(dir.filePath("photo.heic")).refusal, refused);
+    EXPECT_FALSE(rotationPlan(dir.filePath("photo.ico")).mimeType);
+    EXPECT_FALSE(rotationPlan(dir.filePath("photo.ico")).refusal);
 }
 
 TEST(PlaneSymmetry, FourQuarterTurnsAndTwoMirrorsGiveBackTheStart)

@@ -18,46 +18,12 @@ using namespace testing;
 
 const QSize CellBox(206, 154);
 
-QByteArray cwebp(const QImage& picture, const QStringList& options)
-{
-    return convertWithProgram("cwebp", encodeWithQt(picture, "png"), "source.png", "photo.webp",
-                              options + QStringList{"{in}", "-o", "{out}"});
-}
-
 // The file's first picture as ImageMagick reads it.
 QImage referenceDecode(const QByteArray& webp)
 {
     const QByteArray png =
         convertWithProgram("convert", webp, "photo.webp", "reference.png", {"{in}[0]", "{out}"});
     return QImage::fromData(png, "png");
-}
-
-// Two frames, the quarters then all black.
-QByteArray animatedWebp()
-{
-    QTemporaryDir dir;
-    QImage black(40, 30, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    const QString second = writeFile(dir, "second.png", encodeWithQt(black, "png"));
-    return convertWithProgram("img2webp", encodeWithQt(quarterPhoto(40, 30), "png"), "first.png",
-                              "photo.webp", {"-lossless", "{in}", second, "-o", "{out}"});
-}
-
-// An EXIF block (without its "Exif" mark) announcing the given orientation.
-QByteArray exifWithOrientation(int orientation)
-{
-    QByteArray tiff = QByteArray::fromHex("4D4D002A00000008000101120003000000010000000000000000");
-    tiff[8 + 2 + 8] = char(orientation >> 8);
-    tiff[8 + 2 + 9] = char(orientation & 0xFF);
-    return tiff;
-}
-
-QByteArray withExif(const QByteArray& webp, const QByteArray& exif)
-{
-    QTemporaryDir dir;
-    const QString exifFile = writeFile(dir, "exif.bin", exif);
-    return convertWithProgram("webpmux", webp, "plain.webp", "photo.webp",
-                              {"-set", "exif", exifFile, "{in}", "-o", "{out}"});
 }
 
 std::vector<PhotoKind> webpKinds()
@@ -70,25 +36,25 @@ std::vector<PhotoKind> webpKinds()
     return {
         {"lossy",
          [] {
-             return cwebp(quarterPhoto(40, 30), {"-q", "90"});
+             return encodeWithCwebp(quarterPhoto(40, 30), {"-q", "90"});
          },
          quarters, near},
-        {"lossless", [] { return cwebp(quarterPhoto(40, 30), {"-lossless"}); }, quarters,
+        {"lossless", [] { return encodeWithCwebp(quarterPhoto(40, 30), {"-lossless"}); }, quarters,
          [](const QImage& image) { expectQuarters(image, 0); }},
         {"lossless alpha",
          [] {
-             return cwebp(quartersWithAlpha(), {"-lossless", "-exact"});
+             return encodeWithCwebp(quartersWithAlpha(), {"-lossless", "-exact"});
          },
          quarters, alphaKept},
         {"lossy alpha",
          [] {
-             return cwebp(quartersWithAlpha(), {"-q", "90", "-alpha_q", "100"});
+             return encodeWithCwebp(quartersWithAlpha(), {"-q", "90", "-alpha_q", "100"});
          },
          quarters, alphaKept},
         {"animated", animatedWebp, quarters, [](const QImage& image) { expectQuarters(image, 0); }},
         {"large lossy",
          [] {
-             return cwebp(quarterPhoto(1600, 1200), {"-q", "80"});
+             return encodeWithCwebp(quarterPhoto(1600, 1200), {"-q", "80"});
          },
          QSize(1600, 1200), near},
     };
@@ -102,7 +68,7 @@ TEST(WebpDecode, EveryKindDecodesLikeTheReferenceAtFullSizeAndInACell)
 
 TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
 {
-    const QByteArray plain = cwebp(quarterPhoto(40, 30), {"-lossless"});
+    const QByteArray plain = encodeWithCwebp(quarterPhoto(40, 30), {"-lossless"});
     // The quarters red, green / blue, white, as the orientation shows them.
     const struct {
         int orientation;
@@ -115,7 +81,7 @@ TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
-        const QByteArray turned = withExif(plain, exifWithOrientation(c.orientation));
+        const QByteArray turned = webpWithExifOrientation(plain, c.orientation);
         ASSERT_FALSE(turned.isEmpty());
         for (const DecodedPhoto& photo :
              {decodePhotoBytes(turned), decodeThroughDevice(turned, CellBox)}) {
@@ -132,7 +98,7 @@ TEST(WebpDecode, ExifOrientationTurnsThePhotoUpright)
 
 TEST(WebpDecode, DamagedAndBombSizedFilesFailCleanly)
 {
-    const QByteArray whole = cwebp(quarterPhoto(320, 240), {"-q", "80"});
+    const QByteArray whole = encodeWithCwebp(quarterPhoto(320, 240), {"-q", "80"});
     ASSERT_GT(whole.size(), 200);
     checkDamagedCopies(whole, CellBox,
                        {.cutTo = {12, 30, whole.size() / 2, whole.size() - 1},
@@ -146,7 +112,7 @@ TEST(WebpDecode, DamagedAndBombSizedFilesFailCleanly)
                             }});
 
     // The lossless header's 14-bit sides at their largest: 16384 x 16384 pixels.
-    QByteArray huge = cwebp(quarterPhoto(40, 30), {"-lossless"});
+    QByteArray huge = encodeWithCwebp(quarterPhoto(40, 30), {"-lossless"});
     const int vp8l = huge.indexOf("VP8L");
     ASSERT_GT(vp8l, 0);
     const int bits = vp8l + 9;  // after the chunk's size and the signature byte

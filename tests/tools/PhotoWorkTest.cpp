@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace umbravue::tools {
 namespace {
 
@@ -132,6 +136,67 @@ TEST_F(PhotoWorkTest, FailuresLeaveNothingBehindAndSayWhy)
 
     for (const char* name : {"x.png", "x.emf", "i2.ico", "full.jpg"})
         EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+}
+
+// WebP holds at most 16383 pixels a side. A photo beyond that fails with its reason, and
+// nothing is written; one at the limit converts.
+TEST_F(PhotoWorkTest, WebpOutputBeyondItsLongestSideFailsWithItsReasonAndWritesNothing)
+{
+    const auto flat = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return encodeWithQt(image, "png");
+    };
+    const struct {
+        const char* source;
+        QSize size;
+        bool fits;
+    } cases[] = {
+        {"wide.png", {16384, 1}, false},
+        {"tall.png", {2, 16384}, false},
+        {"limit.png", {16383, 2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto source = write(c.source, flat(c.size.width(), c.size.height()));
+        const auto target = path((std::string(c.source) + ".webp").c_str());
+        const FileResult result = convertPhoto(source, target, EncoderId::Webp);
+        if (c.fits) {
+            ASSERT_EQ(result.kind, FileResult::Kind::Written) << result.reason.toStdString();
+            QByteArray format;
+            EXPECT_EQ(read(target, &format).size(), c.size);
+            EXPECT_EQ(format, "webp");
+            continue;
+        }
+        EXPECT_EQ(result.kind, FileResult::Kind::Failed);
+        EXPECT_EQ(result.reason,
+                  QStringLiteral("Изображение слишком велико для WebP: %1 × %2 пикселей (не "
+                                 "больше 16383 по стороне)")
+                      .arg(c.size.width())
+                      .arg(c.size.height()));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+
+    // The scale tool's factor mode keeps a WebP photo a WebP: enlarged past the limit, it
+    // fails the same way.
+    const auto webp = path("scale.webp");
+    ASSERT_EQ(convertPhoto(write("scale.png", flat(10000, 20)), webp, EncoderId::Webp).kind,
+              FileResult::Kind::Written);
+    const FileResult enlarged =
+        scalePhotoByFactor(webp, path("enlarged.webp"), 0.5, EncoderId::Webp);
+    EXPECT_EQ(enlarged.kind, FileResult::Kind::Failed);
+    EXPECT_EQ(enlarged.reason, QStringLiteral("Изображение слишком велико для WebP: 20000 × 40 "
+                                              "пикселей (не больше 16383 по стороне)"));
+    EXPECT_EQ(scalePhotoByFactor(webp, path("halved.webp"), 2.0, EncoderId::Webp).kind,
+              FileResult::Kind::Written);
+
+    // Nothing but the sources and the photos written: no fragment of a failed one.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path("")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"halved.webp", "limit.png", "limit.png.webp",
+                                               "scale.png", "scale.webp", "tall.png", "wide.png"}));
 }
 
 TEST_F(PhotoWorkTest, ScaleComesOutAtExactlyTheSize)
