@@ -2,7 +2,6 @@
 // desktop wallpaper ("Обои", F2 and its menu item).
 #include "ui/plainviewer/PlainViewer.h"
 
-#include "base/FileNames.h"
 #include "imaging/FilePaths.h"
 #include "ui/desktop/DesktopWallpaper.h"
 #include "ui/services/Prompts.h"
@@ -35,17 +34,15 @@ void PlainViewer::rotateCurrentPhoto(imaging::RotateDirection direction)
 {
     stopForCommand();
     const std::filesystem::path& path = photoList().currentPath();
-    const QString extension = QString::fromStdString(base::extensionOfPath(path));
-    const std::optional<QString> mimeType = imaging::rotationMimeType(extension);
-    if (!mimeType) {
-        if (const std::optional<QString> refusal = imaging::rotationRefusal(extension))
-            prompts().showMessage(this, *refusal);
+    const imaging::RotationPlan plan = imaging::rotationPlan(fromFsPath(path));
+    if (!plan.mimeType) {
+        if (plan.refusal) prompts().showMessage(this, *plan.refusal);
         return;
     }
     // The held photo is let go before its file is replaced. A photo that cannot be turned
     // (missing, undecodable, unwritable) stays as it was and is shown as it is.
     releasePhoto();
-    imaging::rotatePhotoFile(fromFsPath(path), direction, *mimeType);
+    imaging::rotatePhotoFile(fromFsPath(path), direction, *plan.mimeType);
     reloadNeeded_ = true;
     showCurrentPhoto();
 }

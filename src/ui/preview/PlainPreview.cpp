@@ -1,6 +1,5 @@
 #include "ui/preview/PlainPreview.h"
 
-#include "base/FileNames.h"
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/FilePaths.h"
@@ -82,15 +81,13 @@ void PlainPreview::rotatePhotoInSheet(imaging::RotateDirection direction)
     const std::optional<browse::CellOrigin> cell = cellOf(position);
     if (!cell) return;
     const std::filesystem::path photo = list().pathAt(position);
-    const QString extension = QString::fromStdString(base::extensionOfPath(photo));
-    const std::optional<QString> mimeType = imaging::rotationMimeType(extension);
-    if (!mimeType) {
-        if (const std::optional<QString> refusal = imaging::rotationRefusal(extension))
-            prompts().showMessage(this, *refusal);
+    const imaging::RotationPlan plan = imaging::rotationPlan(fromFsPath(photo));
+    if (!plan.mimeType) {
+        if (plan.refusal) prompts().showMessage(this, *plan.refusal);
         return;
     }
     if (!fileops::photoFileExists(photo)) return;
-    turns_.push_back({position, photo, direction, *mimeType});
+    turns_.push_back({position, photo, direction, *plan.mimeType});
     if (!turning()) startNextTurn();
 }
 

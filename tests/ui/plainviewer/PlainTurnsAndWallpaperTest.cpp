@@ -1,3 +1,4 @@
+#include "ImagingTestSupport.h"
 #include "ui/support/PlainViewerFixture.h"
 #include "ui/support/RecordingDesktop.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -138,6 +139,21 @@ TEST_F(PlainTurnsFixture, TodaysFormatsAreNotTurnedAndTheUserIsTold)
         EXPECT_EQ(file.readAll(), bytes);
         EXPECT_EQ(viewer->photoSize(), QSize(40, 30));
     }
+}
+
+// A lossless WebP is turned without loss: its content, not its name, lets the turn through.
+TEST_F(PlainTurnsFixture, ALosslessWebpIsTurned)
+{
+    writeMarkedPhoto(photo("a.png"));
+    QFile source(photo("a.png"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    writeFile(photo("b.webp"), umbravue::imaging::testing::encodeWithCwebp(
+                                   QImage::fromData(source.readAll()), {"-lossless"}));
+    open("b.webp");
+    viewer->rotateRight();
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_EQ(viewer->photoSize(), QSize(30, 40));
+    EXPECT_EQ(QImageReader(photo("b.webp")).size(), QSize(30, 40));
 }
 
 TEST_F(PlainTurnsFixture, WallpaperHandsThePhotoToTheDesktopWhileItsButtonIsEnabled)

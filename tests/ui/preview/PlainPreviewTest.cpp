@@ -1,3 +1,4 @@
+#include "ImagingTestSupport.h"
 #include "ui/support/PlainViewerFixture.h"
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -612,6 +613,23 @@ TEST_F(PlainPreviewFixture, TodaysFormatsAreNotTurnedAndTheUserIsTold)
     ASSERT_EQ(script.messages().size(), 1);
     EXPECT_EQ(script.messages()[0],
               QStringLiteral("Фото этого формата не поворачивается без потери качества."));
+}
+
+// A lossless WebP is turned in its cell: its content, not its name, lets the turn through.
+TEST_F(PlainPreviewFixture, ALosslessWebpIsTurnedInItsCell)
+{
+    writePhotos(3, QSize(60, 30));
+    writeFile(photo("p001.webp"), umbravue::imaging::testing::encodeWithCwebp(
+                                      QImage(photo("p001.png")), {"-lossless"}));
+    ASSERT_TRUE(QFile::remove(photo("p001.png")));
+    open("p000.png");
+    PlainPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    pointer.moveTo(cellOnScreen(*preview, 1));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    EXPECT_TRUE(script.messages().isEmpty());
+    EXPECT_EQ(QImageReader(photo("p001.webp")).size(), QSize(30, 60));
 }
 
 // A turn runs off the window's thread: turns asked for meanwhile follow it, none is lost, and
