@@ -1,6 +1,7 @@
 // Umbravue: starts the application and shows the main window, opening the file named on the
 // command line, if any. The program keeps no settings.
 #include "app/LaunchArguments.h"
+#include "app/QuitAfterFirstExpose.h"
 #include "base/ProcessProtection.h"
 #include "imaging/FilePaths.h"
 #include "ui/desktop/NoSettingsOnDisk.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     }
 
     umbravue::ui::UmbravueApplication application(argc, argv);  // takes out Qt's own options
+    umbravue::app::QuitAfterFirstExpose profiledRun(application);
     const LaunchRequest request = readArguments(argc, argv);
     if (request.action == LaunchRequest::Action::UsageError) {
         std::cerr << "umbravue: " << request.error << "\n'umbravue --help' describes the usage.\n";

@@ -3,8 +3,12 @@
 #include "ui/services/QtTranslations.h"
 
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
+#include <QResource>
+
+#include <cstdint>
+#include <cstring>
 
 // The resources of a static library are registered by hand; the macro must stand outside any
 // namespace.
@@ -17,13 +21,25 @@ namespace umbravue::ui {
 
 namespace {
 
-// Its own PNG, read by Qt's built-in PNG reader: not the theme's SVG, so start-up loads no SVG
-// renderer, looks up no icon theme and, the format being named, asks no image plugin.
+// Its own picture, stored at build time as the pixels shown (width and height first): not the
+// theme's SVG, so start-up loads no SVG renderer and looks up no icon theme, and not a PNG,
+// so it decodes nothing. The resource is uncompressed, so the pixels are read in place.
 QIcon programIcon()
 {
-    QImageReader reader(QStringLiteral(":/umbravue/umbravue.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
+    const QResource stored(QStringLiteral(":/umbravue/umbravue.argb32"));
+    std::uint32_t size[2] = {};
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression ||
+        stored.size() < qint64(sizeof size))
+        return {};
+    std::memcpy(size, stored.data(), sizeof size);
+    const qint64 rowBytes = qint64(size[0]) * 4;
+    if (size[0] == 0 || size[0] > 1024 || size[1] == 0 || size[1] > 1024 ||
+        stored.size() != qint64(sizeof size) + rowBytes * size[1])
+        return {};
+    const QImage pixels(stored.data() + sizeof size, int(size[0]), int(size[1]), rowBytes,
+                        QImage::Format_ARGB32_Premultiplied);
+    // The pixmap shares the resource's read-only pixels; painting on it would work on a copy.
+    return QIcon(QPixmap::fromImage(pixels));
 }
 
 }  // namespace

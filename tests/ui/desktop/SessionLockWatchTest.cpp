@@ -1,5 +1,6 @@
 // Run on a private session bus (dbus-run-session): a stand-in screen saver, on a connection
-// of its own, announces that it turns on, and the program locks itself.
+// of its own, announces that it turns on, and the program locks itself. The private bus also
+// serves as the system bus, where a stand-in logind tells the session and announces its lock.
 #include "ui/desktop/SessionLockWatch.h"
 #include "ui/main/MainWindow.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -8,8 +9,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace umbravue::ui {
 namespace {
@@ -35,6 +40,53 @@ void waitUntilSubscribed()
     ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.DBus")));
 }
+
+// Before main, so before Qt first reaches for the system bus.
+const bool SystemBusIsThePrivateBus = [] {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", address, 1);
+    return true;
+}();
+
+constexpr const char* OwnSessionPath = "/org/freedesktop/login1/session/_31";
+
+// logind's manager object, answering GetSessionByPID with one session, from the test's own
+// thread: a watch that waited for the answer would wait in vain.
+class StandInLogind : public QDBusVirtualObject {
+public:
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, "logind");
+    int sessionAsks = 0;
+
+    StandInLogind()
+    {
+        EXPECT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.login1")));
+        EXPECT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), this));
+    }
+    ~StandInLogind() override
+    {
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
+        bus.unregisterService(QStringLiteral("org.freedesktop.login1"));
+        QDBusConnection::disconnectFromBus("logind");
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("GetSessionByPID")) return false;
+        ++sessionAsks;
+        connection.send(message.createReply(
+            QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(OwnSessionPath)))));
+        return true;
+    }
+
+    void announce(const char* path, const char* interface, const char* name,
+                  std::optional<bool> argument)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+        if (argument) signal << *argument;
+        EXPECT_TRUE(bus.send(signal));
+    }
+};
 
 TEST(SessionLockWatch, TheScreenSaverTurningOnIsALock)
 {
@@ -66,6 +118,55 @@ TEST(SessionLockWatch, TheScreenSaverTurningOnIsALock)
         (void)QTest::qWaitFor([&] { return locks == c.locksAfter; }, 5000);
         QTest::qWait(100);
         EXPECT_EQ(locks, c.locksAfter);
+    }
+}
+
+// The watch asks logind for its session without waiting for the answer, and subscribes to
+// that session's Lock when the answer comes.
+TEST(SessionLockWatch, LogindsLockOfTheOwnSessionAndTheComingSleepAreLocks)
+{
+    ASSERT_TRUE(SystemBusIsThePrivateBus);
+    StandInLogind logind;
+    ASSERT_TRUE(logind.bus.isConnected()) << "run under dbus-run-session: no bus";
+
+    SessionLockWatch watch;
+    int locks = 0;
+    QObject::connect(&watch, &SessionLockWatch::sessionLocked, [&locks] { ++locks; });
+    ASSERT_TRUE(QTest::qWaitFor([&logind] { return logind.sessionAsks == 1; }, 5000));
+    // The subscription follows the answer; a lock announced until it is in place is repeated.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            logind.announce(OwnSessionPath, "org.freedesktop.login1.Session", "Lock", {});
+            return locks > 0;
+        },
+        5000));
+    QTest::qWait(100);  // the repeated announcements still on their way
+    const struct {
+        const char* path;
+        const char* interface;
+        const char* name;
+        std::optional<bool> argument;
+        bool locks;
+    } cases[] = {
+        {OwnSessionPath, "org.freedesktop.login1.Session", "Lock", {}, true},
+        {"/org/freedesktop/login1/session/_32",
+         "org.freedesktop.login1.Session",
+         "Lock",
+         {},
+         false},
+        {OwnSessionPath, "org.freedesktop.login1.Session", "Unlock", {}, false},
+        {"/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", true,
+         true},
+        {"/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.name);
+        const int before = locks;
+        logind.announce(c.path, c.interface, c.name, c.argument);
+        (void)QTest::qWaitFor([&] { return locks > before; }, c.locks ? 5000 : 300);
+        QTest::qWait(50);
+        EXPECT_EQ(locks, before + (c.locks ? 1 : 0));
     }
 }
 

@@ -12,10 +12,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -175,4 +178,38 @@ TEST(Application, TheWindowsIconIsTheProgramsRenderedPicture)
     EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(256, 256)});
     const QImage picture = icon.pixmap(QSize(256, 256)).toImage();
     EXPECT_GT(qAlpha(picture.pixel(128, 128)), 0);  // drawn, not an empty square
+}
+
+// The icon's pixels, stored at build time so that start-up decodes nothing, are those of the
+// rendered PNG as ImageMagick reads it, premultiplied: every channel, transparent edges too.
+TEST(Application, TheWindowsIconHasThePixelsOfTheRenderedPicture)
+{
+    QProcess magick;
+    magick.start(QStringLiteral("convert"),
+                 {QStringLiteral(UMBRAVUE_WINDOW_ICON_PNG), QStringLiteral("-depth"),
+                  QStringLiteral("8"), QStringLiteral("rgba:-")});
+    ASSERT_TRUE(magick.waitForFinished(60000)) << "ImageMagick's convert did not run";
+    ASSERT_EQ(magick.exitCode(), 0);
+    const QByteArray rgba = magick.readAllStandardOutput();
+    ASSERT_EQ(rgba.size(), 256 * 256 * 4);
+
+    const QImage icon = QApplication::windowIcon()
+                            .pixmap(QSize(256, 256))
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(icon.size(), QSize(256, 256));
+    int worst = 0;
+    int translucent = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const auto* p = reinterpret_cast<const uchar*>(rgba.constData()) + (y * 256 + x) * 4;
+            const QRgb expected = qPremultiply(qRgba(p[0], p[1], p[2], p[3]));
+            const QRgb shown = icon.pixel(x, y);
+            if (p[3] != 0 && p[3] != 255) ++translucent;
+            for (const int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int((expected >> shift) & 0xFF) -
+                                                 int((shown >> shift) & 0xFF)));
+        }
+    EXPECT_GT(translucent, 0);  // the anti-aliased edges are in the comparison
+    EXPECT_LE(worst, 1);        // rounding of the premultiplication only
 }
