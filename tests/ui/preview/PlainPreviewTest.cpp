@@ -599,37 +599,32 @@ TEST_F(PlainPreviewFixture, GAndFTurnThePhotoUnderThePointerAndRedrawOnlyItsCell
     EXPECT_TRUE(script.messages().isEmpty());
 }
 
-TEST_F(PlainPreviewFixture, TodaysFormatsAreNotTurnedAndTheUserIsTold)
+// Today's formats are not turned and the user is told, the content deciding: a PNG named
+// .webp is refused, a lossless WebP is turned in its cell without a word.
+TEST_F(PlainPreviewFixture, TodaysFormatsAreNotTurnedAndTheUserIsToldButALosslessWebpIs)
 {
     writePhotos(3, QSize(60, 30));
     ASSERT_TRUE(QFile::rename(photo("p001.png"), photo("p001.webp")));
+    writeFile(photo("p002.webp"), umbravue::imaging::testing::encodeWithCwebp(
+                                      QImage(photo("p002.png")), {"-lossless"}));
+    ASSERT_TRUE(QFile::remove(photo("p002.png")));
     open("p000.png");
     PlainPreview* preview = openPreview();
     ASSERT_NE(preview, nullptr);
-    pointer.moveTo(cellOnScreen(*preview, 1));
-    EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
-    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-    EXPECT_EQ(QImageReader(photo("p001.webp")).size(), QSize(60, 30));
-    ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_EQ(script.messages()[0],
-              QStringLiteral("Фото этого формата не поворачивается без потери качества."));
-}
-
-// A lossless WebP is turned in its cell: its content, not its name, lets the turn through.
-TEST_F(PlainPreviewFixture, ALosslessWebpIsTurnedInItsCell)
-{
-    writePhotos(3, QSize(60, 30));
-    writeFile(photo("p001.webp"), umbravue::imaging::testing::encodeWithCwebp(
-                                      QImage(photo("p001.png")), {"-lossless"}));
-    ASSERT_TRUE(QFile::remove(photo("p001.png")));
-    open("p000.png");
-    PlainPreview* preview = openPreview();
-    ASSERT_NE(preview, nullptr);
-    pointer.moveTo(cellOnScreen(*preview, 1));
-    EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
-    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-    EXPECT_TRUE(script.messages().isEmpty());
-    EXPECT_EQ(QImageReader(photo("p001.webp")).size(), QSize(30, 60));
+    const struct {
+        const char* name;
+        QSize after;
+    } cells[] = {{"p001.webp", QSize(60, 30)}, {"p002.webp", QSize(30, 60)}};
+    for (int cell = 1; cell <= 2; ++cell) {
+        SCOPED_TRACE(cells[cell - 1].name);
+        pointer.moveTo(cellOnScreen(*preview, cell));
+        EXPECT_TRUE(preview->handleKey(Qt::Key_G, Qt::NoModifier));
+        ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+        EXPECT_EQ(QImageReader(photo(cells[cell - 1].name)).size(), cells[cell - 1].after);
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_EQ(script.messages()[0],
+                  QStringLiteral("Фото этого формата не поворачивается без потери качества."));
+    }
 }
 
 // A turn runs off the window's thread: turns asked for meanwhile follow it, none is lost, and
