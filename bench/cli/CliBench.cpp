@@ -7,6 +7,8 @@
 //   for the large photos, <= 1.5 for the small ones)
 // The large photos are sparse plain files: cheap to make, and their size is what matters here.
 // Needs about 3 x 2 GiB free in the temporary folder (UMBRAVUE_BENCH_DIR, else TMPDIR or /tmp).
+#include "RoundSpread.h"
+
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 
@@ -225,13 +227,7 @@ void FolderAgainstCopy(benchmark::State& state)
             readThrough(encrypted);
             decrypt = space.decrypt(encrypted, space.root / "dec").seconds;
         };
-        if (round++ % 2 == 0) {
-            runCopy();
-            runCompanion();
-        } else {
-            runCompanion();
-            runCopy();
-        }
+        umbravue::bench::inTurns(round, runCopy, runCompanion);
         encryptRatios.push_back(encrypt / copy);
         decryptRatios.push_back(decrypt / copy);
         state.SetIterationTime(copy);

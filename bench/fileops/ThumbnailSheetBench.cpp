@@ -281,13 +281,7 @@ void SheetAgainstDjpeg(benchmark::State& state)
             sealed = bench::secondsOf([] { buildSheet(sealedLoad()); });
             oneWorker = bench::secondsOf([] { buildSheet(encryptedLoad(), 1); });
         };
-        if (round++ % 2 == 0) {
-            references();
-            sheets();
-        } else {
-            sheets();
-            references();
-        }
+        bench::inTurns(round, references, sheets);
         state.SetIterationTime(encrypted);
         state.counters["djpeg_s"] = sequential;
         state.counters["djpeg_p2_s"] = parallel.wall;
