@@ -128,20 +128,32 @@ void toProgramByteOrder(std::uint8_t* pixels, QSize size, int stride, bool opaqu
     }
 }
 
+// Decodes an image item upright into the given layout, deeper colour brought to 8 bits;
+// `error` says how libheif fared.
+Image decodedAs(const heif_image_handle* handle, heif_colorspace colourspace, heif_chroma chroma,
+                heif_error& error)
+{
+    const Options options(heif_decoding_options_alloc());
+    if (!options) {
+        error = {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "no options"};
+        return {};
+    }
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    error = heif_decode_image(handle, &decoded, colourspace, chroma, options.get());
+    return Image(decoded);
+}
+
 // Decodes one image item upright, in a drawable format, in libheif's buffer: the large
 // picture is neither converted nor copied.
 DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
 {
     const QSize announced = shownSize(handle);
     if (exceeds(announced, maxPixels)) return decodeFailure(photoTooLargeText(announced));
-    const Options options(heif_decoding_options_alloc());
-    if (!options) return decodeFailure(noPhotoMemoryText());
-    options->convert_hdr_to_8bit = 1;
-    heif_image* decoded = nullptr;
-    const heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
-                                               heif_chroma_interleaved_RGBA, options.get());
-    Image image(decoded);
+    heif_error error{};
+    Image image = decodedAs(handle, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, error);
     if (error.code != heif_error_Ok) return failureOf(error);
+    heif_image* decoded = image.get();
 
     const QSize size(heif_image_get_width(decoded, heif_channel_interleaved),
                      heif_image_get_height(decoded, heif_channel_interleaved));
@@ -179,30 +191,19 @@ QImage drawableAt(const QImage& picture, QSize size)
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// The colour matrix of a decoded image's samples, where the program converts them itself.
-// libheif gives planes it names no matrix for in its default one (BT.601, full range),
-// converting a file coded otherwise on the way; a planes image that names its matrix is
-// read by it.
-std::optional<ColourMatrix> matrixOf(const heif_image* image)
+// libheif 1.15 gives planes in its default colour matrix (BT.601, full range) and names
+// none, converting a file coded otherwise on the way. Planes that name another matrix are
+// left to libheif's own conversion.
+bool inDefaultMatrix(const heif_image* image)
 {
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok || !nclx)
-        return ColourMatrix{};
-    ColourMatrix matrix;
-    matrix.fullRange = nclx->full_range_flag != 0;
-    const heif_matrix_coefficients coefficients = nclx->matrix_coefficients;
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok || !nclx) return true;
+    const bool bt601 =
+        nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_601_6 ||
+        nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G;
+    const bool fullRange = nclx->full_range_flag != 0;
     heif_nclx_color_profile_free(nclx);
-    switch (coefficients) {
-    case heif_matrix_coefficients_ITU_R_BT_709_5:
-        matrix.redWeight = 0.2126f;
-        matrix.blueWeight = 0.0722f;
-        return matrix;
-    case heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G:
-    case heif_matrix_coefficients_ITU_R_BT_601_6:
-        return matrix;
-    default:
-        return std::nullopt;
-    }
+    return bt601 && fullRange;
 }
 
 bool shrinksFromPlanes(const heif_image_handle* handle)
@@ -241,21 +242,16 @@ std::optional<SubsampledPlanes> planesOf(heif_image* image)
 std::optional<DecodedPhoto> decodeShrunk(const heif_image_handle* handle, QSize box,
                                          std::int64_t maxPixels)
 {
-    const Options options(heif_decoding_options_alloc());
-    if (!options) return decodeFailure(noPhotoMemoryText());
-    heif_image* decoded = nullptr;
-    const heif_error error =
-        heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, options.get());
-    const Image image(decoded);
-    if (error.code != heif_error_Ok) return std::nullopt;
-    const std::optional<ColourMatrix> matrix = matrixOf(decoded);
-    const std::optional<SubsampledPlanes> planes = planesOf(decoded);
-    if (!matrix || !planes) return std::nullopt;
+    heif_error error{};
+    const Image image = decodedAs(handle, heif_colorspace_YCbCr, heif_chroma_420, error);
+    if (error.code != heif_error_Ok || !inDefaultMatrix(image.get())) return std::nullopt;
+    const std::optional<SubsampledPlanes> planes = planesOf(image.get());
+    if (!planes) return std::nullopt;
     if (exceeds(planes->size, maxPixels)) return decodeFailure(photoTooLargeText(planes->size));
     const QSize fitted = fitWithin(planes->size, box);
     if (fitted == planes->size) return std::nullopt;
     DecodedPhoto photo;
-    photo.image = shrinkSubsampled(*planes, fitted, *matrix);
+    photo.image = shrinkSubsampled(*planes, fitted);
     return photo;
 }
 

@@ -57,33 +57,30 @@ inline int clampedByte(float value)
     return std::clamp(int(std::lround(value)), 0, 255);
 }
 
-// Turns the shrunk luma and chroma, in place, into 0xffRRGGBB.
-void toRgb(QImage& picture, const ColourMatrix& matrix)
+// Turns the shrunk luma and chroma (BT.601, full range), in place, into 0xffRRGGBB.
+void toRgb(QImage& picture)
 {
-    const float red = matrix.redWeight, blue = matrix.blueWeight, green = 1.0f - red - blue;
-    const float redFromRed = 2.0f * (1.0f - red), blueFromBlue = 2.0f * (1.0f - blue);
-    const float greenFromBlue = -2.0f * blue * (1.0f - blue) / green;
-    const float greenFromRed = -2.0f * red * (1.0f - red) / green;
-    const float lumaScale = matrix.fullRange ? 1.0f : 255.0f / 219.0f;
-    const float chromaScale = matrix.fullRange ? 1.0f : 255.0f / 224.0f;
-    const float lumaOffset = matrix.fullRange ? 0.0f : 16.0f;
+    constexpr float Red = 0.299f, Blue = 0.114f, Green = 1.0f - Red - Blue;
+    constexpr float RedFromRed = 2.0f * (1.0f - Red), BlueFromBlue = 2.0f * (1.0f - Blue);
+    constexpr float GreenFromBlue = -2.0f * Blue * (1.0f - Blue) / Green;
+    constexpr float GreenFromRed = -2.0f * Red * (1.0f - Red) / Green;
     for (int y = 0; y < picture.height(); ++y) {
         auto* pixels = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
             const std::uint32_t p = pixels[x];
-            const float l = (float(p & 0xFF) - lumaOffset) * lumaScale;
-            const float cb = (float((p >> 8) & 0xFF) - 128.0f) * chromaScale;
-            const float cr = (float((p >> 16) & 0xFF) - 128.0f) * chromaScale;
-            pixels[x] = qRgb(clampedByte(l + redFromRed * cr),
-                             clampedByte(l + greenFromBlue * cb + greenFromRed * cr),
-                             clampedByte(l + blueFromBlue * cb));
+            const float l = float(p & 0xFF);
+            const float cb = float((p >> 8) & 0xFF) - 128.0f;
+            const float cr = float((p >> 16) & 0xFF) - 128.0f;
+            pixels[x] = qRgb(clampedByte(l + RedFromRed * cr),
+                             clampedByte(l + GreenFromBlue * cb + GreenFromRed * cr),
+                             clampedByte(l + BlueFromBlue * cb));
         }
     }
 }
 
 }  // namespace
 
-QImage shrinkSubsampled(const SubsampledPlanes& planes, QSize to, const ColourMatrix& matrix)
+QImage shrinkSubsampled(const SubsampledPlanes& planes, QSize to)
 {
     const QSize blocks((planes.size.width() + 1) / 2, (planes.size.height() + 1) / 2);
     const bool byBlocks =
@@ -94,7 +91,7 @@ QImage shrinkSubsampled(const SubsampledPlanes& planes, QSize to, const ColourMa
     else
         shrinkWhole(planes, shrinker);
     QImage picture = shrinker.take();
-    toRgb(picture, matrix);
+    toRgb(picture);
     return picture;
 }
 

@@ -10,14 +10,6 @@
 
 namespace umbravue::imaging {
 
-// How luma and chroma map to RGB: the red and blue luma weights of the matrix, and whether
-// the samples use the full 0..255 range or the studio range (luma 16..235, chroma 16..240).
-struct ColourMatrix {
-    float redWeight = 0.299f;  // ITU-R BT.601
-    float blueWeight = 0.114f;
-    bool fullRange = true;
-};
-
 struct SubsampledPlanes {
     QSize size;  // of the luma plane; the chroma planes are half of it, rounded up
     const std::uint8_t* luma = nullptr;
@@ -27,9 +19,10 @@ struct SubsampledPlanes {
     int chromaStride = 0;
 };
 
-// The planes shrunk to `to` (at most their size, not empty) as Format_RGB32, each target
-// pixel the average of the area it covers. Where the target is at most half the picture on
-// both sides, luma is first averaged over the 2 x 2 block each chroma sample covers.
-QImage shrinkSubsampled(const SubsampledPlanes& planes, QSize to, const ColourMatrix& matrix);
+// The planes, in ITU-R BT.601's colour matrix and the full 0..255 range, shrunk to `to` (at
+// most their size, not empty) as Format_RGB32, each target pixel the average of the area it
+// covers. Where the target is at most half the picture on both sides, luma is first averaged
+// over the 2 x 2 block each chroma sample covers.
+QImage shrinkSubsampled(const SubsampledPlanes& planes, QSize to);
 
 }  // namespace umbravue::imaging
