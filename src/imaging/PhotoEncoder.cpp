@@ -100,9 +100,14 @@ QString noEncoderText()
     return QStringLiteral("Нет кодировщика для этого формата");
 }
 
+bool limitsSides(EncoderId encoder)
+{
+    return encoder == EncoderId::Webp;
+}
+
 std::optional<QString> sizeRefusal(EncoderId encoder, QSize size)
 {
-    if (encoder != EncoderId::Webp || (size.width() <= MaxWebpSide && size.height() <= MaxWebpSide))
+    if (!limitsSides(encoder) || (size.width() <= MaxWebpSide && size.height() <= MaxWebpSide))
         return std::nullopt;
     return QStringLiteral("Изображение слишком велико для WebP: %1 × %2 пикселей (не больше %3 по "
                           "стороне)")

@@ -35,6 +35,10 @@ QString noEncoderText();
 // The longest side a WebP photo holds, in pixels.
 inline constexpr int MaxWebpSide = 16383;
 
+// Whether the encoder holds pictures only up to some side (WebP): only then is a photo's size
+// worth asking before it is encoded.
+bool limitsSides(EncoderId encoder);
+
 // Why the encoder cannot hold a picture of this size, in the user's words; nothing where it
 // can. A tool asks before it decodes where the size is known beforehand; encoding asks again.
 std::optional<QString> sizeRefusal(EncoderId encoder, QSize size);

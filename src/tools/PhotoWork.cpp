@@ -124,10 +124,13 @@ FileResult convertPhoto(const std::filesystem::path& source, const std::filesyst
 {
     if (encoder == imaging::EncoderId::None) return FileResult::failed(imaging::noEncoderText());
     // A photo its header shows too large for the format fails before it is decoded: decoding
-    // it costs much and ends in the same failure.
-    if (const std::optional<QSize> announced = announcedUprightSize(source))
-        if (const std::optional<QString> refusal = imaging::sizeRefusal(encoder, *announced))
+    // it costs much and ends in the same failure. Only a format with a limit reads the header.
+    if (imaging::limitsSides(encoder)) {
+        const std::optional<QSize> announced = announcedUprightSize(source);
+        if (const std::optional<QString> refusal =
+                announced ? imaging::sizeRefusal(encoder, *announced) : std::nullopt)
             return FileResult::failed(*refusal);
+    }
     const imaging::DecodedPhoto decoded = decodeSource(source);
     if (!decoded.ok()) return FileResult::failed(decoded.error);
     return save(decoded.image, target, encoder, std::nullopt);
