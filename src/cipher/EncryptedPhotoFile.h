@@ -29,6 +29,9 @@ enum class ReadResult {
     Missing,    // no file at the path
     WrongCode,  // written under another code
     Damaged,    // shorter than the header, or a header no writer makes
+    // A file of the older format refused unread where only sealed photos are read: nothing
+    // in it proves who wrote it (see ReadingRule.h).
+    NotAuthenticated,
     Ok,
 };
 

@@ -74,6 +74,7 @@ UpgradeResult upgradeResultOf(ReadResult result)
     case ReadResult::WrongCode:
         return UpgradeResult::WrongCode;
     case ReadResult::Damaged:
+    case ReadResult::NotAuthenticated:  // the older readers never refuse by format
     case ReadResult::Ok:
         break;
     }

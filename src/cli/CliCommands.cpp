@@ -14,6 +14,7 @@
 #include "cipher/CodeTextFile.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/PhotoFormat.h"
+#include "cipher/ReadingRule.h"
 #include "cipher/SealedPlainPhoto.h"
 #include "cipher/SealedUpgrade.h"
 #include "cli/TerminalCode.h"
@@ -59,18 +60,22 @@ const char* const EncryptHelp =
     "3 the disk is full: the run stopped there, the files written before stay.\n";
 
 const char* const DecryptHelp =
-    "usage: umbravue-cli decrypt --out DIR [--code-file FILE] FILE.zelt...\n"
+    "usage: umbravue-cli decrypt [--sealed-only] --out DIR [--code-file FILE] FILE.zelt...\n"
     "Writes each photo byte for byte as DIR/Дешифрованное фото/NAME with its recorded\n"
     "extension; both formats are read. A sealed photo that fails its check is not written. "
     "Existing targets, photos of another code and damaged files are passed over\n"
     "and reported; a photo that cannot be read or written is reported and the run goes on.\n"
+    "A photo of the older format is not authenticated (it can be forged from one known photo\n"
+    "under the same code): each one written is noted; --sealed-only passes them over.\n"
     "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error,\n"
     "3 the disk is full: the run stopped there, the photos written before stay.\n";
 
 const char* const CheckHelp =
-    "usage: umbravue-cli check [--code-file FILE] FILE.zelt...\n"
-    "Prints one line per file: ok, wrong code, damaged or missing. Both formats are read; a\n"
-    "sealed photo is ok only when every byte of it passes its check.\n"
+    "usage: umbravue-cli check [--sealed-only] [--code-file FILE] FILE.zelt...\n"
+    "Prints one line per file: ok, ok (older format, not authenticated), not authenticated,\n"
+    "wrong code, damaged or missing. Both formats are read; a sealed photo is ok only when\n"
+    "every byte of it passes its check. A photo of the older format can be forged from one\n"
+    "known photo under the same code; --sealed-only calls each one not authenticated.\n"
     "Exit status: 0 all ok, 1 some not ok, 2 usage or input error.\n";
 
 const char* const UpgradeHelp =
@@ -84,11 +89,17 @@ const char* const UpgradeHelp =
     "Exit status: 0 all upgraded or sealed already, 1 some passed over or stopped, 2 usage or\n"
     "input error, 3 the disk is full: the run stopped there, the files upgraded before stay.\n";
 
+// What `check` says of a photo of the older format that opens, and what `decrypt` notes of
+// one it writes: it may be a forgery made without the code.
+const char* const OlderFormatOk = "ok (older format, not authenticated)";
+const char* const OlderFormatNote = "older format, not authenticated";
+
 struct Options {
     std::string command;
     bool help = false;
     bool all = false;
-    bool sealed = false;  // --format sealed
+    bool sealed = false;                                             // --format sealed
+    cipher::ReadingMode reading = cipher::ReadingMode::BothFormats;  // --sealed-only
     std::optional<fs::path> out;
     std::optional<fs::path> codeFile;
     std::vector<fs::path> files;
@@ -118,12 +129,13 @@ Options parse(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
 
-    enum { All = 1, Out, CodeFile, Format };
+    enum { All = 1, Out, CodeFile, Format, SealedOnly };
     const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
                                   {"all", no_argument, nullptr, All},
                                   {"out", required_argument, nullptr, Out},
                                   {"code-file", required_argument, nullptr, CodeFile},
                                   {"format", required_argument, nullptr, Format},
+                                  {"sealed-only", no_argument, nullptr, SealedOnly},
                                   {nullptr, 0, nullptr, 0}};
     optind = 0;  // a fresh start for every call
     opterr = 0;  // the messages are ours
@@ -152,6 +164,10 @@ Options parse(const std::vector<std::string>& args)
             if (std::string_view(optarg) != "zelt" && std::string_view(optarg) != "sealed")
                 throw UsageError{"--format is zelt or sealed"};
             options.sealed = std::string_view(optarg) == "sealed";
+            break;
+        case SealedOnly:
+            if (options.command != "decrypt" && options.command != "check") throw unknown();
+            options.reading = cipher::ReadingMode::SealedOnly;
             break;
         case ':':
             throw UsageError{std::string(argv[optind - 1]) + " needs a value"};
@@ -322,10 +338,20 @@ const char* describe(cipher::ReadResult result)
         return "wrong code";
     case cipher::ReadResult::Damaged:
         return "damaged";
+    case cipher::ReadResult::NotAuthenticated:
+        return "not authenticated";
     case cipher::ReadResult::Missing:
         return "missing";
     }
     return "?";
+}
+
+// The words of `check` for a file of `format`: an older photo that opens is told apart.
+std::string describe(cipher::ReadResult result, cipher::PhotoFormat format)
+{
+    if (result == cipher::ReadResult::Ok && format == cipher::PhotoFormat::Zelt)
+        return OlderFormatOk;
+    return describe(result);
 }
 
 bool isTaken(const fs::path& path)
@@ -353,12 +379,15 @@ std::optional<std::string> writeOut(const fs::path& file, const std::string& ext
 }
 
 // Deciphers one photo of either format, told by its header, streaming it through one block
-// or chunk.
-std::optional<std::string> decryptOne(const CodeKeys& keys, const fs::path& file,
+// or chunk; under the reading mode of --sealed-only an older photo is passed over unread.
+std::optional<std::string> decryptOne(const CodeKeys& keys, cipher::ReadingMode reading,
+                                      cipher::PhotoFormat format, const fs::path& file,
                                       const fs::path& outFolder, base::CommitGroup& group,
                                       const base::CommitGroup::Outcome& named)
 {
-    if (cipher::photoFormatOfFile(file) == cipher::PhotoFormat::Sealed) {
+    if (const auto refused = cipher::refusedUnread(reading, format, file))
+        return describe(*refused);
+    if (format == cipher::PhotoFormat::Sealed) {
         cipher::SealedPhotoReader reader(*keys.ring, file);
         if (reader.result() != cipher::ReadResult::Ok) return describe(reader.result());
         return writeOut(
@@ -422,8 +451,12 @@ int decrypt(const Options& options, const CliEnvironment& env)
         const fs::path& file = options.files[static_cast<std::size_t>(i)];
         // One photo that cannot be read or written is reported; the others still get done.
         try {
-            if (const auto reason = decryptOne(keys, file, outFolder, group, namedFrom(file)))
+            const cipher::PhotoFormat format = cipher::photoFormatOfFile(file);
+            if (const auto reason = decryptOne(keys, options.reading, format, file, outFolder,
+                                               group, namedFrom(file)))
                 passOver(file, *reason);
+            else if (format == cipher::PhotoFormat::Zelt)
+                report(env, progress, "note: " + file.string() + ": " + OlderFormatNote);
         } catch (const base::FileError& error) {
             if (isDiskFull(error)) throw;
             fail(error.what());
@@ -444,11 +477,15 @@ int check(const Options& options, const CliEnvironment& env)
     int status = AllDone;
     for (const fs::path& file : options.files) {
         try {
-            const cipher::ReadResult result =
-                cipher::photoFormatOfFile(file) == cipher::PhotoFormat::Sealed
-                    ? cipher::checkSealedPhoto(*keys.ring, file)
-                    : cipher::checkEncryptedPhoto(*keys.tables, file);
-            env.out << file.string() << ": " << describe(result) << "\n";
+            const cipher::PhotoFormat format = cipher::photoFormatOfFile(file);
+            cipher::ReadResult result = cipher::ReadResult::Missing;
+            if (const auto refused = cipher::refusedUnread(options.reading, format, file))
+                result = *refused;
+            else
+                result = format == cipher::PhotoFormat::Sealed
+                             ? cipher::checkSealedPhoto(*keys.ring, file)
+                             : cipher::checkEncryptedPhoto(*keys.tables, file);
+            env.out << file.string() << ": " << describe(result, format) << "\n";
             if (result != cipher::ReadResult::Ok && status == AllDone) status = SomePassedOver;
         } catch (const base::FileError& error) {
             env.out << file.string() << ": unreadable\n";

@@ -32,6 +32,9 @@ ExportSource prepareExport(const PhotoKeys& keys, const std::filesystem::path& e
     case cipher::ReadResult::Damaged:
         source.outcome = Outcome::Damaged;
         return source;
+    case cipher::ReadResult::NotAuthenticated:
+        source.outcome = Outcome::NotAuthenticated;
+        return source;
     case cipher::ReadResult::WrongCode:
     case cipher::ReadResult::Ok:
         break;
@@ -57,6 +60,8 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
         return Outcome::WrongCode;
     case cipher::ReadResult::Damaged:
         return Outcome::Damaged;
+    case cipher::ReadResult::NotAuthenticated:
+        return Outcome::NotAuthenticated;
     case cipher::ReadResult::Ok:
         break;
     }

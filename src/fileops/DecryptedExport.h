@@ -3,7 +3,7 @@
 // recorded in the header, once they have been shown to decode as an image.
 //
 // One photo (the main window's "Копировать файл - стр. вверх"):
-//   prepareExport(keys, current) → NoFile / Damaged / WrongCode, or the plain name for the save dialog;
+//   prepareExport(keys, current) → NoFile / Damaged / WrongCode / NotAuthenticated, or the plain name for the save dialog;
 //   resolveTarget(TargetRow::ExportOne, answer, recordedExtension) → exists? message;
 //   LastExportFolder.remember(chosenFolder); writePlainCopy(keys, current, target).
 // All photos ("Дешифровать всё"):
@@ -43,7 +43,7 @@ ExportSource prepareExport(const PhotoKeys& keys, const std::filesystem::path& e
 // Reads, decrypts, checks that the bytes decode, and writes them to `target` whole or not at
 // all, holding one block of the photo in memory whatever its size; the file gets its name only
 // once its bytes have decoded. Done, WrongCode (nothing written, nothing shown), Damaged,
-// NoFile, or TargetExists (a file appeared at the target; nothing written). Throws
+// NotAuthenticated (the keys' mode refuses the older format; nothing written), NoFile, or TargetExists (a file appeared at the target; nothing written). Throws
 // UndecodablePhoto and base::FileError.
 Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& source,
                        const std::filesystem::path& target,
@@ -61,7 +61,8 @@ enum class UndecodablePhotos {
 
 struct ExportAllResult {
     int written = 0;
-    int passedOver = 0;    // missing, damaged, another code, target taken (, undecodable)
+    int passedOver =
+        0;  // missing, damaged, another code, not authenticated, target taken (, undecodable)
     bool stopped = false;  // the stop hook (Ctrl) ended the run early
     // The photos passed over because their files were gone by their turn, in list order:
     // the one kind of passing over the user is told about (goneFilesText).

@@ -1,14 +1,17 @@
 #include "fileops/EncryptedPhotoSource.h"
 
-#include "cipher/PhotoFormat.h"
 #include "cipher/SealedPlainPhoto.h"
 
 namespace umbravue::fileops {
 
 EncryptedPhotoSource::EncryptedPhotoSource(const PhotoKeys& keys, const std::filesystem::path& path)
-    : keys_(keys), path_(path)
+    : keys_(keys), path_(path), format_(cipher::photoFormatOfFile(path))
 {
-    if (cipher::photoFormatOfFile(path) == cipher::PhotoFormat::Sealed) {
+    if (const auto refused = cipher::refusedUnread(keys.mode, format_, path)) {
+        noReader_ = *refused;
+        return;
+    }
+    if (format_ == cipher::PhotoFormat::Sealed) {
         // No code set opens nothing: the photo is as good as one of another code.
         if (!keys.ring.hasCode()) return;
         auto reader = std::make_unique<cipher::SealedPhotoReader>(keys.ring, path);

@@ -6,6 +6,8 @@
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/EncryptedPhotoReader.h"
 #include "cipher/KeyTables.h"
+#include "cipher/PhotoFormat.h"
+#include "cipher/ReadingRule.h"
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedPhotoReader.h"
 
@@ -19,28 +21,36 @@
 
 namespace umbravue::fileops {
 
-// The keys of both formats, made from one code. Converts from the key tables alone for the
-// program's own ring, which the code window keeps in step with the tables.
+// The keys of both formats, made from one code, and which formats are read. Converts from
+// the key tables alone for the program's own ring, which the code window keeps in step with
+// the tables, and the windows' reading mode of the moment.
 struct PhotoKeys {
     PhotoKeys(const cipher::KeyTables& tables,  // NOLINT(google-explicit-constructor)
-              cipher::SealedKeyRing& ring = cipher::programSealedKeyRing())
-        : tables(tables), ring(ring)
+              cipher::SealedKeyRing& ring = cipher::programSealedKeyRing(),
+              cipher::ReadingMode mode = cipher::programReadingMode())
+        : tables(tables), ring(ring), mode(mode)
     {
     }
     const cipher::KeyTables& tables;
     cipher::SealedKeyRing& ring;
+    cipher::ReadingMode mode;
 };
 
 class EncryptedPhotoSource {
 public:
     // Opens the file and judges its header: Missing for a path that is no regular file,
-    // WrongCode for another code (a sealed photo also while no code is set), Damaged for a
-    // header no writer makes or, in the sealed format, a cut or changed last chunk. The first
+    // NotAuthenticated for any file of the older format when the keys' mode reads sealed
+    // photos only, WrongCode for another code (a sealed photo also while no code is set),
+    // Damaged for a header no writer makes or, in the sealed format, a cut or changed last
+    // chunk. The first
     // sealed photo of a salt derives its key here, on the calling thread. Throws
     // base::FileError when an existing file cannot be opened or read.
     EncryptedPhotoSource(const PhotoKeys& keys, const std::filesystem::path& path);
 
     cipher::ReadResult result() const;
+    // Which format the file is: an Ok photo of the older format is not authenticated, and
+    // the windows say so wherever they show it.
+    cipher::PhotoFormat format() const { return format_; }
     // The number of plain bytes (0 unless Ok).
     std::uint64_t size() const;
     // The recorded extension: with Ok, and with a ".zelt" photo's WrongCode (its header tells
@@ -60,6 +70,7 @@ public:
 private:
     const PhotoKeys keys_;
     std::filesystem::path path_;
+    cipher::PhotoFormat format_;
     std::variant<std::unique_ptr<cipher::EncryptedPhotoReader>,
                  std::unique_ptr<cipher::SealedPhotoReader>>
         reader_;

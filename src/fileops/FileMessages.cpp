@@ -78,6 +78,11 @@ std::string reasonText(std::error_code code)
 
 }  // namespace
 
+std::string_view formatMarkOf(cipher::PhotoFormat format)
+{
+    return format == cipher::PhotoFormat::Sealed ? std::string_view() : OlderFormatMark;
+}
+
 std::string_view messageFor(Outcome outcome)
 {
     switch (outcome) {
@@ -87,6 +92,8 @@ std::string_view messageFor(Outcome outcome)
         return TargetExistsMessage;
     case Outcome::Damaged:
         return DamagedPhotoMessage;
+    case Outcome::NotAuthenticated:
+        return NotAuthenticatedMessage;
     case Outcome::Done:
     case Outcome::WrongCode:
         break;

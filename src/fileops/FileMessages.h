@@ -2,6 +2,7 @@
 // The texts the windows show for the outcomes of the file commands and of encryption, and
 // for the errors the modules below raise: made here, in one place, from the modules' facts.
 #include "cipher/BatchEncryption.h"
+#include "cipher/PhotoFormat.h"
 
 #include <exception>
 #include <filesystem>
@@ -17,6 +18,12 @@ inline constexpr std::string_view TargetExistsMessage =
 inline constexpr std::string_view NoFileMessage = "Нет файла.";
 inline constexpr std::string_view DamagedPhotoMessage = "Файл повреждён.";
 inline constexpr std::string_view NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
+// Where only sealed photos are read, a photo of the older format is refused: it may be a
+// forgery made without the code.
+inline constexpr std::string_view NotAuthenticatedMessage =
+    "Подлинность фото не проверена: это старый формат, а читаются только надёжные фото.";
+// Added to the photo's name wherever a photo of the older format is shown or described.
+inline constexpr std::string_view OlderFormatMark = " (старый формат, подлинность не проверена)";
 
 // How a command on one photo ended. Failures of the file system are not outcomes: they are
 // thrown as base::FileError, which carries the system's error code, and shown by the
@@ -27,7 +34,12 @@ enum class Outcome {
     TargetExists,  // a file or folder has the target's name: nothing written, moved or remembered
     Damaged,    // an encrypted photo whose header no writer makes: "Файл повреждён."
     WrongCode,  // encrypted with another code: nothing written, nothing shown
+    NotAuthenticated,  // the older format where only sealed photos are read: nothing written
 };
+
+// What follows a photo's name where it is shown or described: OlderFormatMark for the older
+// format, nothing for a sealed photo.
+std::string_view formatMarkOf(cipher::PhotoFormat format);
 
 // The message box text for an outcome; empty where nothing is shown.
 std::string_view messageFor(Outcome outcome);

@@ -14,8 +14,10 @@ namespace {
 
 std::string notShownText(const std::filesystem::path& path, cipher::ReadResult result)
 {
-    const char* why =
-        result == cipher::ReadResult::WrongCode ? "encrypted with another code" : "damaged header";
+    const char* why = result == cipher::ReadResult::WrongCode ? "encrypted with another code"
+                      : result == cipher::ReadResult::NotAuthenticated
+                          ? "older format, not authenticated"
+                          : "damaged header";
     return path.string() + ": " + why;
 }
 
@@ -87,6 +89,7 @@ QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys)
         throwNoPhotoFile(path);
     case cipher::ReadResult::WrongCode:
     case cipher::ReadResult::Damaged:
+    case cipher::ReadResult::NotAuthenticated:
         throw EncryptedPhotoNotShown(path, source.result());
     case cipher::ReadResult::Ok:
         break;
@@ -113,7 +116,8 @@ QImage thumbnailOrEmptyFrame(const std::function<QImage()>& load)
     } catch (const UndecodablePhoto&) {
         qCInfo(fileopsLog) << "empty frame: the photo does not decode";
     } catch (const EncryptedPhotoNotShown& notShown) {
-        qCInfo(fileopsLog) << "empty frame: the encrypted photo is of another code or damaged,"
+        qCInfo(fileopsLog) << "empty frame: the encrypted photo is of another code, damaged or"
+                           << "not authenticated,"
                            << "result" << int(notShown.result());
     }
     return {};

@@ -15,8 +15,9 @@
 
 namespace umbravue::fileops {
 
-// An encrypted photo that is not shown: written under another code (WrongCode), or with a
-// header no writer makes or sealed bytes that do not open (Damaged). The viewer shows these as its status; the sheet leaves
+// An encrypted photo that is not shown: written under another code (WrongCode), with a
+// header no writer makes or sealed bytes that do not open (Damaged), or of the older format
+// where only sealed photos are read (NotAuthenticated). The viewer shows these as its status; the sheet leaves
 // their frame empty.
 class EncryptedPhotoNotShown : public std::runtime_error {
 public:
@@ -42,7 +43,7 @@ QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys);
 
 // The picture of one cell of a sheet: what the load gives, or a null image, which leaves the
 // cell's frame empty, for a photo the sheet cannot show (gone or unreadable, bytes that are no
-// photo or of an unknown kind, another code, a damaged header). The build goes on past such a
+// photo or of an unknown kind, another code, a damaged header, not authenticated). The build goes on past such a
 // photo; any other error goes on to the caller.
 QImage thumbnailOrEmptyFrame(const std::function<QImage()>& load);
 

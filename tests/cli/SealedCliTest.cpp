@@ -2,6 +2,7 @@
 // made cheap and its runs counted.
 #include "TestFiles.h"
 #include "cipher/CodeTextFile.h"
+#include "cipher/OlderFormatForgery.h"
 #include "cipher/PhotoFolders.h"
 #include "cipher/SealedKeys.h"
 #include "cli/CliCommands.h"
@@ -177,8 +178,14 @@ TEST_F(SealedCliTest, CheckTellsEveryFileOfAMixedFolderWithOneDerivationPerSalt)
     for (const fs::path& file : files) args.push_back(file.string());
     Outcome r = cli(args);
     EXPECT_EQ(r.status, 1);
-    const std::vector<std::string> words = {"ok",      "ok", "damaged",    "damaged",
-                                            "damaged", "ok", "wrong code", "missing"};
+    const std::vector<std::string> words = {"ok (older format, not authenticated)",
+                                            "ok",
+                                            "damaged",
+                                            "damaged",
+                                            "damaged",
+                                            "ok",
+                                            "wrong code",
+                                            "missing"};
     std::string expected;
     for (std::size_t i = 0; i < files.size(); ++i)
         expected += files[i].string() + ": " + words[i] + "\n";
@@ -311,6 +318,57 @@ TEST_F(SealedCliTest, AnUpgradeKilledAtAnyMomentLeavesEveryFileOldOrSealedAndWho
         expectWhole(folder, std::to_string(round) + "-finished");
     }
     std::cout << "after the kills: " << sealedSeen << " files sealed, " << oldSeen << " old\n";
+}
+
+}  // namespace
+}  // namespace umbravue::cli
+
+namespace umbravue::cli {
+namespace {
+
+// From one known photo and its older file under the code, a file is forged without the code
+// and put in place of a sealed one: `check` and `decrypt` tell it is not authenticated, and
+// with --sealed-only they refuse it and every other older file, and still take sealed ones.
+TEST_F(SealedCliTest, AnOlderForgeryIsMarkedAndRefusedUnderSealedOnly)
+{
+    const std::string known = somePhoto(1, 5000);
+    const std::string wanted = somePhoto(2, 5000);
+    const fs::path knownFile = encryptRun("old", "zelt", {{"known.jpg", known}}).front();
+    const fs::path sealed = encryptRun("new", "sealed", {{"s.jpg", somePhoto(3, 700)}}).front();
+    const fs::path forged = sealed.parent_path() / "forged.zelt";
+    spit(forged, forgery_test::forgeOlderFormat(known, slurp(knownFile), wanted));
+
+    Outcome r = cli({"check", code(), forged.string(), sealed.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, forged.string() + ": ok (older format, not authenticated)\n" +
+                         sealed.string() + ": ok\n");
+    r = decrypt({forged}, root_ / "back" / "both");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(root_ / "back" / "both" / cipher::DecryptedFolderName / "forged.jpg"), wanted);
+    EXPECT_EQ(r.err,
+              "umbravue-cli: note: " + forged.string() + ": older format, not authenticated\n");
+
+    const fs::path missing = root_ / "none.zelt";
+    r = cli({"check", "--sealed-only", code(), forged.string(), knownFile.string(), sealed.string(),
+             missing.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, forged.string() + ": not authenticated\n" + knownFile.string() +
+                         ": not authenticated\n" + sealed.string() + ": ok\n" + missing.string() +
+                         ": missing\n");
+
+    const fs::path out = root_ / "back" / "sealed only";
+    r = cli({"decrypt", "--sealed-only", "--out", out.string(), code(), forged.string(),
+             sealed.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("passed over " + forged.string() + ": not authenticated"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(namesIn(out / cipher::DecryptedFolderName), std::set<std::string>{"s.jpg"});
+
+    // The mode is for reading: the commands that write encrypted files do not take it.
+    r = cli({"upgrade", "--sealed-only", code(), knownFile.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown option --sealed-only"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cipher/CodeEntry.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
+#include "cipher/ReadingRule.h"
 #include "imaging/FilePaths.h"
 #include "ui/dialogs/HelpWindow.h"
 #include "ui/services/BusyCursor.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/WindowLook.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,11 +41,15 @@ constexpr int ButtonGap = 6;
 const QRect FormatLabelPlace{14, 399, 150, 22};
 const QRect CompatibleChoicePlace{168, 399, 140, 22};
 const QRect SealedChoicePlace{316, 399, 140, 22};
+const QRect SealedOnlyChoicePlace{458, 399, 143, 22};
 const QRect FormatHintPlace{14, 423, 575, 20};
 
 const QString FormatLabelText = QStringLiteral("Шифровать в формате:");
 const QString CompatibleText = QStringLiteral("совместимый");
 const QString SealedText = QStringLiteral("надёжный");
+const QString SealedOnlyText = QStringLiteral("только надёжные");
+const QString SealedOnlyHint = QStringLiteral("Показывать и дешифровать только фото надёжного "
+                                              "формата: фото старого формата можно подделать.");
 const QString CompatibleHint =
     QStringLiteral("Прежний формат .zelt: его читают все версии программы.");
 const QString SealedHint = QStringLiteral(
@@ -125,7 +131,8 @@ CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables, cipher::Sealed
       acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)),
       compatibleFormatChoice_(new QRadioButton(CompatibleText, this)),
       sealedFormatChoice_(new QRadioButton(SealedText, this)), formatHint_(new QLabel(this)),
-      tables_(tables), ring_(ring), writing_(writing)
+      sealedOnlyChoice_(new QCheckBox(SealedOnlyText, this)), tables_(tables), ring_(ring),
+      writing_(writing)
 {
     openWindow() = this;
     setObjectName(QStringLiteral("codeWindow"));
@@ -188,8 +195,18 @@ void CodeWindow::buildFormatChoice()
         connect(choice, &QRadioButton::clicked, this,
                 [this, format = format] { chooseFormat(format); });
     }
-    for (QWidget* text : std::initializer_list<QWidget*>{label, compatibleFormatChoice_,
-                                                         sealedFormatChoice_, formatHint_})
+    // Beside the format choice, and like it held for the session only: which photos are read.
+    sealedOnlyChoice_->setObjectName(QStringLiteral("sealedOnlyChoice"));
+    sealedOnlyChoice_->setGeometry(SealedOnlyChoicePlace);
+    sealedOnlyChoice_->setToolTip(SealedOnlyHint);
+    sealedOnlyChoice_->setCursor(Qt::PointingHandCursor);
+    sealedOnlyChoice_->setChecked(cipher::programReadingMode() == cipher::ReadingMode::SealedOnly);
+    connect(sealedOnlyChoice_, &QCheckBox::toggled, this, [](bool sealedOnly) {
+        cipher::setProgramReadingMode(sealedOnly ? cipher::ReadingMode::SealedOnly
+                                                 : cipher::ReadingMode::BothFormats);
+    });
+    for (QWidget* text : std::initializer_list<QWidget*>{
+             label, compatibleFormatChoice_, sealedFormatChoice_, formatHint_, sealedOnlyChoice_})
         text->setPalette(white);
     chooseFormat(writing_.format);
 }

@@ -5,11 +5,14 @@
 // modally and destroyed on close; closing it any other way leaves the key tables as they
 // were. Under the buttons the user picks the format the session encrypts in; a click takes
 // effect at once, whatever becomes of the code, and the next code window shows it again.
+// Beside it, "только надёжные" makes every window refuse photos of the older format for the
+// rest of the session (cipher::programReadingMode).
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SessionWriting.h"
 
 #include <QDialog>
 
+class QCheckBox;
 class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
@@ -56,6 +59,7 @@ private:
     QRadioButton* compatibleFormatChoice_;
     QRadioButton* sealedFormatChoice_;
     QLabel* formatHint_;
+    QCheckBox* sealedOnlyChoice_;  // "только надёжные": the windows read sealed photos only
     cipher::KeyTables& tables_;
     cipher::SealedKeyRing& ring_;
     cipher::SessionWriting& writing_;

@@ -15,6 +15,7 @@
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/preview/EncryptedPreview.h"
 #include "ui/services/BusyCursor.h"
+#include "ui/services/OutcomeMessage.h"
 #include "ui/services/Prompts.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
@@ -179,6 +180,9 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Damaged:
         setStatus(DamagedStatus);
         return;
+    case cipher::ReadResult::NotAuthenticated:
+        setStatus(NotAuthenticatedStatus);
+        return;
     case cipher::ReadResult::Ok:
         break;
     }
@@ -198,7 +202,8 @@ void MainWindow::showCurrentPhoto()
 
     photoView()->setPicture(std::move(decoded.image));
     photoShown_ = true;
-    setStatus(path);
+    // A photo of the older format may be a forgery: the user is told so beside its name.
+    setStatus(path + formatMark(source.format()));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }

@@ -19,8 +19,8 @@ namespace umbravue::ui {
 
 namespace {
 
-// The current photo's recorded extension and plain name, or nothing after "Нет файла." or
-// "Файл повреждён." was shown.
+// The current photo's recorded extension and plain name, or nothing after "Нет файла.",
+// "Файл повреждён." or the message of a photo that is not authenticated was shown.
 std::optional<fileops::ExportSource> exportSourceOf(QWidget* owner,
                                                     const std::filesystem::path& photo)
 {
@@ -78,16 +78,17 @@ void MainWindow::exportAllPhotos()
         fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension);
 
     // The window goes on meanwhile and may open another folder or take another code: the
-    // run keeps to the list and the key tables it started with.
+    // run keeps to the list, the key tables and the reading mode it started with.
     auto result = std::make_shared<fileops::ExportAllResult>();
     auto run =
         std::make_shared<ProgressRun>(progressStrip_, progressBar_, [this] { showProgress(true); });
     run_ = startProgressJob(
         this, run, run->hooks(),
-        [keys = cipher::programKeyTables(), list = photoList(), outputFolder,
-         result](const base::LoopHooks& hooks) {
-            *result = fileops::exportAllPhotos(keys, list, outputFolder, hooks,
-                                               fileops::UndecodablePhotos::EndRun);
+        [keys = cipher::programKeyTables(), mode = cipher::programReadingMode(), list = photoList(),
+         outputFolder, result](const base::LoopHooks& hooks) {
+            *result =
+                fileops::exportAllPhotos({keys, cipher::programSealedKeyRing(), mode}, list,
+                                         outputFolder, hooks, fileops::UndecodablePhotos::EndRun);
         },
         [this, result] {
             // Photos of another code or already exported pass in silence; a photo whose file

@@ -1,6 +1,7 @@
 #include "ui/preview/EncryptedPreview.h"
 
 #include "cipher/KeyTables.h"
+#include "cipher/PhotoFormat.h"
 #include "fileops/DecryptedExport.h"
 #include "fileops/FileCommands.h"
 #include "fileops/ThumbnailLoads.h"
@@ -22,6 +23,11 @@ PreviewWindow::ThumbnailLoad EncryptedPreview::thumbnailLoad() const
     return [](const std::string& path) {
         return fileops::loadEncryptedThumbnail(path, cipher::programKeyTables());
     };
+}
+
+QString EncryptedPreview::nameMark(const std::filesystem::path& photo) const
+{
+    return formatMark(cipher::photoFormatOfFile(photo));
 }
 
 void EncryptedPreview::copyPhoto()

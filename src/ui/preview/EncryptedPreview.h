@@ -16,6 +16,8 @@ public:
 protected:
     // Deciphered in memory and decoded.
     ThumbnailLoad thumbnailLoad() const override;
+    // A photo of the older format is marked as not authenticated.
+    QString nameMark(const std::filesystem::path& photo) const override;
 };
 
 }  // namespace umbravue::ui

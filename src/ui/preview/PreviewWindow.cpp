@@ -419,7 +419,7 @@ void PreviewWindow::showPhotoInfo()
     const std::uint64_t size = base::InputFile(path).size();
     QString folder = fromFsPath(path.parent_path());
     if (!folder.endsWith(u'/')) folder += u'/';
-    const QStringList lines{folder, fromFsPath(path.filename()),
+    const QStringList lines{folder, fromFsPath(path.filename()) + nameMark(path),
                             QString::number(size / 1000) + QStringLiteral(" КБ"),
                             QString::number(list().position())};
     prompts().showMessage(this, lines.join(u'\n'));

@@ -101,6 +101,8 @@ protected:
     virtual ThumbnailLoad thumbnailLoad() const = 0;
     // The layout a build is about to draw.
     virtual void sheetPlanned(const browse::SheetLayout&) {}
+    // What "Имя - V" adds after the photo's name: nothing for a plain photo.
+    virtual QString nameMark(const std::filesystem::path&) const { return {}; }
     // After a hit: the viewer shows its current photo and the preview closes. byKeyboard is
     // false for a double-click.
     void showChosenPhoto(bool byKeyboard);

@@ -3,10 +3,15 @@
 // photo); outcomes without a message show nothing.
 #include "fileops/FileMessages.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace umbravue::ui {
 
 void showOutcome(QWidget* owner, fileops::Outcome outcome);
+
+// fileops::formatMarkOf as the windows show it after a photo's name.
+QString formatMark(cipher::PhotoFormat format);
 
 }  // namespace umbravue::ui

@@ -41,6 +41,9 @@ inline constexpr const char* NoFileStatus = "                     НЕТ ФАЙ�
 inline constexpr const char* OtherCodeStatus =
     "                     ФОТО ЗАШИФРОВАННО ДРУГИМ КОДОМ";
 inline constexpr const char* DamagedStatus = "                     ФАЙЛ ПОВРЕЖДЁН";
+// A photo of the older format while only sealed photos are read.
+inline constexpr const char* NotAuthenticatedStatus =
+    "                     ПОДЛИННОСТЬ НЕ ПРОВЕРЕНА: ФОТО СТАРОГО ФОРМАТА";
 
 inline constexpr const char* NoSuchFileMessage = "Файла с этим именем в этой папке нет.";
 

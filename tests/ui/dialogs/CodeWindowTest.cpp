@@ -2,6 +2,7 @@
 
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
+#include "cipher/ReadingRule.h"
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SessionWriting.h"
 #include "ui/dialogs/HelpWindow.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDirIterator>
@@ -157,6 +159,34 @@ TEST_F(CodeWindowFixture, TheFormatChoiceStartsCompatibleAndHoldsForTheSession)
     EXPECT_EQ(writing.format, WritingFormat::Compatible);
     EXPECT_EQ(formatHint(second), compatibleHint);
     EXPECT_TRUE(script.messages().isEmpty());
+}
+
+// Beside the format choice, "только надёжные" sets which photos every window reads: off at
+// the start, effective with the click, and shown again by the next code window.
+TEST_F(CodeWindowFixture, TheSealedOnlyChoiceSitsBesideTheFormatAndHoldsForTheSession)
+{
+    using umbravue::cipher::ReadingMode;
+    auto* choice = form->findChild<QCheckBox*>("sealedOnlyChoice");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->text(), QStringLiteral("только надёжные"));
+    const QRect sealed = formatChoice(*form, WritingFormat::Sealed)->geometry();
+    EXPECT_EQ(choice->y(), sealed.y());
+    EXPECT_GT(choice->x(), sealed.right());
+    EXPECT_LE(choice->geometry().right(), form->width());
+    EXPECT_LE(choice->sizeHint().width(), choice->width());  // the caption is not cut
+    EXPECT_FALSE(choice->isChecked());
+    EXPECT_EQ(umbravue::cipher::programReadingMode(), ReadingMode::BothFormats);
+
+    QTest::mouseClick(choice, Qt::LeftButton);
+    EXPECT_EQ(umbravue::cipher::programReadingMode(), ReadingMode::SealedOnly);
+    form->close();
+    CodeWindow second(nullptr, tables, ring, writing);
+    second.show();
+    auto* again = second.findChild<QCheckBox*>("sealedOnlyChoice");
+    EXPECT_TRUE(again->isChecked());
+    QTest::mouseClick(again, Qt::LeftButton);
+    EXPECT_EQ(umbravue::cipher::programReadingMode(), ReadingMode::BothFormats);
+    EXPECT_EQ(writing.format, WritingFormat::Compatible);  // the two choices are apart
 }
 
 // Every file below a folder with its size and time of change.

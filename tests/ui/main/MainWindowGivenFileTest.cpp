@@ -71,7 +71,7 @@ TEST_F(GivenFileFixture, AnEncryptedPhotoAsksForTheCodeFirstThenOpensWithItsFold
     EXPECT_TRUE(script.openRequests().empty());
     EXPECT_FALSE(window.dropPending());
     EXPECT_EQ(window.photoList().count(), 2);
-    EXPECT_EQ(label(window, "pathLabel"), photo("b.zelt"));
+    EXPECT_EQ(label(window, "pathLabel"), photo("b.zelt") + OlderFormatMark);
     EXPECT_EQ(label(window, "positionLabel"), "1");
     EXPECT_TRUE(window.photoShown());
     EXPECT_EQ(window.plainViewer(), nullptr);
@@ -81,7 +81,7 @@ TEST_F(GivenFileFixture, AnEncryptedPhotoOpensAtOnceOnceACodeIsEntered)
 {
     ProgramCode entered{u"код фото"};
     EXPECT_FALSE(openGiven(photo("a.zelt")));
-    EXPECT_EQ(label(window, "pathLabel"), photo("a.zelt"));
+    EXPECT_EQ(label(window, "pathLabel"), photo("a.zelt") + OlderFormatMark);
     EXPECT_EQ(label(window, "positionLabel"), "0");
     EXPECT_TRUE(window.photoShown());
 }
@@ -97,7 +97,7 @@ TEST_F(GivenFileFixture, ClosingTheCodeWindowLeavesThePhotoForTheNextOpen)
         umbravue::cipher::buildKeyTables(u"код фото", umbravue::cipher::programKeyTables()));
     window.openPhoto();
     EXPECT_TRUE(script.openRequests().empty());
-    EXPECT_EQ(label(window, "pathLabel"), photo("b.zelt"));
+    EXPECT_EQ(label(window, "pathLabel"), photo("b.zelt") + OlderFormatMark);
 }
 
 TEST_F(GivenFileFixture, AnOrdinaryPhotoOpensInThePlainViewerWithOrWithoutACode)

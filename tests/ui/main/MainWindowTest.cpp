@@ -213,7 +213,7 @@ TEST_F(MainWindowFixture, ADropBeforeTheCodeWaitsAndOpensWithoutTheDialog)
     window.openPhoto();
     EXPECT_TRUE(script.openRequests().empty());
     EXPECT_FALSE(window.dropPending());
-    EXPECT_EQ(label("pathLabel"), photo("b.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("b.zelt") + OlderFormatMark);
     EXPECT_EQ(label("positionLabel"), "1");
 }
 
@@ -226,7 +226,7 @@ TEST_F(MainWindowFixture, OpensAFolderAndBrowsesWithWrapAround)
     ASSERT_EQ(script.openRequests().size(), 1u);
     EXPECT_EQ(script.openRequests()[0].filter, "Зашифрованное фото (*.zelt)|*.zelt");
     EXPECT_EQ(window.photoList().count(), 3);
-    EXPECT_EQ(label("pathLabel"), photo("IMG_2.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("IMG_2.zelt") + OlderFormatMark);
     EXPECT_EQ(label("positionLabel"), "1");
     // 40 x 30 in 758 x 473: H = 473, W = nearest(630.67) = 631, left = (758 - 631) div 2.
     EXPECT_EQ(image()->geometry(), QRect(63, 0, 631, 473));
@@ -251,7 +251,7 @@ TEST_F(MainWindowFixture, OpensAFolderAndBrowsesWithWrapAround)
     };
     for (const Step& step : steps) {
         step.act();
-        EXPECT_EQ(label("pathLabel"), photo(step.shown));
+        EXPECT_EQ(label("pathLabel"), photo(step.shown) + OlderFormatMark);
         EXPECT_EQ(label("positionLabel"), step.position);
     }
 }
@@ -355,9 +355,9 @@ TEST_F(MainWindowFixture, ASealedPhotoOfANewSaltShowsOnceItsKeyIsDerivedOffTheTh
     window.goForward();  // "d sealed", waiting for its key
     EXPECT_EQ(WindowJob::running(), 1);
     window.goForward();  // "a older", shown at once
-    EXPECT_EQ(label("pathLabel"), photo("a older.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("a older.zelt") + OlderFormatMark);
     ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-    EXPECT_EQ(label("pathLabel"), photo("a older.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("a older.zelt") + OlderFormatMark);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     window.goBack();  // its key is there now
@@ -423,7 +423,7 @@ TEST_F(MainWindowFixture, AMissingChoiceOrOnePhotoChangesWhatIsEnabled)
     makeEncrypted({"only.zelt"});
     choice("interval2sChoice")->click();
     openByDialog("only.zelt");
-    EXPECT_EQ(label("pathLabel"), photo("only.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("only.zelt") + OlderFormatMark);
     for (const char* name : {"forwardButton", "stopButton", "backButton", "previewButton"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     EXPECT_TRUE(item("exportPhotoAction")->isEnabled());
@@ -615,7 +615,7 @@ TEST_F(MainWindowFixture, OnlyTheFirstDroppedZeltFileIsTaken)
         EXPECT_TRUE(label("pathLabel").isEmpty()) << paths.join(' ').toStdString();
     }
     drop({photo("b.zelt"), photo("a.zelt"), photo("plain.jpg")});
-    EXPECT_EQ(label("pathLabel"), photo("b.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("b.zelt") + OlderFormatMark);
     EXPECT_TRUE(script.openRequests().empty());
 }
 
@@ -662,7 +662,7 @@ TEST_F(MainWindowFixture, ALockForgetsTheCodeAndThePictureUntilTheCodeIsGivenAga
     });
     window.goForward();
     EXPECT_TRUE(window.photoShown());
-    EXPECT_EQ(label("pathLabel"), photo("a.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("a.zelt") + OlderFormatMark);
 }
 
 // Idle: no lock while a slideshow runs, and a lock once it has stopped and no input came.

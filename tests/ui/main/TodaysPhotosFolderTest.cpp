@@ -126,12 +126,14 @@ const TodaysPhoto* photoNamed(const QString& path)
 }
 
 // Steps through the viewer's list once from the photo shown and checks each photo shown
-// against its source; gives the names seen.
-QStringList walkAndCompare(ViewerWindow& window)
+// against its source; gives the names seen. Each name shown is followed by `mark`.
+QStringList walkAndCompare(ViewerWindow& window, const QString& mark = {})
 {
     QStringList seen;
     for (std::size_t step = 0; step < todaysPhotos().size(); ++step) {
-        const QString path = labelText(window, "pathLabel");
+        const QString status = labelText(window, "pathLabel");
+        EXPECT_TRUE(status.endsWith(mark)) << status.toStdString();
+        const QString path = status.chopped(mark.size());
         SCOPED_TRACE(path.toStdString());
         seen << QFileInfo(path).fileName();
         const TodaysPhoto* photo = photoNamed(path);
@@ -247,7 +249,7 @@ TEST_F(TodaysPhotosFolder, IsEncryptedWholeViewedPreviewedAndExportedByteForByte
     // The main window shows each one upright and its preview draws them.
     script.answerOpen(encrypted + "/a.zelt");
     main.openPhoto();
-    EXPECT_EQ(walkAndCompare(main),
+    EXPECT_EQ(walkAndCompare(main, OlderFormatMark),
               (QStringList{"a.zelt", "b.zelt", "c.zelt", "d.zelt", "e.zelt"}));
     main.openPreview();
     auto* preview = qobject_cast<EncryptedPreview*>(main.preview());

@@ -209,12 +209,13 @@ TEST_F(EncryptedPreviewFixture, CopyWritesThePhotoDecryptedUnderItsRecordedExten
     preview->handleKey(Qt::Key_C, Qt::NoModifier);
     EXPECT_TRUE(QFile::exists(photo("holiday.png")));
 
-    // The name of the encrypted file as stored, its header included.
+    // The name of the encrypted file as stored, its header included, marked as a photo of the
+    // older format.
     preview->handleKey(Qt::Key_V, Qt::NoModifier);
     ASSERT_EQ(script.messages().size(), 1);
     const qint64 size = QFileInfo(photo("IMG_7.zelt")).size();
-    EXPECT_EQ(script.messages()[0],
-              folder.path() + "/\nIMG_7.zelt\n" + QString::number(size / 1000) + " КБ\n0");
+    EXPECT_EQ(script.messages()[0], folder.path() + "/\nIMG_7.zelt" + OlderFormatMark + "\n" +
+                                        QString::number(size / 1000) + " КБ\n0");
 }
 
 TEST_F(EncryptedPreviewFixture, AFullScreenMainWindowGetsItsPlaceOnTopBackWithSpaceOnly)
@@ -241,7 +242,7 @@ TEST_F(EncryptedPreviewFixture, AFullScreenMainWindowGetsItsPlaceOnTopBackWithSp
     openPreview();
     pointer.moveTo(cellOnScreen(*preview, 2));
     EXPECT_TRUE(preview->handleKey(Qt::Key_Space, Qt::NoModifier));
-    EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), photo("a2.zelt"));
+    EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), photo("a2.zelt") + OlderFormatMark);
     EXPECT_TRUE(onTop());
     EXPECT_TRUE(window.inFullScreen());
 }

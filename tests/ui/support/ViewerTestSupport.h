@@ -21,6 +21,9 @@
 
 namespace viewer_test {
 
+// What the main window's status adds after the name of a photo of the older format.
+inline const QString OlderFormatMark = QStringLiteral(" (старый формат, подлинность не проверена)");
+
 // A photo of one colour, in the format Qt writes under that name.
 inline QByteArray photoBytes(int width, int height, QColor color, const char* format)
 {

@@ -29,17 +29,21 @@ struct ViewerBadPhotoFixture : ::testing::Test {
     QString photo(const QString& name) const { return folder.filePath(name); }
 };
 
+const QString NoMark;
+
 // One of the two viewers, with how its good and its undecodable photos are written.
 struct ViewerKind {
     const char* what;
     const char* extension;
+    const QString& shownMark;  // after the name of a photo shown
     std::function<ViewerWindow&(ViewerBadPhotoFixture&)> viewer;
     std::function<void(const QString& path, const QByteArray& plain)> write;
 };
 
 // The main window first: the plain viewer, once open, is one of its children.
 const ViewerKind Kinds[] = {
-    {"main window", ".zelt", [](ViewerBadPhotoFixture& f) -> ViewerWindow& { return f.main; },
+    {"main window", ".zelt", OlderFormatMark,
+     [](ViewerBadPhotoFixture& f) -> ViewerWindow& { return f.main; },
      [](const QString& path, const QByteArray& plain) {
          const QString source = path + ".source";
          writeFile(source, plain);
@@ -48,7 +52,7 @@ const ViewerKind Kinds[] = {
                                             ".png");
          QFile::remove(source);
      }},
-    {"plain viewer", ".png",
+    {"plain viewer", ".png", NoMark,
      [](ViewerBadPhotoFixture& f) -> ViewerWindow& {
          if (!f.main.plainViewer()) f.main.openPlainViewer();
          return *f.main.plainViewer();
@@ -102,7 +106,7 @@ TEST_F(ViewerBadPhotoFixture, StartedAtAPhotoThatDoesNotDecodeTheFolderStaysReac
 
         clickForward(viewer);
         EXPECT_EQ(script.messages().size(), messagesBefore + 1);
-        EXPECT_EQ(text(viewer, "pathLabel"), photo(QString("c") + kind.extension));
+        EXPECT_EQ(text(viewer, "pathLabel"), photo(QString("c") + kind.extension) + kind.shownMark);
         EXPECT_EQ(text(viewer, "positionLabel"), "2");
         EXPECT_TRUE(showsPicture(viewer));
     }

@@ -56,7 +56,8 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
     EXPECT_TRUE(filters[0].startsWith("Зашифрованное фото (*.zelt)")) << filters[0].toStdString();
     // The user sees the description as written, not with the patterns a second time.
     EXPECT_EQ(shownFilter, "Зашифрованное фото (*.zelt)");
-    EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), folder.filePath("b.zelt"));
+    EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(),
+              folder.filePath("b.zelt") + viewer_test::OlderFormatMark);
     EXPECT_EQ(window.findChild<QLabel*>("positionLabel")->text(), "1");
     EXPECT_TRUE(window.photoShown());
 }
