@@ -79,6 +79,13 @@ void ToolWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void ToolWindow::showEvent(QShowEvent* event)
+{
+    // Each tool adds its controls after the shared ones: the order is set once all exist.
+    orderTabsByPlace(*this);
+    QDialog::showEvent(event);
+}
+
 void ToolWindow::say(const QString& text)
 {
     prompts().showMessage(this, text);
