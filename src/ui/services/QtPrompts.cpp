@@ -1,9 +1,11 @@
 #include "ui/services/QtPrompts.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTreeView>
@@ -14,6 +16,41 @@
 namespace umbravue::ui {
 
 namespace {
+
+// Qt's own save dialog reads a name with a double quote as a list of quoted names and keeps
+// the quoted part ("my photo "one".jpg" becomes "one.jpg"). This one confirms such a name
+// as it stands; every other name goes Qt's way (folders entered, "..", "~").
+class SaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The confirmed path; call after the dialog was accepted.
+    QString chosenPath() const
+    {
+        return literalPath_.isEmpty() ? selectedFiles().value(0) : literalPath_;
+    }
+
+    void accept() override
+    {
+        literalPath_.clear();
+        const auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = nameEdit ? nameEdit->text() : QString();
+        if (acceptMode() != AcceptSave || !typed.contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = directory().absoluteFilePath(typed);
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            return;
+        }
+        literalPath_ = QDir::cleanPath(path);
+        QDialog::accept();
+    }
+
+private:
+    QString literalPath_;
+};
 
 // The columns of the dialog's detailed view. Its file type column names most photos in
 // English ("unknown"), so it is hidden; the size column is made wide enough for any size.
@@ -82,7 +119,7 @@ std::optional<QStringList> QtPrompts::openFiles(QWidget* parent, const OpenFileR
 
 std::optional<QString> QtPrompts::saveFile(QWidget* parent, const SaveFileRequest& request)
 {
-    QFileDialog dialog(parent);
+    SaveDialog dialog(parent);
     prepare(dialog, request.title.isEmpty() ? QStringLiteral("Сохранить как") : request.title,
             request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -95,8 +132,8 @@ std::optional<QString> QtPrompts::saveFile(QWidget* parent, const SaveFileReques
         dialog.setDirectory(proposal.absolutePath());
     if (!request.proposedName.isEmpty())
         dialog.selectFile(proposal.isAbsolute() ? proposal.fileName() : request.proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return withDefaultExtension(dialog.selectedFiles().constFirst(), request.defaultExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty()) return std::nullopt;
+    return withDefaultExtension(dialog.chosenPath(), request.defaultExtension);
 }
 
 }  // namespace umbravue::ui

@@ -107,4 +107,47 @@ TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesWhole)
     EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
+// A name with double quotes is the name written, whether the dialog proposes it or the user
+// types it; a folder typed with quotes is entered, as any folder is.
+TEST(SaveDialog, ConfirmsANameWithDoubleQuotesAsItStands)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("\"альбом\""));
+    struct Case {
+        QString proposed;
+        QStringList typed;  // each typed and confirmed in turn; none: the proposal confirmed
+        QString written;
+    };
+    const Case cases[] = {
+        {"my photo \"one\".jpg", {}, "my photo \"one\".jpg"},
+        {"copy.jpg", {"\"кот\" и \"пёс\".png"}, "\"кот\" и \"пёс\".png"},
+        {"copy.jpg", {"\"без расширения\""}, "\"без расширения\".jpg"},
+        {"copy.jpg", {"\"альбом\"", "внутри \"альбома\".jpg"}, "\"альбом\"/внутри \"альбома\".jpg"},
+        {"plain.jpg", {}, "plain.jpg"},
+    };
+    QtPrompts real;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed.toStdString());
+        whenModalShows([&](QWidget* modal) {
+            auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            if (c.typed.isEmpty()) QTest::keyClick(name, Qt::Key_Return);
+            for (const QString& text : c.typed) {
+                name->setText(text);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+            if (modal->isVisible()) {
+                ADD_FAILURE() << "the dialog did not take " << name->text().toStdString();
+                qobject_cast<QDialog*>(modal)->reject();
+            }
+        });
+        const std::optional<QString> chosen = real.saveFile(
+            nullptr,
+            {.folder = folder.path(), .proposedName = c.proposed, .defaultExtension = "jpg"});
+        EXPECT_EQ(chosen.value_or("(cancelled)").toStdString(),
+                  folder.filePath(c.written).toStdString());
+    }
+}
+
 }  // namespace
