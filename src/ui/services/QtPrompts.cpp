@@ -1,17 +1,14 @@
 #include "ui/services/QtPrompts.h"
 
+#include "ui/services/FileDialogColumns.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTreeView>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace umbravue::ui {
 
@@ -52,27 +49,6 @@ private:
     QString literalPath_;
 };
 
-// The columns of the dialog's detailed view. Its file type column names most photos in
-// English ("unknown"), so it is hidden; the size column is made wide enough for any size.
-void tidyDetailColumns(QFileDialog& dialog)
-{
-    constexpr int SizeColumn = 1;
-    constexpr int TypeColumn = 2;
-    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!view) return;
-    QHeaderView* header = view->header();
-    header->setSectionHidden(TypeColumn, true);
-    // The widest the size of a photo reads: three digits and a decimal in each unit.
-    const QLocale locale = QLocale::system();
-    int widest = header->sectionSizeHint(SizeColumn);
-    for (qint64 unit = 1; unit <= (qint64(1) << 40); unit <<= 10) {
-        const QString text = locale.formattedDataSize(unit * 1023 + unit / 1024 * 1023);
-        // Room for the cell's margins and the header's sort arrow.
-        widest = std::max(widest, view->fontMetrics().horizontalAdvance(text) + 24);
-    }
-    header->resizeSection(SizeColumn, widest);
-}
-
 // Qt's own widgets, and no overwrite question: the commands refuse existing targets with
 // their own messages. The filter list shows each description as written, without Qt's
 // pattern list appended to it (several descriptions carry their patterns already).
@@ -83,7 +59,7 @@ void prepare(QFileDialog& dialog, const QString& title, const QString& filter)
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setWindowTitle(title);
     if (!filter.isEmpty()) dialog.setNameFilter(qtFilterFromPairs(filter));
-    tidyDetailColumns(dialog);
+    prepareDetailColumns(dialog);
 }
 
 }  // namespace

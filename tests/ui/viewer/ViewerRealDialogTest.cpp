@@ -5,6 +5,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/services/QtPrompts.h"
 
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -61,19 +62,23 @@ TEST(MainWindowWithRealDialog, OpensAnEncryptedPhotoTypedIntoTheDialog)
     EXPECT_TRUE(window.photoShown());
 }
 
-TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesWhole)
+TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesAndDatesWholeInRussian)
 {
     QTemporaryDir folder;
     // Sizes that read longest in each unit: four digits and a decimal.
-    const QList<qint64> sizes{1023, 1023 * 1024 + 1000, 1023 * 1024 * 1024 + 1000 * 1024};
+    const QList<qint64> sizes{2, 5, 1023, 1023 * 1024 + 1000, 1023 * 1024 * 1024 + 1000 * 1024};
     for (qint64 size : sizes) {
         QFile file(folder.filePath(QString("photo%1.jpg").arg(size)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(size));  // sparse: no megabytes written
+        // A date that reads long in any format: two-digit day, month and hour.
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2027, 12, 28), QTime(20, 58)),
+                                     QFileDevice::FileModificationTime));
     }
     QtPrompts real;
     bool typeHidden = false;
     QStringList cut;
+    QStringList notRussian;
     int checked = 0;
     whenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -81,23 +86,40 @@ TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesWhole)
         dialog->setViewMode(QFileDialog::Detail);
         auto* view = dialog->findChild<QTreeView*>("treeView");
         ASSERT_NE(view, nullptr);
-        auto* model = qobject_cast<QFileSystemModel*>(view->model());
-        ASSERT_NE(model, nullptr);
+        // The view may show the file system model through a proxy.
+        auto* proxy = qobject_cast<QAbstractProxyModel*>(view->model());
+        auto* files = qobject_cast<QFileSystemModel*>(proxy ? proxy->sourceModel() : view->model());
+        ASSERT_NE(files, nullptr);
+        const auto shown = [&](const QString& path, int column) {
+            const QModelIndex index = files->index(path, column);
+            return (proxy ? proxy->mapFromSource(index) : index).data().toString();
+        };
         typeHidden = view->header()->isSectionHidden(2);
         // The item view elides a text that leaves less than this margin on each side.
         const int margin =
             view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const auto fits = [&](const QString& text, int column) {
+            return view->fontMetrics().horizontalAdvance(text) + 2 * margin <=
+                   view->header()->sectionSize(column);
+        };
         for (qint64 size : sizes) {
             const QString path = folder.filePath(QString("photo%1.jpg").arg(size));
-            QString text;
-            QTest::qWaitFor([&] {
-                text = model->index(path, 1).data().toString();
-                return !text.isEmpty();
-            });
+            QString sizeText;
+            QString dateText;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                sizeText = shown(path, 1);
+                dateText = shown(path, 3);
+                return !sizeText.isEmpty() && !dateText.isEmpty();
+            }));
             ++checked;
-            if (view->fontMetrics().horizontalAdvance(text) + 2 * margin >
-                view->header()->sectionSize(1))
-                cut << text;
+            if (!fits(sizeText, 1)) cut << sizeText;
+            if (!fits(dateText, 3)) cut << dateText;
+            // The word after the number is Russian.
+            const QString unit = sizeText.section(' ', -1);
+            if (unit.isEmpty() || !std::ranges::all_of(unit, [](QChar c) {
+                    return c.script() == QChar::Script_Cyrillic;
+                }))
+                notRussian << sizeText;
         }
         dialog->reject();
     });
@@ -105,6 +127,7 @@ TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesWhole)
     EXPECT_TRUE(typeHidden);
     EXPECT_EQ(checked, int(sizes.size()));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    EXPECT_TRUE(notRussian.isEmpty()) << notRussian.join(", ").toStdString();
 }
 
 // A name with double quotes is the name written, whether the dialog proposes it or the user
