@@ -15,11 +15,13 @@ namespace umbravue::ui {
 namespace {
 
 // Qt's own save dialog reads a name with a double quote as a list of quoted names and keeps
-// the quoted part ("my photo "one".jpg" becomes "one.jpg"). This one confirms such a name
-// as it stands; every other name goes Qt's way (folders entered, "..", "~").
+// the quoted part ("my photo "one".jpg" becomes "one.jpg"), and enters a folder of the name
+// given. This one confirms a name with quotes as it stands, and for a new folder gives back
+// the name typed even when a folder has it; every other name goes Qt's way (folders
+// entered, "..", "~").
 class SaveDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    SaveDialog(QWidget* parent, bool newFolder) : QFileDialog(parent), newFolder_(newFolder) {}
 
     // The confirmed path; call after the dialog was accepted.
     QString chosenPath() const
@@ -32,12 +34,14 @@ public:
         literalPath_.clear();
         const auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         const QString typed = nameEdit ? nameEdit->text() : QString();
-        if (acceptMode() != AcceptSave || !typed.contains(QLatin1Char('"'))) {
+        const bool asTyped = typed.contains(QLatin1Char('"')) ||
+                             (newFolder_ && !typed.isEmpty() && typed != QStringLiteral(".."));
+        if (acceptMode() != AcceptSave || !asTyped) {
             QFileDialog::accept();
             return;
         }
         const QString path = directory().absoluteFilePath(typed);
-        if (QFileInfo(path).isDir()) {
+        if (!newFolder_ && QFileInfo(path).isDir()) {
             setDirectory(path);
             return;
         }
@@ -46,6 +50,7 @@ public:
     }
 
 private:
+    bool newFolder_;
     QString literalPath_;
 };
 
@@ -66,7 +71,12 @@ void prepare(QFileDialog& dialog, const QString& title, const QString& filter)
 
 void QtPrompts::showMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), text, QMessageBox::Ok, parent);
+    // The program's messages break their lines with a line feed and a carriage return; the
+    // box would read the pair as two breaks and show a blank line.
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), shown, QMessageBox::Ok,
+                    parent);
     // Paths, addresses and error texts can be copied from the box.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
@@ -95,7 +105,7 @@ std::optional<QStringList> QtPrompts::openFiles(QWidget* parent, const OpenFileR
 
 std::optional<QString> QtPrompts::saveFile(QWidget* parent, const SaveFileRequest& request)
 {
-    SaveDialog dialog(parent);
+    SaveDialog dialog(parent, request.newFolder);
     prepare(dialog, request.title.isEmpty() ? QStringLiteral("Сохранить как") : request.title,
             request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

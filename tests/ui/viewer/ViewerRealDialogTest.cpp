@@ -2,10 +2,14 @@
 // one, and the columns of the save dialog.
 #include "ui/support/ViewerTestSupport.h"
 
+#include "fileops/FileMessages.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/QtPrompts.h"
+#include "ui/support/WindowRuns.h"
+#include "ui/tools/CompressWindow.h"
 
 #include <QAbstractProxyModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -171,6 +175,72 @@ TEST(SaveDialog, ConfirmsANameWithDoubleQuotesAsItStands)
         EXPECT_EQ(chosen.value_or("(cancelled)").toStdString(),
                   folder.filePath(c.written).toStdString());
     }
+}
+
+// Qt's dialogs with the messages recorded instead of shown.
+struct RealDialogsRecordedMessages : QtPrompts {
+    QStringList messages;
+    void showMessage(QWidget*, const QString& text) override { messages << text; }
+};
+
+// The all-photos dialog of a tool, on the proposed name of a folder that exists: the
+// program's message, and nothing written into that folder.
+TEST(SaveDialog, ANewFolderOfAnExistingNameIsRefusedNotEntered)
+{
+    QTemporaryDir folder;
+    QImage(8, 8, QImage::Format_RGB32).save(folder.filePath("a.png"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Сжатое фото1"));
+    umbravue::browse::PhotoList list;
+    list.append(umbravue::toFsPath(folder.filePath("a.png")).native());
+    RealDialogsRecordedMessages real;
+    ScopedPrompts realDialogs(real);
+    CompressWindow window(nullptr, list);
+    window.show();
+    window.findChild<QCheckBox*>("allFilesCheckBox")->setChecked(true);
+
+    QString startFolder;
+    whenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        startFolder = dialog->directory().absolutePath();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open in "
+                          << dialog->directory().path().toStdString();
+            dialog->reject();
+        }
+    });
+    window.runOnce();
+    EXPECT_TRUE(umbravue::ui::testing::finishWindowRuns());
+
+    EXPECT_EQ(startFolder, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(real.messages, QStringList{"Папка с этим именем уже существует"});
+    EXPECT_TRUE(QDir(folder.filePath("Сжатое фото1")).isEmpty());
+}
+
+// A message of two lines shows two lines: the line feed and carriage return between them
+// make one break, not a blank line.
+TEST(MessageBox, TheExistingFileMessageShowsNoBlankLine)
+{
+    QtPrompts real;
+    const auto shownHeight = [&real](const QString& text) {
+        int height = 0;
+        whenModalShows([&height](QWidget* modal) {
+            auto* label = modal->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr);
+            height = label->sizeHint().height();
+            qobject_cast<QDialog*>(modal)->accept();
+        });
+        real.showMessage(nullptr, text);
+        return height;
+    };
+    const int twoLines =
+        shownHeight("Файл с таким именем уже существует.\nСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.");
+    ASSERT_GT(twoLines, 0);
+    EXPECT_EQ(shownHeight(QString::fromUtf8(umbravue::fileops::TargetExistsMessage)), twoLines);
 }
 
 }  // namespace
