@@ -50,11 +50,11 @@ void orderTabsByPlace(QWidget& window)
             row, end, [](const Placed& a, const Placed& b) { return a.place.x() < b.place.x(); });
         row = end;
     }
-    if (controls.empty()) return;
-    // The first control takes the focus when the window opens.
-    QWidget::setTabOrder(&window, controls.front().control);
     for (std::size_t i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1].control, controls[i].control);
+    // Unless the window gave it to a control of its choice, the first control takes the
+    // focus when the window opens.
+    if (!controls.empty() && !window.focusWidget()) controls.front().control->setFocus();
 }
 
 void fillBackground(QWidget& widget, const QColor& color)

@@ -17,7 +17,7 @@ void makeFixedDialog(QWidget& window, QSize clientSize, const QColor& background
 void centreOnScreen(QWidget& window);
 
 // Tab goes through the window's controls as they are read: row by row from the top, left to
-// right in a row.
+// right in a row; the first has the focus when the window opens, unless another has it.
 void orderTabsByPlace(QWidget& window);
 
 // Paints a widget's background in one colour.

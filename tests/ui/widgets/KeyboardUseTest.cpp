@@ -178,6 +178,19 @@ TEST_P(KeyboardUse, SpaceOrReturnPressesEveryPanelAndLabel)
         }
 }
 
+// A tool window opens with the focus on its first control, at the top left, and Tab goes
+// on as the controls are read; "Выполнить" and "Закрыть" come last.
+TEST_F(ToolFixture, ToolWindowsOpenOnTheirFirstControlAndTabGoesAsTheyAreRead)
+{
+    auto window = std::make_unique<ConvertWindow>(nullptr, list);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(names(tabCycle(*window)).join(", ").toStdString(),
+              "convertModeLabel, copyModeLabel, moveModeLabel, allFilesCheckBox, "
+              "oneExtensionCheckBox, runButton, closeButton");
+}
+
 // The convert window's mode labels, chosen from the keyboard, show their choices as a
 // click does; "ГОТОВО" goes with a Space as with a click.
 TEST_F(ToolFixture, ModeLabelsAndTheDoneLabelAnswerTheKeyboard)
