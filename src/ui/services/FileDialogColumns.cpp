@@ -24,8 +24,8 @@ constexpr int CellRoom = 24;
 
 const QLocale& russian()
 {
-    static const QLocale locale(QLocale::Russian, QLocale::Russia);
-    return locale;
+    static const QLocale Russian(QLocale::Russian, QLocale::Russia);
+    return Russian;
 }
 
 // "байт" after 1, 5-20, 21...; "байта" after 2-4, 22-24...
@@ -54,17 +54,17 @@ int widestWidth(const QFontMetrics& metrics, QString text)
 QString russianFileSize(qint64 bytes)
 {
     if (bytes < 1024) return russian().toString(bytes) + QLatin1Char(' ') + bytesWord(bytes);
-    static const std::array<QString, 5> units{QStringLiteral("КБ"), QStringLiteral("МБ"),
+    static const std::array<QString, 5> Units{QStringLiteral("КБ"), QStringLiteral("МБ"),
                                               QStringLiteral("ГБ"), QStringLiteral("ТБ"),
                                               QStringLiteral("ПБ")};
     double value = double(bytes) / 1024;
     std::size_t unit = 0;
     // Compared as shown, to one decimal: 1023.96 KB reads "1,0 МБ", not "1 024,0 КБ".
-    while (std::round(value * 10) >= 1024 * 10 && unit + 1 < units.size()) {
+    while (std::round(value * 10) >= 1024 * 10 && unit + 1 < Units.size()) {
         value /= 1024;
         ++unit;
     }
-    return russian().toString(value, 'f', 1) + QLatin1Char(' ') + units[unit];
+    return russian().toString(value, 'f', 1) + QLatin1Char(' ') + Units[unit];
 }
 
 QVariant RussianSizes::data(const QModelIndex& index, int role) const
