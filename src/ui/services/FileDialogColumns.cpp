@@ -1,6 +1,7 @@
 #include "ui/services/FileDialogColumns.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -48,6 +49,28 @@ int widestWidth(const QFontMetrics& metrics, QString text)
         if (c.isDigit()) c = widest;
     return metrics.horizontalAdvance(text);
 }
+
+// The name column takes the width the size and date columns leave, down to room for about
+// twenty characters: the view shows all three without scrolling sideways whenever it can.
+class NameColumnFit : public QObject {
+public:
+    NameColumnFit(QHeaderView& header, QObject* parent) : QObject(parent), header_(header) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int left = static_cast<QWidget*>(watched)->width() -
+                             header_.sectionSize(SizeColumn) - header_.sectionSize(DateColumn);
+            header_.resizeSection(NameColumn,
+                                  std::max(left, 20 * header_.fontMetrics().averageCharWidth()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QHeaderView& header_;
+};
 
 }  // namespace
 
@@ -101,12 +124,7 @@ void prepareDetailColumns(QFileDialog& dialog)
                           std::max(header->sectionSizeHint(SizeColumn), sizeWidth + CellRoom));
     header->resizeSection(DateColumn,
                           std::max(header->sectionSizeHint(DateColumn), dateWidth + CellRoom));
-    // The date is the last column, which takes what the name leaves: the dialog grows when
-    // the view cannot hold the name column as Qt sizes it and both columns whole.
-    const int wanted = header->sectionSize(NameColumn) + header->sectionSize(SizeColumn) +
-                       header->sectionSize(DateColumn) + CellRoom;
-    const int missing = wanted - view->viewport()->width();
-    if (missing > 0) dialog.resize(dialog.width() + missing, dialog.height());
+    view->viewport()->installEventFilter(new NameColumnFit(*header, view));
 }
 
 }  // namespace umbravue::ui

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,7 @@ TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesAndDatesWholeInRussian)
     QStringList cut;
     QStringList notRussian;
     int checked = 0;
+    int sidewaysScroll = -1;
     whenModalShows([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -125,9 +127,12 @@ TEST(SaveDialog, DetailedViewHasNoTypeColumnAndShowsSizesAndDatesWholeInRussian)
                 }))
                 notRussian << sizeText;
         }
+        // The three columns side by side, nothing to scroll to.
+        sidewaysScroll = view->horizontalScrollBar()->maximum();
         dialog->reject();
     });
     EXPECT_EQ(real.saveFile(nullptr, {.proposedName = folder.filePath("copy.jpg")}), std::nullopt);
+    EXPECT_EQ(sidewaysScroll, 0);
     EXPECT_TRUE(typeHidden);
     EXPECT_EQ(checked, int(sizes.size()));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
