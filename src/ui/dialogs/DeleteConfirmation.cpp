@@ -75,6 +75,10 @@ DeleteConfirmation::DeleteConfirmation(QWidget* owner, const QString& path)
     connect(yesButton_, &PanelButton::clicked, this, &DeleteConfirmation::confirm);
     connectCommand(noButton_, &PanelButton::clicked, this, &DeleteConfirmation::decline);
 
+    // The window holds the focus itself when it opens: a key still held from the command
+    // that opened it answers nothing. Tab reaches "Да" and "Нет", which Space or Return then
+    // press.
+    setFocus();
     centreOnScreen(*this);
 }
 

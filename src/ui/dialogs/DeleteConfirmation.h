@@ -1,6 +1,7 @@
 #pragma once
 // The delete confirmation: asks whether the viewer's current photo is to be deleted and,
-// on "Да", deletes it. Answered with the mouse only; at most one exists at a time.
+// on "Да", deletes it. It has no keys of its own: it is answered with the mouse, or with
+// Space or Return on the button Tab has reached. At most one exists at a time.
 #include <QDialog>
 #include <optional>
 

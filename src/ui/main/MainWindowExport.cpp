@@ -68,11 +68,12 @@ void MainWindow::exportAllPhotos()
     const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
     if (!source) return;
 
-    // The dialog starts where the last export of one photo left it.
+    // The dialog starts where the last export of one photo left it, at first in the photo's
+    // folder.
     const std::optional<QString> answer = exportDialog_.ask(
         this,
         fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
-        std::nullopt);
+        std::nullopt, photo);
     if (!answer || answer->isEmpty()) return;
     const std::filesystem::path outputFolder =
         fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension);

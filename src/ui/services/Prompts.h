@@ -24,6 +24,9 @@ struct SaveFileRequest {
     QString proposedName;  // a file name, or a full path that also gives the folder
     QString filter;
     QString defaultExtension;  // without the dot; added to a name typed without extension
+    // The name is a folder to make: a folder of that name is given back (the command refuses
+    // it with its message), never entered.
+    bool newFolder = false;
 };
 
 class Prompts {

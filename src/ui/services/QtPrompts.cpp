@@ -1,40 +1,58 @@
 #include "ui/services/QtPrompts.h"
 
+#include "ui/services/FileDialogColumns.h"
+
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QLocale>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QTreeView>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace umbravue::ui {
 
 namespace {
 
-// The columns of the dialog's detailed view. Its file type column names most photos in
-// English ("unknown"), so it is hidden; the size column is made wide enough for any size.
-void tidyDetailColumns(QFileDialog& dialog)
-{
-    constexpr int SizeColumn = 1;
-    constexpr int TypeColumn = 2;
-    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!view) return;
-    QHeaderView* header = view->header();
-    header->setSectionHidden(TypeColumn, true);
-    // The widest the size of a photo reads: three digits and a decimal in each unit.
-    const QLocale locale = QLocale::system();
-    int widest = header->sectionSizeHint(SizeColumn);
-    for (qint64 unit = 1; unit <= (qint64(1) << 40); unit <<= 10) {
-        const QString text = locale.formattedDataSize(unit * 1023 + unit / 1024 * 1023);
-        // Room for the cell's margins and the header's sort arrow.
-        widest = std::max(widest, view->fontMetrics().horizontalAdvance(text) + 24);
+// Qt's own save dialog reads a name with a double quote as a list of quoted names and keeps
+// the quoted part ("my photo "one".jpg" becomes "one.jpg"), and enters a folder of the name
+// given. This one confirms a name with quotes as it stands, and for a new folder gives back
+// the name typed even when a folder has it; every other name goes Qt's way (folders
+// entered, "..", "~").
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, bool newFolder) : QFileDialog(parent), newFolder_(newFolder) {}
+
+    // The confirmed path; call after the dialog was accepted.
+    QString chosenPath() const
+    {
+        return literalPath_.isEmpty() ? selectedFiles().value(0) : literalPath_;
     }
-    header->resizeSection(SizeColumn, widest);
-}
+
+    void accept() override
+    {
+        literalPath_.clear();
+        const auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = nameEdit ? nameEdit->text() : QString();
+        const bool asTyped = typed.contains(QLatin1Char('"')) ||
+                             (newFolder_ && !typed.isEmpty() && typed != QStringLiteral(".."));
+        if (acceptMode() != AcceptSave || !asTyped) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = directory().absoluteFilePath(typed);
+        if (!newFolder_ && QFileInfo(path).isDir()) {
+            setDirectory(path);
+            return;
+        }
+        literalPath_ = QDir::cleanPath(path);
+        QDialog::accept();
+    }
+
+private:
+    bool newFolder_;
+    QString literalPath_;
+};
 
 // Qt's own widgets, and no overwrite question: the commands refuse existing targets with
 // their own messages. The filter list shows each description as written, without Qt's
@@ -46,14 +64,19 @@ void prepare(QFileDialog& dialog, const QString& title, const QString& filter)
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setWindowTitle(title);
     if (!filter.isEmpty()) dialog.setNameFilter(qtFilterFromPairs(filter));
-    tidyDetailColumns(dialog);
+    prepareDetailColumns(dialog);
 }
 
 }  // namespace
 
 void QtPrompts::showMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), text, QMessageBox::Ok, parent);
+    // The program's messages break their lines with a line feed and a carriage return; the
+    // box would read the pair as two breaks and show a blank line.
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Umbravue"), shown, QMessageBox::Ok,
+                    parent);
     // Paths, addresses and error texts can be copied from the box.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
@@ -82,7 +105,7 @@ std::optional<QStringList> QtPrompts::openFiles(QWidget* parent, const OpenFileR
 
 std::optional<QString> QtPrompts::saveFile(QWidget* parent, const SaveFileRequest& request)
 {
-    QFileDialog dialog(parent);
+    SaveDialog dialog(parent, request.newFolder);
     prepare(dialog, request.title.isEmpty() ? QStringLiteral("Сохранить как") : request.title,
             request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -95,8 +118,8 @@ std::optional<QString> QtPrompts::saveFile(QWidget* parent, const SaveFileReques
         dialog.setDirectory(proposal.absolutePath());
     if (!request.proposedName.isEmpty())
         dialog.selectFile(proposal.isAbsolute() ? proposal.fileName() : request.proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return withDefaultExtension(dialog.selectedFiles().constFirst(), request.defaultExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty()) return std::nullopt;
+    return withDefaultExtension(dialog.chosenPath(), request.defaultExtension);
 }
 
 }  // namespace umbravue::ui

@@ -10,12 +10,17 @@
 namespace umbravue::ui {
 
 std::optional<QString> WindowSaveDialog::ask(QWidget* owner, const QString& proposedName,
-                                             const std::optional<QString>& newStartFolder)
+                                             const std::optional<QString>& newStartFolder,
+                                             const std::filesystem::path& photo, ChosenName chosen)
 {
-    if (newStartFolder) startFolder_ = *newStartFolder;
+    if (newStartFolder)
+        startFolder_ = *newStartFolder;
+    else if (startFolder_.isEmpty() && photo.has_parent_path())
+        startFolder_ = fromFsPath(photo.parent_path());
     SaveFileRequest request;
     request.folder = startFolder_;
     request.proposedName = proposedName;
+    request.newFolder = chosen == ChosenName::NewFolder;
     return prompts().saveFile(owner, request);
 }
 
@@ -23,7 +28,7 @@ std::optional<fileops::ResolvedTarget> askForTarget(QWidget* owner, WindowSaveDi
                                                     const TargetQuestion& question)
 {
     const std::optional<QString> answer =
-        dialog.ask(owner, question.proposedName, question.startFolder);
+        dialog.ask(owner, question.proposedName, question.startFolder, question.proposalPath);
     if (question.takeFocusBack && owner) owner->activateWindow();
     if (!answer || answer->isEmpty()) return std::nullopt;
 

@@ -5,19 +5,29 @@
 #include "fileops/TargetRules.h"
 
 #include <QString>
+#include <filesystem>
 #include <optional>
 
 class QWidget;
 
 namespace umbravue::ui {
 
+// What a save dialog's name stands for.
+enum class ChosenName {
+    File,       // a file to write; a folder named is entered
+    NewFolder,  // a folder to make; a folder that exists is given back for the command to refuse
+};
+
 // One save dialog object of a window. A command may give it a new starting folder; a
-// command that does not finds it starting where the last one left it.
+// command that does not finds it starting where the last one left it, and the first time
+// in the folder of the photo being saved.
 class WindowSaveDialog {
 public:
     // The path the user confirmed, or nothing when the dialog was cancelled.
     std::optional<QString> ask(QWidget* owner, const QString& proposedName,
-                               const std::optional<QString>& newStartFolder);
+                               const std::optional<QString>& newStartFolder,
+                               const std::filesystem::path& photo = {},
+                               ChosenName chosen = ChosenName::File);
     const QString& startFolder() const { return startFolder_; }
 
 private:

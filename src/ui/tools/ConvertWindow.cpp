@@ -118,6 +118,9 @@ void ConvertWindow::chooseMode(Mode mode)
     moveModeLabel_->setStyleSheet(mode == Mode::Move ? RedStyle : NavyStyle);
     targetChoices_->show();
     groupChoices_->setVisible(mode != Mode::Convert);
+    // The group buttons cover the targets: Tab passes over what the user cannot see.
+    for (QRadioButton* target : toChoices_)
+        target->setFocusPolicy(mode == Mode::Convert ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 int ConvertWindow::selectedTarget() const

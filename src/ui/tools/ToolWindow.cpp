@@ -79,6 +79,13 @@ void ToolWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void ToolWindow::showEvent(QShowEvent* event)
+{
+    // Each tool adds its controls after the shared ones: the order is set once all exist.
+    orderTabsByPlace(*this);
+    QDialog::showEvent(event);
+}
+
 void ToolWindow::say(const QString& text)
 {
     prompts().showMessage(this, text);
@@ -98,7 +105,7 @@ std::optional<std::filesystem::path> ToolWindow::askOutputFile(const std::filesy
                                                                std::string_view extension)
 {
     const std::optional<QString> chosen =
-        outputDialog_.ask(this, fromFsPath(photo.filename()), std::nullopt);
+        outputDialog_.ask(this, fromFsPath(photo.filename()), std::nullopt, photo);
     if (!chosen) return std::nullopt;
     const std::filesystem::path out = tools::oneFileOutput(toFsPath(*chosen), photo, extension);
     if (fileops::entryExists(out)) {
@@ -111,7 +118,8 @@ std::optional<std::filesystem::path> ToolWindow::askOutputFile(const std::filesy
 std::optional<std::filesystem::path> ToolWindow::askRunFolder(const QString& presetName,
                                                               bool cutExtension)
 {
-    const std::optional<QString> chosen = outputDialog_.ask(this, presetName, std::nullopt);
+    const std::optional<QString> chosen = outputDialog_.ask(
+        this, presetName, std::nullopt, list_.currentPath(), ChosenName::NewFolder);
     if (!chosen) return std::nullopt;
     std::filesystem::path folder = toFsPath(*chosen);
     if (cutExtension) folder = tools::folderWithoutExtension(folder);

@@ -44,6 +44,7 @@ protected:
     virtual void run() = 0;
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // The current photo, or nothing after "Нет файла.".
     std::optional<std::filesystem::path> currentPhoto();

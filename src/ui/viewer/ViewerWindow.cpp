@@ -185,6 +185,10 @@ PanelButton* ViewerWindow::addBarButton(const QString& name, const QString& capt
 {
     auto* button = new PanelButton(name, caption, buttonBar_);
     button->setHint(hint);
+    // The window's key map takes Space and Return whatever has the focus, and every command
+    // of the bar has its key or menu item: a focus mark on a panel would promise what Space
+    // does not do here.
+    button->setFocusPolicy(Qt::NoFocus);
     placeInBar(button, x, nextX);
     return button;
 }

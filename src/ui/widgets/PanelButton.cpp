@@ -1,7 +1,9 @@
 #include "ui/widgets/PanelButton.h"
 
 #include "ui/widgets/Colors.h"
+#include "ui/widgets/KeyboardPress.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +14,7 @@ PanelButton::PanelButton(QWidget* parent) : QFrame(parent), color_(ButtonNormalC
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setCursor(Qt::PointingHandCursor);
+    takeKeyboardFocus(*this);
 }
 
 PanelButton::PanelButton(const QString& objectName, const QString& caption, QWidget* parent)
@@ -48,6 +51,7 @@ void PanelButton::paintEvent(QPaintEvent* event)
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                        QPalette::WindowText));
         painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+        if (hasFocus()) paintFocusMark(painter, *this, contentsRect().adjusted(2, 2, -2, -2));
     }
     QFrame::paintEvent(event);
 }
@@ -72,6 +76,17 @@ void PanelButton::mouseDoubleClickEvent(QMouseEvent* event)
     // The second press of a double click does not arm a second click.
     if (event->button() == Qt::LeftButton && isEnabled()) emit doubleClicked();
     event->accept();
+}
+
+void PanelButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!isPressKey(*event)) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key clicks once. Emitted last, as a mouse click is.
+    if (!event->isAutoRepeat() && isEnabled()) emit clicked();
 }
 
 }  // namespace umbravue::ui

@@ -1,8 +1,9 @@
 #pragma once
 // A panel used as a button, as every window of the program has them: a raised coloured
 // panel with a centred caption, a hint shown as tooltip and a hand cursor. It reports a
-// click when the left button is pressed on it and released over it. A double click counts
-// as one click followed by doubleClicked(), never as two clicks.
+// click when the left button is pressed on it and released over it, or when Space, Return
+// or Enter is pressed while it has the focus (Tab reaches it; a dotted frame marks it). A
+// double click counts as one click followed by doubleClicked(), never as two clicks.
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -35,6 +36,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString caption_;

@@ -16,6 +16,10 @@ void makeFixedDialog(QWidget& window, QSize clientSize, const QColor& background
 // Centres the window on the screen it is on (the primary screen before it is shown).
 void centreOnScreen(QWidget& window);
 
+// Tab goes through the window's controls as they are read: row by row from the top, left to
+// right in a row; the first has the focus when the window opens, unless another has it.
+void orderTabsByPlace(QWidget& window);
+
 // Paints a widget's background in one colour.
 void fillBackground(QWidget& widget, const QColor& color);
 

@@ -142,7 +142,7 @@ TEST_F(PlainFileFixture, EveryWayToCopyLetsGoOfThePhotoAndTheNextShowReadsItAgai
 
 TEST_F(PlainFileFixture, MoveDialogStartsWhereTheCopyDialogLastStarted)
 {
-    // Before any copy the dialog starts wherever it starts by itself.
+    // Before any copy the dialog starts in the folder of the photo.
     script.cancelSave();
     viewer->movePhoto();
     script.cancelSave();
@@ -151,7 +151,7 @@ TEST_F(PlainFileFixture, MoveDialogStartsWhereTheCopyDialogLastStarted)
     viewer->movePhoto();
 
     ASSERT_EQ(script.saveRequests().size(), 3u);
-    EXPECT_EQ(script.saveRequests()[0].folder, "");
+    EXPECT_EQ(script.saveRequests()[0].folder, folder.path());
     EXPECT_EQ(script.saveRequests()[1].folder, folder.path());
     EXPECT_EQ(script.saveRequests()[2].folder, folder.path());
     EXPECT_EQ(script.saveRequests()[2].proposedName, "IMG_7.jpg");

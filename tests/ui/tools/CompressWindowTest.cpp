@@ -53,6 +53,9 @@ TEST_F(CompressWindowTest, OnePhotoToANamedJpegAtTheQuality)
         EXPECT_TRUE(doneShown(*window)) << quality;
     }
     EXPECT_EQ(script.saveRequests()[0].proposedName, "beach.png");
+    // The first save starts in the photo's folder, the next where the last one was.
+    EXPECT_EQ(script.saveRequests()[0].folder, dir.path());
+    EXPECT_FALSE(script.saveRequests()[0].newFolder);
     const Decoded low = decode(path("q0.jpg")), high = decode(path("q100.jpg"));
     EXPECT_EQ(low.format, "jpeg");
     EXPECT_EQ(high.image.size(), QSize(200, 150));
@@ -104,6 +107,8 @@ TEST_F(CompressWindowTest, AllPhotosIntoANewFolderFirstOfSameNamesWins)
     runTool(*window);
 
     EXPECT_EQ(script.saveRequests()[0].proposedName, "Сжатое фото1");
+    EXPECT_EQ(script.saveRequests()[0].folder, dir.path());
+    EXPECT_TRUE(script.saveRequests()[0].newFolder);
     EXPECT_EQ(entries("Фото"), QStringList({"a.jpg", "b.jpg"}));
     const QImage a = decode(path("Фото/a.jpg")).image;
     EXPECT_GT(qRed(a.pixel(2, 2)), 200);  // from a.png, the first
