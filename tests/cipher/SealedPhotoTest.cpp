@@ -307,7 +307,9 @@ TEST_F(SealedPhotoTest, AnExtensionFieldWithBytesPastItsLengthIsDamaged)
         writeFile(dir / "changed.zelt", changed);
         SealedPhotoReader reader(code.ring, dir / "changed.zelt");
         EXPECT_EQ(reader.result(), c.expected);
-        if (c.expected == ReadResult::Ok) EXPECT_EQ(readRest(reader), plain);
+        if (c.expected == ReadResult::Ok) {
+            EXPECT_EQ(readRest(reader), plain);
+        }
     }
 }
 
