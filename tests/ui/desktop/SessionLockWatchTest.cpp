@@ -220,7 +220,9 @@ TEST(SessionLockWatch, TheMainWindowReportsActivityWhileAPhotoIsShownAndNotWhile
     MainWindow window;
     window.show();
     window.findChild<QTimer*>("activityTimer")->setInterval(20);
+    // A report sent just before a change may still be on its way: it is let in first.
     const auto callsDuring = [&count](int milliseconds) {
+        QTest::qWait(500);
         const int before = count.calls;
         QTest::qWait(milliseconds);
         return count.calls - before;
