@@ -31,13 +31,17 @@ void DerivationBudget::giveBack(std::uint64_t bytes)
     changed_.notify_all();
 }
 
+std::uint64_t physicalMemoryBytes()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
+}
+
 std::uint64_t programDerivationBudgetBytes()
 {
     constexpr std::uint64_t Floor = std::uint64_t{1} << 30;
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return Floor;
-    return std::max(Floor, std::uint64_t(pages) * std::uint64_t(pageSize) / 4);
+    return std::max(Floor, physicalMemoryBytes() / 4);
 }
 
 DerivationBudget& programDerivationBudget()

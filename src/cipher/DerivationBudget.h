@@ -45,6 +45,9 @@ private:
     std::uint64_t turn_ = 0;        // the ticket that may start next
 };
 
+// The machine's memory (0 when the system does not tell).
+std::uint64_t physicalMemoryBytes();
+
 // The larger of 1 GiB and a quarter of the machine's memory.
 std::uint64_t programDerivationBudgetBytes();
 
