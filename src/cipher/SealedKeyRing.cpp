@@ -8,8 +8,10 @@
 
 namespace umbravue::cipher {
 
-// One pair's keys. Its own lock lets other pairs be looked up, and derived, while one is
-// being derived, and lets two requests for the same pair derive it once.
+// One pair's keys. Its own lock lets other pairs be looked up, and derived (as far as the
+// memory budget lets them run at once), while one is being derived, and lets two requests
+// for the same pair derive it once: the second waits for the first, also while the first
+// waits for its turn in the budget.
 struct SealedKeyRing::Slot {
     std::mutex mutex;
     std::shared_ptr<const SealedKeys> keys;
