@@ -3,10 +3,12 @@
 #include "app/LaunchArguments.h"
 #include "app/QuitAfterFirstExpose.h"
 #include "base/ProcessProtection.h"
+#include "cipher/SessionWriting.h"
 #include "imaging/FilePaths.h"
 #include "ui/desktop/NoSettingsOnDisk.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/RunCommand.h"
+#include "ui/services/SealedCostChoiceJob.h"
 #include "ui/services/UmbravueApplication.h"
 
 #include <QFile>
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
     QObject::connect(&mainWindow, &umbravue::ui::MainWindow::closed, &application,
                      &QApplication::quit, Qt::QueuedConnection);
     mainWindow.show();
+    new umbravue::ui::SealedCostChoiceJob(&mainWindow, umbravue::cipher::programSessionWriting());
     if (!request.files.empty()) {
         // Once the loop runs, so the code window or the plain viewer opens over a shown window.
         const QString file = umbravue::fromFsPath(request.files.front());

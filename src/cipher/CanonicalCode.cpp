@@ -44,6 +44,15 @@ bool isCountedCodeUnit(char16_t unit)
     return unit != u' ' && unit != u'\r' && unit != u'\n' && unit != u'\0';
 }
 
+std::size_t countedCodeCharacters(std::u16string_view codeText)
+{
+    std::size_t count = 0;
+    const auto cut = codeText.substr(0, std::min(codeText.size(), CodeCutLength));
+    for (const char16_t unit : cut)
+        if (isCountedCodeUnit(unit) && (unit < 0xDC00 || unit > 0xDFFF)) ++count;
+    return count;
+}
+
 base::SecretBytes canonicalCodeBytes(std::u16string_view codeText)
 {
     const Units counted = countedUnits(codeText);

@@ -13,6 +13,12 @@ namespace umbravue::cipher {
 // True for a code unit that takes part in the key.
 bool isCountedCodeUnit(char16_t unit);
 
+// A code of fewer characters than this (spaces and line breaks not counted) is easily found
+// by trying; the program accepts it, and warns.
+inline constexpr std::size_t ShortCodeCharacters = 12;
+// The characters of the text that take part in the key; a surrogate pair is one character.
+std::size_t countedCodeCharacters(std::u16string_view codeText);
+
 // The 15,300 bytes the key digits are built from: the counted units of the first 13,000,
 // cycled to 7,910 units, each 113-unit block reordered, the first 7,650 units written as
 // UTF-16 little endian. Empty when the text holds no counted unit.

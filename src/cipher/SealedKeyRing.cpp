@@ -8,14 +8,34 @@
 
 namespace umbravue::cipher {
 
-// One pair's keys. Its own lock lets other pairs be looked up, and derived, while one is
-// being derived, and lets two requests for the same pair derive it once.
+// One pair's keys. Its own lock lets other pairs be looked up, and derived (as far as the
+// memory budget lets them run at once), while one is being derived, and lets two requests
+// for the same pair derive it once: the second waits for the first, also while the first
+// waits for its turn in the budget.
 struct SealedKeyRing::Slot {
     std::mutex mutex;
     std::shared_ptr<const SealedKeys> keys;
 };
 
-SealedKeyRing::SealedKeyRing(Derivation derive) : derive_(std::move(derive)) {}
+namespace {
+
+// The derivation, run once the budget has room for the memory it asks for.
+SealedKeyRing::Derivation withinBudget(SealedKeyRing::Derivation derive, DerivationBudget& budget)
+{
+    return [derive = std::move(derive), &budget](std::span<const std::uint8_t> codeBytes,
+                                                 const SealedSalt& salt, SealedParams params,
+                                                 std::span<std::uint8_t, SealedKeyLength> master) {
+        const DerivationBudget::Share share = budget.take(std::uint64_t{params.memoryKiB} * 1024);
+        derive(codeBytes, salt, params, master);
+    };
+}
+
+}  // namespace
+
+SealedKeyRing::SealedKeyRing(Derivation derive, DerivationBudget& budget)
+    : derive_(withinBudget(std::move(derive), budget))
+{
+}
 
 SealedKeyRing::~SealedKeyRing() = default;  // the secret memory wipes itself
 

@@ -6,6 +6,7 @@
 // live in locked memory that no core dump holds, and are wiped by clear() (the program
 // locks) and at exit. Safe to use from several threads at once.
 #include "base/Wipe.h"
+#include "cipher/DerivationBudget.h"
 #include "cipher/SealedKeys.h"
 
 #include <functional>
@@ -26,8 +27,10 @@ public:
         std::function<void(std::span<const std::uint8_t> codeBytes, const SealedSalt& salt,
                            SealedParams params, std::span<std::uint8_t, SealedKeyLength> master)>;
 
-    // Tests pass their own derivation (to count the runs); the program uses Argon2id.
-    explicit SealedKeyRing(Derivation derive = deriveMasterKey);
+    // Tests pass their own derivation (to count the runs); the program uses Argon2id. Every
+    // derivation takes the memory its parameters ask for from the budget first.
+    explicit SealedKeyRing(Derivation derive = deriveMasterKey,
+                           DerivationBudget& budget = programDerivationBudget());
     ~SealedKeyRing();
     SealedKeyRing(const SealedKeyRing&) = delete;
     SealedKeyRing& operator=(const SealedKeyRing&) = delete;

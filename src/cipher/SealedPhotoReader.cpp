@@ -48,6 +48,10 @@ ReadResult SealedPhotoReader::open(SealedKeyRing& ring)
         return ReadResult::Damaged;
     const std::size_t n = record[0];
     if (n >= ExtensionRecordLength) return ReadResult::Damaged;
+    // Every writer leaves the field's unused bytes zero: anything else was made on purpose.
+    if (std::any_of(record.begin() + 1 + std::ptrdiff_t(n), record.end(),
+                    [](std::uint8_t byte) { return byte != 0; }))
+        return ReadResult::Damaged;
     std::string extension(record.begin() + 1, record.begin() + 1 + std::ptrdiff_t(n));
     if (!isRecordableExtension(extension)) return ReadResult::Damaged;
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace umbravue::cipher {
@@ -65,6 +68,71 @@ TEST(SealedKeyRing, ThreadsAskingForOneSaltShareOneDerivation)
     EXPECT_EQ(got[0], got[2]);
     EXPECT_EQ(got[1], got[3]);
     EXPECT_NE(got[0]->keyCheck, got[1]->keyCheck);
+}
+
+// What the derivations of several rings did at once, recorded by a stand-in for Argon2id
+// that takes a few milliseconds and no memory.
+struct ConcurrentDerivations {
+    std::mutex mutex;
+    std::uint64_t runningBytes = 0;
+    std::uint64_t mostBytes = 0;  // the most memory asked for by derivations running at once
+    int running = 0;
+    int mostBesideALargeOne = 0;  // the most derivations running while one of 1 GiB ran
+    int largeRunning = 0;
+    std::map<std::pair<int, SealedSalt>, int> runs;  // by ring and salt
+
+    SealedKeyRing::Derivation derivation(int ring)
+    {
+        return [this, ring](std::span<const std::uint8_t>, const SealedSalt& salt,
+                            SealedParams params, std::span<std::uint8_t, 32> master) {
+            const std::uint64_t bytes = std::uint64_t{params.memoryKiB} * 1024;
+            const bool large = params.memoryKiB == SealedParamsCap.memoryKiB;
+            {
+                const std::lock_guard lock(mutex);
+                runningBytes += bytes;
+                ++running;
+                largeRunning += large ? 1 : 0;
+                mostBytes = std::max(mostBytes, runningBytes);
+                if (largeRunning > 0) mostBesideALargeOne = std::max(mostBesideALargeOne, running);
+                ++runs[{ring, salt}];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            master[0] = salt[0];
+            const std::lock_guard lock(mutex);
+            runningBytes -= bytes;
+            --running;
+            largeRunning -= large ? 1 : 0;
+        };
+    }
+};
+
+// A folder of crafted files, each asking for the most a reader accepts (10 passes over 1 GiB)
+// under a salt of its own, read by the sheet's threads: the derivations of every ring of the
+// program together never hold more than the budget, a costly one runs alone, the default ones
+// share the rest, and no salt is derived twice.
+TEST(SealedKeyRing, DerivationsOfEveryRingTogetherStayWithinTheMemoryBudget)
+{
+    constexpr std::uint64_t Budget = std::uint64_t{1} << 30;
+    DerivationBudget budget(Budget);
+    ConcurrentDerivations record;
+    SealedKeyRing first(record.derivation(1), budget);
+    SealedKeyRing second(record.derivation(2), budget);
+    ASSERT_TRUE(first.setCode(u"код"));
+    ASSERT_TRUE(second.setCode(u"код"));
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 48; ++i) {  // each salt twice in each ring
+        const auto salt = saltOf(std::uint8_t(i % 12));
+        const SealedParams params = i % 12 < 4 ? SealedParamsCap : DefaultSealedParams;
+        SealedKeyRing& ring = i / 12 % 2 == 0 ? first : second;
+        threads.emplace_back([&ring, salt, params] { ring.keysFor(salt, params); });
+    }
+    for (auto& thread : threads) thread.join();
+
+    EXPECT_LE(record.mostBytes, Budget);
+    EXPECT_EQ(record.mostBesideALargeOne, 1);
+    EXPECT_EQ(record.runs.size(), 24u);
+    for (const auto& [key, runs] : record.runs) EXPECT_EQ(runs, 1);
 }
 
 // clear() lets go of the code and of every key: the keys' memory is freed (and wiped) once

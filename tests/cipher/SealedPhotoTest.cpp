@@ -5,6 +5,7 @@
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/PhotoFormat.h"
 #include "cipher/SealedPhotoFile.h"
+#include "cipher/SealedRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,42 @@ TEST_F(SealedPhotoTest, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
     CountingRing otherCode{u"чужой код"};
     EXPECT_EQ(SealedPhotoReader(otherCode.ring, dir / "changed.zelt").result(),
               ReadResult::WrongCode);
+}
+
+// The extension record sealed anew with the file's own key: only the recorded extension, its
+// length and zeros after it open, whatever the tag says.
+TEST_F(SealedPhotoTest, AnExtensionFieldWithBytesPastItsLengthIsDamaged)
+{
+    const auto plain = photoBytes(100, 2);
+    const auto file = readFile(sealBytes(*keys, dir, "p", plain, ".gif"));
+    ClearHeader header{};
+    std::copy_n(file.begin(), header.size(), header.begin());
+    FileNonce nonce{};
+    std::copy_n(file.begin() + 33, nonce.size(), nonce.begin());
+    using Field = std::array<std::uint8_t, 7>;
+    const struct {
+        const char* what;
+        Field record;
+        ReadResult expected;
+    } cases[] = {
+        {"as written", {4, '.', 'g', 'i', 'f', 0, 0}, ReadResult::Ok},
+        {"a byte after the extension", {4, '.', 'g', 'i', 'f', 0, 'x'}, ReadResult::Damaged},
+        {"a byte right after it", {4, '.', 'g', 'i', 'f', 1, 0}, ReadResult::Damaged},
+        {"no extension, a byte after", {0, 0, 0, 0, 0, 0, 0x80}, ReadResult::Damaged},
+        {"no extension", {0, 0, 0, 0, 0, 0, 0}, ReadResult::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto changed = file;
+        sealRecord(keys->contentKey.bytes(), {header, nonce, SealedRecordKind::Extension, 0},
+                   c.record, std::span(changed).subspan(81, 23));
+        writeFile(dir / "changed.zelt", changed);
+        SealedPhotoReader reader(code.ring, dir / "changed.zelt");
+        EXPECT_EQ(reader.result(), c.expected);
+        if (c.expected == ReadResult::Ok) {
+            EXPECT_EQ(readRest(reader), plain);
+        }
+    }
 }
 
 // Parameters past the cap are damage, refused before any derivation is tried, even with a

@@ -4,7 +4,8 @@
 // nothing, silently.
 namespace umbravue::ui {
 
-// Every 50 seconds from the main window's creation to the end of the program.
+// The main window's tick, from its creation to the end of the program; each tick reports
+// activity only while the window wants the desktop kept awake (MainWindow::keepsDesktopAwake).
 inline constexpr int UserActivityIntervalMs = 50000;
 
 void simulateUserActivity();

@@ -1,7 +1,9 @@
 #include "ui/dialogs/CodeWindow.h"
 
 #include "base/FileError.h"
+#include "base/SecretMemory.h"
 #include "base/Wipe.h"
+#include "cipher/CanonicalCode.h"
 #include "cipher/CodeEntry.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
@@ -54,6 +56,11 @@ const QString CompatibleHint =
     QStringLiteral("Прежний формат .zelt: его читают все версии программы.");
 const QString SealedHint = QStringLiteral(
     "Стойкое шифрование с проверкой целостности; прежние версии программы его не читают.");
+
+const QString ShortCodeWarning =
+    QStringLiteral("Короткий код: меньше 12 знаков без пробелов, его легко подобрать.");
+const QString UnlockedKeyWarning =
+    QStringLiteral("Система не дала закрепить ключ в памяти: он может попасть в файл подкачки.");
 
 const QString CodeFileFilter = QStringLiteral("Текстовые файлы|*.txt|Текстовые файлы|*.TXT");
 const QString SaveFilter = QStringLiteral("Текстовые файлы|*.txt");
@@ -131,8 +138,8 @@ CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables, cipher::Sealed
       acceptButton_(new QPushButton(QStringLiteral("Просмотр"), this)),
       compatibleFormatChoice_(new QRadioButton(CompatibleText, this)),
       sealedFormatChoice_(new QRadioButton(SealedText, this)), formatHint_(new QLabel(this)),
-      sealedOnlyChoice_(new QCheckBox(SealedOnlyText, this)), tables_(tables), ring_(ring),
-      writing_(writing)
+      sealedOnlyChoice_(new QCheckBox(SealedOnlyText, this)), codeWarning_(new QLabel(this)),
+      tables_(tables), ring_(ring), writing_(writing)
 {
     openWindow() = this;
     setObjectName(QStringLiteral("codeWindow"));
@@ -167,6 +174,13 @@ CodeWindow::CodeWindow(QWidget* owner, cipher::KeyTables& tables, cipher::Sealed
         left += ButtonWidth + ButtonGap;
     }
     buildFormatChoice();
+    codeWarning_->setObjectName(QStringLiteral("codeWarning"));
+    codeWarning_->setGeometry(FormatHintPlace);
+    QPalette yellow = palette();
+    yellow.setColor(QPalette::WindowText, Qt::yellow);
+    codeWarning_->setPalette(yellow);
+    connect(codeEdit_, &QPlainTextEdit::textChanged, this, &CodeWindow::showCodeWarning);
+    showCodeWarning();
 
     new KeyCapture(this, [this](QKeyEvent& key) { return handleKey(key); });
     centreOnScreen(*this);
@@ -218,6 +232,24 @@ void CodeWindow::chooseFormat(cipher::WritingFormat format)
     // The line keeps its place under the choice: a hint too wide for it gets a smaller font.
     formatHint_->setFont(fontFittingWidth(font(), hint, formatHint_->width()));
     formatHint_->setText(hint);
+}
+
+void CodeWindow::showCodeWarning()
+{
+    std::size_t characters = 0;
+    {
+        const cipher::SecretText text = codeText(*codeEdit_);
+        characters = cipher::countedCodeCharacters(cipher::view(text));
+    }
+    QStringList warnings;
+    // An empty box is not a short code yet: the warning comes with the first character.
+    if (characters > 0 && characters < cipher::ShortCodeCharacters) warnings << ShortCodeWarning;
+    if (base::secretMemoryLockRefused()) warnings << UnlockedKeyWarning;
+    const QString warning = warnings.join(QLatin1Char(' '));
+    codeWarning_->setFont(fontFittingWidth(font(), warning, codeWarning_->width()));
+    codeWarning_->setText(warning);
+    codeWarning_->setVisible(!warning.isEmpty());
+    formatHint_->setVisible(warning.isEmpty());
 }
 
 CodeWindow::~CodeWindow()

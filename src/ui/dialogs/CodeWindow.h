@@ -7,6 +7,8 @@
 // effect at once, whatever becomes of the code, and the next code window shows it again.
 // Beside it, "только надёжные" makes every window refuse photos of the older format for the
 // rest of the session (cipher::programReadingMode).
+// While the code typed is short, or the system refused to lock key memory, a warning takes
+// the hint's line; it never keeps the code from being accepted.
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SessionWriting.h"
 
@@ -49,6 +51,7 @@ private:
     bool handleKey(QKeyEvent& key);
     void buildFormatChoice();
     void chooseFormat(cipher::WritingFormat format);
+    void showCodeWarning();
 
     QPlainTextEdit* codeEdit_;
     QPushButton* helpButton_;
@@ -60,6 +63,7 @@ private:
     QRadioButton* sealedFormatChoice_;
     QLabel* formatHint_;
     QCheckBox* sealedOnlyChoice_;  // "только надёжные": the windows read sealed photos only
+    QLabel* codeWarning_;          // in the hint's place while the code is short or not locked
     cipher::KeyTables& tables_;
     cipher::SealedKeyRing& ring_;
     cipher::SessionWriting& writing_;

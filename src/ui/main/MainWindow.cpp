@@ -66,7 +66,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     activityTimer_ = new QTimer(this);
     activityTimer_->setObjectName("activityTimer");
-    connect(activityTimer_, &QTimer::timeout, this, &simulateUserActivity);
+    connect(activityTimer_, &QTimer::timeout, this, [this] {
+        if (keepsDesktopAwake()) simulateUserActivity();
+    });
     activityTimer_->start(UserActivityIntervalMs);
     watchForLocks();
 }

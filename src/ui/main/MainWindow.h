@@ -77,6 +77,12 @@ private:
     void showProgress(bool visible);
     void connectFileCommands();
     void watchForLocks();
+    // A slideshow of either viewer or a run goes on: the program is in use without input.
+    bool inUseWithoutInput() const;
+    // Whether the activity tick tells the desktop the user is active: while a photo is shown
+    // or the program is in use without input, never while it is locked (from a lock until a
+    // code is given again), so that the desktop's own idle lock follows the program's.
+    bool keepsDesktopAwake() const;
     // The code, asked for when the program has none (never entered, or forgotten by a lock);
     // false when the user closed the code window without one.
     bool codeAtHand();

@@ -1,6 +1,7 @@
 // The main window's lock: the program forgets the code and every decrypted picture when the
 // session locks, before the machine sleeps, and after a while with no input.
 #include "cipher/CodeEntry.h"
+#include "cipher/KeyTables.h"
 #include "ui/desktop/SessionLockWatch.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
@@ -12,15 +13,24 @@ namespace umbravue::ui {
 
 void MainWindow::watchForLocks()
 {
-    idleLock_ = new IdleLockTimer(
-        [this] {
-            const bool plainSlideshow = plainViewer_ && plainViewer_->slideshow().running();
-            return slideshow().running() || plainSlideshow || runInProgress();
-        },
-        this);
+    idleLock_ = new IdleLockTimer([this] { return inUseWithoutInput(); }, this);
     connect(idleLock_, &IdleLockTimer::idle, this, &MainWindow::lockProgram);
     auto* sessionLock = new SessionLockWatch(this);
     connect(sessionLock, &SessionLockWatch::sessionLocked, this, &MainWindow::lockProgram);
+}
+
+bool MainWindow::inUseWithoutInput() const
+{
+    const bool plainSlideshow = plainViewer_ && plainViewer_->slideshow().running();
+    return slideshow().running() || plainSlideshow || runInProgress();
+}
+
+bool MainWindow::keepsDesktopAwake() const
+{
+    const bool locked = locks_ > 0 && !cipher::programKeyTables().codeEntered;
+    if (locked) return false;
+    const bool plainPhoto = plainViewer_ && plainViewer_->isVisible() && plainViewer_->holdsPhoto();
+    return photoShown_ || plainPhoto || inUseWithoutInput();
 }
 
 void MainWindow::setLockAfter(int minutes)

@@ -11,7 +11,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -183,6 +185,80 @@ TEST(SessionLockWatch, TheMainWindowLocksWhenTheScreenSaverTurnsOn)
     EXPECT_TRUE(
         QTest::qWaitFor([] { return !umbravue::cipher::programKeyTables().codeEntered; }, 5000));
     EXPECT_FALSE(umbravue::cipher::programSealedKeyRing().hasCode());
+}
+
+// The screen saver's object, counting the activity the program reports to it.
+class ActivityCount : public QDBusVirtualObject {
+public:
+    int calls = 0;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("SimulateUserActivity")) return false;
+        ++calls;
+        connection.send(message.createReply());
+        return true;
+    }
+};
+
+// The activity keeps the screen saver away while photos are watched, and only then: after the
+// program's own lock the desktop locks when idle too. The tick comes every 20 ms here.
+TEST(SessionLockWatch, TheMainWindowReportsActivityWhileAPhotoIsShownAndNotWhileLocked)
+{
+    StandInScreenSaver saver;
+    ActivityCount count;
+    ASSERT_TRUE(saver.bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    ASSERT_TRUE(
+        saver.bus.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &count));
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    viewer_test::ProgramCode code{u"код"};
+    QTemporaryDir folder;
+    for (const char* name : {"a.zelt", "b.zelt"})
+        viewer_test::writeEncrypted(folder.filePath(name), 40, 30,
+                                    umbravue::cipher::programKeyTables());
+    MainWindow window;
+    window.show();
+    window.findChild<QTimer*>("activityTimer")->setInterval(20);
+    // A report sent just before a change may still be on its way: it is let in first.
+    const auto callsDuring = [&count](int milliseconds) {
+        QTest::qWait(500);
+        const int before = count.calls;
+        QTest::qWait(milliseconds);
+        return count.calls - before;
+    };
+    const auto callsCome = [&count] {
+        const int before = count.calls;
+        return QTest::qWaitFor([&] { return count.calls > before + 1; }, 5000);
+    };
+
+    EXPECT_EQ(callsDuring(300), 0) << "open, nothing shown";
+    script.answerOpen(folder.filePath("a.zelt"));
+    window.openPhoto();
+    ASSERT_TRUE(window.photoShown());
+    EXPECT_TRUE(callsCome()) << "a photo shown";
+
+    window.lockProgram();
+    EXPECT_EQ(callsDuring(300), 0) << "locked";
+    window.openPlainViewer();
+    ASSERT_NE(window.plainViewer(), nullptr);
+    viewer_test::writeJpeg(folder.filePath("plain.jpg"), 40, 30);
+    script.answerOpen(folder.filePath("plain.jpg"));
+    window.plainViewer()->openPhoto();
+    ASSERT_TRUE(window.plainViewer()->holdsPhoto());
+    EXPECT_EQ(callsDuring(300), 0) << "locked, a plain photo shown";
+    window.plainViewer()->close();
+
+    ASSERT_TRUE(umbravue::cipher::enterCode(u"код", umbravue::cipher::programKeyTables(),
+                                            umbravue::cipher::programSealedKeyRing()));
+    ASSERT_TRUE(window.handleKey(Qt::Key_2, Qt::NoModifier));
+    window.goForward();
+    ASSERT_TRUE(window.slideshow().running());
+    EXPECT_TRUE(callsCome()) << "a slideshow";
+    window.stopSlideshow();
+    window.lockProgram();
+    EXPECT_EQ(callsDuring(300), 0) << "locked again";
+    saver.bus.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
 }
 
 }  // namespace

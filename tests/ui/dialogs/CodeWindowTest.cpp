@@ -1,5 +1,6 @@
 #include "ui/dialogs/CodeWindow.h"
 
+#include "base/Wipe.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/KeyTables.h"
 #include "cipher/ReadingRule.h"
@@ -27,6 +28,11 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace umbravue::ui;
 using umbravue::cipher::buildKeyTables;
@@ -119,6 +125,86 @@ QString formatHint(const QWidget& window)
     const auto* hint = window.findChild<QLabel*>(QStringLiteral("formatHint"));
     EXPECT_LE(QFontMetrics(hint->font()).horizontalAdvance(hint->text()), hint->width());
     return hint->text();
+}
+
+const QString ShortCodeWarning =
+    QStringLiteral("Короткий код: меньше 12 знаков без пробелов, его легко подобрать.");
+const QString UnlockedKeyWarning =
+    QStringLiteral("Система не дала закрепить ключ в памяти: он может попасть в файл подкачки.");
+
+// A short code is warned of while it is typed, in the hint's line, and accepted all the same.
+TEST_F(CodeWindowFixture, WarnsOfAShortCodeWithoutRefusingIt)
+{
+    const auto* warning = form->findChild<QLabel*>(QStringLiteral("codeWarning"));
+    const auto* hint = form->findChild<QLabel*>(QStringLiteral("formatHint"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->geometry(), hint->geometry());
+    const bool unlocked = umbravue::base::secretMemoryLockRefused();
+    const struct {
+        QString code;
+        bool isShort;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("a"), true},
+        {QStringLiteral("abc def ghi jk"), true},
+        {QStringLiteral("abcdef\nghijk\n\n"), true},
+        {QStringLiteral("abc def ghi jkl"), false},
+        {QString::fromUtf8("\U0001F512\U0001F512\U0001F512\U0001F512\U0001F512\U0001F512"
+                           "\U0001F512\U0001F512\U0001F512\U0001F512\U0001F512"),
+         true},
+        {QStringLiteral("ключ ключ ключ"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        type(c.code);
+        EXPECT_EQ(warning->text().contains(ShortCodeWarning), c.isShort);
+        EXPECT_EQ(warning->isVisible(), c.isShort || unlocked);
+        EXPECT_EQ(hint->isVisible(), !warning->isVisible());
+        EXPECT_LE(QFontMetrics(warning->font()).horizontalAdvance(warning->text()),
+                  warning->width());
+    }
+    type(QStringLiteral("ab"));
+    QTest::mouseClick(form->findChild<QPushButton*>("acceptButton"), Qt::LeftButton);
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(tables.codeEntered);
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
+// The system's refusal to lock key memory, brought about in a child process (without the
+// right to lock and with no locked memory allowed), is shown when the window opens.
+TEST(CodeWindow, WarnsWhenKeyMemoryCannotBeLocked)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        std::array<__user_cap_data_struct, 2> caps{};
+        if (::syscall(SYS_capget, &header, caps.data()) == 0) {
+            caps[CAP_IPC_LOCK / 32].effective &= ~(1u << (CAP_IPC_LOCK % 32));
+            ::syscall(SYS_capset, &header, caps.data());
+        }
+        rlimit limit{};
+        ::getrlimit(RLIMIT_MEMLOCK, &limit);
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_MEMLOCK, &limit);
+        const umbravue::base::SecretBytes probe(4096);
+        if (!umbravue::base::secretMemoryLockRefused()) ::_exit(3);  // mlock is a no-op here
+        KeyTables tables;
+        umbravue::cipher::SealedKeyRing ring;
+        SessionWriting writing;
+        CodeWindow window(nullptr, tables, ring, writing);
+        window.show();
+        const auto* warning = window.findChild<QLabel*>(QStringLiteral("codeWarning"));
+        const auto* hint = window.findChild<QLabel*>(QStringLiteral("formatHint"));
+        ::_exit(warning->isVisible() && !hint->isVisible() && warning->text() == UnlockedKeyWarning
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "this build does not lock memory";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The choice of format sits under the buttons, starts compatible, takes effect with the

@@ -1,0 +1,95 @@
+// The cost of sealed files chosen on this machine, printed after the runs (ROUNDS, default 5):
+//   the choice (one measured pass over 256 MiB), made anew each round
+//   one derivation at the chosen cost and at the default cost, sides alternating,
+//   min / median / max of wall time, and the ratio chosen / default
+//   guesses per second an attacker with this machine gets: one derivation per processor the
+//   process may run on, as many as the machine's memory holds at once
+// Run it pinned to see a smaller machine: taskset -c 0,1 build/bench/cipher/sealed_cost_bench
+#include "cipher/DerivationBudget.h"
+#include "cipher/SealedCostChoice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sched.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace umbravue::cipher;
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+std::string load()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+int processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+double guessesPerSecond(SealedParams params, double seconds)
+{
+    const std::uint64_t fit = physicalMemoryBytes() / (std::uint64_t{params.memoryKiB} * 1024);
+    const auto parallel = std::max<std::uint64_t>(1, std::min<std::uint64_t>(processors(), fit));
+    return double(parallel) / seconds;
+}
+
+void print(const char* what, SealedParams params, const std::vector<double>& times)
+{
+    const Spread s = spreadOf(times);
+    std::printf("%-8s %2u passes x %5u MiB: %.3f / %.3f / %.3f s, attacker %.1f guesses/s\n", what,
+                params.passes, params.memoryKiB / 1024, s.min, s.median, s.max,
+                guessesPerSecond(params, s.median));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::printf("machine: %llu MiB, %d processors for this process, load before: %s\n",
+                static_cast<unsigned long long>(physicalMemoryBytes() >> 20), processors(),
+                load().c_str());
+    std::map<SealedParams, int> choices;
+    std::vector<double> chosenTimes, defaultTimes;
+    SealedParams chosen = DefaultSealedParams;
+    for (int round = 0; round < rounds; ++round) {
+        const SealedParams choice = chooseSealedParamsHere();
+        ++choices[choice];
+        if (round == 0) chosen = choice;
+        // Sides alternate, so a change of load falls on both.
+        if (round % 2 == 0) {
+            chosenTimes.push_back(argon2idSeconds(chosen));
+            defaultTimes.push_back(argon2idSeconds(DefaultSealedParams));
+        } else {
+            defaultTimes.push_back(argon2idSeconds(DefaultSealedParams));
+            chosenTimes.push_back(argon2idSeconds(chosen));
+        }
+    }
+    for (const auto& [params, count] : choices)
+        std::printf("chosen %d of %d rounds: %u passes x %u MiB\n", count, rounds, params.passes,
+                    params.memoryKiB / 1024);
+    print("chosen", chosen, chosenTimes);
+    print("default", DefaultSealedParams, defaultTimes);
+    std::printf("ratio chosen / default (medians): %.2f\nload after: %s\n",
+                spreadOf(chosenTimes).median / spreadOf(defaultTimes).median, load().c_str());
+}

@@ -1,0 +1,172 @@
+// A reader of sealed photo files written from docs/sealed-format.md alone, on libsodium,
+// with none of the program's cipher code: it opens the golden files and the document's own
+// test vectors. Where it and the program disagree, the document is not complete.
+#include "CipherTestSupport.h"
+#include "SealedFormatDocument.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sodium.h>
+
+namespace umbravue::testing {
+namespace {
+
+constexpr std::size_t Head = 104;
+constexpr std::size_t Stored = 65536 + 16;
+
+std::vector<std::uint8_t> canonicalBytes(std::u16string_view text, const std::vector<int>& table)
+{
+    std::u16string counted;
+    for (const char16_t unit : text.substr(0, std::min<std::size_t>(text.size(), 13000)))
+        if (unit != 0x20 && unit != 0x0D && unit != 0x0A && unit != 0) counted.push_back(unit);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t b = 0; b < 70; ++b) {
+        for (std::size_t i = 0; i < 113; ++i) {
+            const char16_t unit = counted[(113 * b + std::size_t(table[i]) - 1) % counted.size()];
+            bytes.push_back(std::uint8_t(unit & 0xFF));
+            bytes.push_back(std::uint8_t(unit >> 8));
+        }
+    }
+    bytes.resize(15300);
+    return bytes;
+}
+
+struct Keys {
+    std::uint8_t derived[32];
+    std::uint8_t check[16];
+    std::uint8_t content[32];
+};
+
+Keys keysOf(const std::vector<std::uint8_t>& canonical, const std::uint8_t* salt,
+            std::uint32_t passes, std::uint32_t memoryKiB)
+{
+    Keys keys{};
+    EXPECT_EQ(crypto_pwhash(keys.derived, 32, reinterpret_cast<const char*>(canonical.data()),
+                            canonical.size(), salt, passes, std::size_t{memoryKiB} * 1024,
+                            crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    const std::string text = "umbravue sealed key check";
+    crypto_generichash(keys.check, 16, reinterpret_cast<const std::uint8_t*>(text.data()),
+                       text.size(), keys.derived, 32);
+    crypto_kdf_derive_from_key(keys.content, 32, 1, "UVsealed", keys.derived);
+    return keys;
+}
+
+std::uint32_t u32(const std::vector<std::uint8_t>& f, std::size_t at)
+{
+    return f[at] | std::uint32_t(f[at + 1]) << 8 | std::uint32_t(f[at + 2]) << 16 |
+           std::uint32_t(f[at + 3]) << 24;
+}
+
+// Opens record `number` of `kind` at `at` (its sealed bytes and tag); nullopt if it fails.
+std::optional<std::vector<std::uint8_t>> openRecord(const std::vector<std::uint8_t>& f,
+                                                    const Keys& keys, std::size_t at,
+                                                    std::size_t length, std::uint64_t number,
+                                                    std::uint8_t kind)
+{
+    std::uint8_t nonce[24];
+    std::copy_n(&f[33], 16, nonce);
+    for (int i = 0; i < 8; ++i) nonce[16 + i] = std::uint8_t(number >> (8 * i));
+    std::vector<std::uint8_t> data(f.begin(), f.begin() + 81);
+    data.push_back(kind);
+    std::vector<std::uint8_t> plain(length - 16);
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), nullptr, nullptr, &f[at], length,
+                                                   data.data(), data.size(), nonce,
+                                                   keys.content) != 0)
+        return std::nullopt;
+    return plain;
+}
+
+struct Photo {
+    std::string extension;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The document's reading steps; nullopt for a damaged file or another code.
+std::optional<Photo> openSealed(const std::vector<std::uint8_t>& f, std::u16string_view code,
+                                const std::vector<int>& table)
+{
+    const std::uint8_t magic[] = {0x89, 0x55, 0x56, 0x53, 0x45, 0x41, 0x4C, 0x1A};
+    if (f.size() < Head + 16 || !std::equal(magic, magic + 8, f.begin()) || f[8] != 1)
+        return std::nullopt;
+    std::uint8_t sum[16];
+    crypto_generichash(sum, 16, f.data(), 65, nullptr, 0);
+    const std::uint32_t passes = u32(f, 9);
+    const std::uint32_t memory = u32(f, 13);
+    if (!std::equal(sum, sum + 16, &f[65]) || passes < 1 || passes > 10 || memory < 8 ||
+        memory > 1048576)
+        return std::nullopt;
+    const Keys keys = keysOf(canonicalBytes(code, table), &f[17], passes, memory);
+    if (!std::equal(keys.check, keys.check + 16, &f[49])) return std::nullopt;
+    const auto record = openRecord(f, keys, 81, 23, 0, 0);
+    if (!record || (*record)[0] > 6) return std::nullopt;
+    const std::size_t n = (*record)[0];
+    if (std::any_of(record->begin() + 1 + std::ptrdiff_t(n), record->end(),
+                    [](std::uint8_t b) { return b != 0; }))
+        return std::nullopt;
+    Photo photo{std::string(record->begin() + 1, record->begin() + 1 + std::ptrdiff_t(n)), {}};
+    for (std::uint64_t i = 0, at = Head; at < f.size(); ++i, at += Stored) {
+        const std::size_t length = std::min<std::size_t>(Stored, f.size() - at);
+        const bool last = at + length == f.size();
+        if (length < 16 || (length == 16 && i > 0)) return std::nullopt;
+        const auto chunk = openRecord(f, keys, at, length, i + 1, last ? 2 : 1);
+        if (!chunk) return std::nullopt;
+        photo.bytes.insert(photo.bytes.end(), chunk->begin(), chunk->end());
+    }
+    return photo;
+}
+
+TEST(SealedFormatDocument, AReaderMadeFromItOpensTheGoldenFilesAndTheVectors)
+{
+    ASSERT_EQ(sodium_init() < 0, false);
+    const std::vector<int> table = sealedFormatReorderTable();
+    ASSERT_EQ(table.size(), 113u);
+    const struct {
+        const char* name;
+        std::size_t length;
+        const char* extension;
+    } goldens[] = {{"empty", 0, ""}, {"photo-300", 300, ".png"}, {"photo-65537", 65537, ".jpg"}};
+    const auto dir = std::filesystem::path(UMBRAVUE_FIXTURES_DIR) / "cipher" / "sealed";
+    for (const auto& golden : goldens) {
+        SCOPED_TRACE(golden.name);
+        const auto file = readFile(dir / (std::string(golden.name) + ".zelt"));
+        const auto photo = openSealed(file, u"Summer 2019", table);
+        ASSERT_TRUE(photo.has_value());
+        EXPECT_EQ(photo->extension, golden.extension);
+        EXPECT_EQ(photo->bytes, photoBytes(golden.length, 2026));
+        EXPECT_FALSE(openSealed(file, u"Winter 2019", table).has_value());
+        auto changed = file;
+        changed.back() ^= 1;
+        EXPECT_FALSE(openSealed(changed, u"Summer 2019", table).has_value());
+    }
+
+    for (const auto& vector : sealedFormatVectors()) {
+        SCOPED_TRACE(vector.at("code (UTF-8)"));
+        const auto utf8 = fromHex(vector.at("code (UTF-8)"));
+        const std::u16string code =
+            QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), qsizetype(utf8.size()))
+                .toStdU16String();
+        const auto canonical = canonicalBytes(code, table);
+        std::uint8_t digest[32];
+        crypto_hash_sha256(digest, canonical.data(), canonical.size());
+        EXPECT_EQ(toHex(digest, 32), vector.at("canonical SHA-256"));
+        const Keys keys = keysOf(canonical, fromHex(vector.at("salt")).data(),
+                                 std::uint32_t(std::stoul(vector.at("passes"))),
+                                 std::uint32_t(std::stoul(vector.at("memory KiB"))));
+        EXPECT_EQ(toHex(keys.derived, 32), vector.at("derived key"));
+        EXPECT_EQ(toHex(keys.content, 32), vector.at("content key"));
+        if (!vector.contains("file")) continue;
+        const auto photo = openSealed(fromHex(vector.at("file")), code, table);
+        ASSERT_TRUE(photo.has_value());
+        const auto extension = fromHex(vector.at("extension"));
+        EXPECT_EQ(photo->extension, std::string(extension.begin(), extension.end()));
+        EXPECT_EQ(photo->bytes, fromHex(vector.at("photo")));
+    }
+}
+
+}  // namespace
+}  // namespace umbravue::testing
