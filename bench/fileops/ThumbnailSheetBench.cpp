@@ -19,6 +19,7 @@
 #include "CameraPhoto.h"
 #include "RoundSpread.h"
 
+#include "base/UsableCores.h"
 #include "browse/SheetBuild.h"
 #include "browse/ThumbnailSheet.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -49,7 +50,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -347,7 +347,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const Sheet& s = sheet();
-    const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = base::usableCores();  // as the preview starts them
     std::printf(
         "sheet: %d photos of 6000 x 4000, JPEG quality 90, up to %.1f MB each; %d workers\n",
         SheetPhotos, double(s.photoBytes) / 1e6, workers);

@@ -1,6 +1,8 @@
 // Showing a camera raw file fitted into a 1280 x 800 window against dcraw extracting the
 // camera's preview and djpeg decoding it, round by round with the sides alternating: the
-// program reads the same preview, shrinking while it decodes.
+// program reads the same preview, shrinking while it decodes. Then a raw file without a
+// preview, whose sensor data is developed at half size for the window, against dcraw's own
+// half-size develop: wall and CPU time, since LibRaw's own threads would show in the CPU time.
 #include "CameraPhoto.h"
 #include "RoundSpread.h"
 #include "TestTiff.h"
@@ -28,21 +30,59 @@ QByteArray cameraDng()
         {.sensor = picture.image, .previewJpeg = jpeg, .previewSize = picture.image.size()});
 }
 
-double programSeconds(const QString& path)
+// The same sensor data and no preview: the program develops it.
+QByteArray sensorOnlyDng()
 {
-    return bench::secondsOf([&] {
+    const imaging::DecodedPhoto picture = imaging::decodePhotoBytes(bench::makeCameraJpeg());
+    return imaging::testing::writeDng({.sensor = picture.image});
+}
+
+bench::Cost programCost(const QString& path)
+{
+    return bench::costOf(RUSAGE_SELF, [&] {
         const imaging::DecodedPhoto shown = imaging::decodePhotoFile(path, QSize(1280, 800));
         if (!shown.ok()) std::printf("not shown: %s\n", qPrintable(shown.error));
     });
 }
 
-double referenceSeconds(const QString& path)
+bench::Cost referenceCost(const QString& command)
 {
-    return bench::secondsOf([&] {
-        const int status = QProcess::execute(
-            "sh", {"-c", QString("dcraw -e -c '%1' | djpeg -pnm > /dev/null").arg(path)});
-        if (status != 0) std::printf("dcraw -e | djpeg failed: %d\n", status);
+    return bench::costOf(RUSAGE_CHILDREN, [&] {
+        const int status = QProcess::execute("sh", {"-c", command});
+        if (status != 0) std::printf("%s failed: %d\n", qPrintable(command), status);
     });
+}
+
+bool writeTo(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Rounds of the program showing the file and the reference command, the sides alternating.
+void compare(const char* what, const QString& path, const char* referenceName,
+             const QString& reference, int rounds)
+{
+    programCost(path);  // warm-up: the module is loaded, the file is in the page cache
+    referenceCost(reference);
+    std::vector<double> ours, theirs, ratios, ourCpu, theirCpu;
+    for (int turn = 0; turn < rounds;) {
+        bench::Cost program, other;
+        bench::inTurns(
+            turn, [&] { program = programCost(path); }, [&] { other = referenceCost(reference); });
+        ours.push_back(program.wall * 1000);
+        theirs.push_back(other.wall * 1000);
+        ratios.push_back(program.wall / other.wall);
+        ourCpu.push_back(program.cpu * 1000);
+        theirCpu.push_back(other.cpu * 1000);
+    }
+    std::printf("%s\n", what);
+    bench::printSpread("program, fitted into 1280 x 800 (ms)", bench::spreadOf(ours));
+    bench::printSpread("program, CPU time (ms)", bench::spreadOf(ourCpu));
+    bench::printSpread(referenceName, bench::spreadOf(theirs));
+    bench::printSpread("reference, CPU time (ms)", bench::spreadOf(theirCpu));
+    bench::printSpread("program / reference", bench::spreadOf(ratios), "(goal <= 1.2)");
+    std::printf("load: %s\n", bench::loadAverages().c_str());
 }
 
 }  // namespace
@@ -53,34 +93,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
     QTemporaryDir dir;
-    const QString path = dir.filePath("camera.dng");
-    {
-        QFile file(path);
-        const QByteArray dng = cameraDng();
-        if (!file.open(QIODevice::WriteOnly) || file.write(dng) != dng.size()) return 1;
-        std::printf("test photo: 6000 x 4000 DNG with a full-size JPEG preview, %.1f MB\n",
-                    double(dng.size()) / 1e6);
-    }
+    const QString previewed = dir.filePath("camera.dng"), sensor = dir.filePath("sensor.dng");
+    const QByteArray dng = cameraDng();
+    if (!writeTo(previewed, dng) || !writeTo(sensor, sensorOnlyDng())) return 1;
+    std::printf("test photo: 6000 x 4000 DNG with a full-size JPEG preview, %.1f MB\n",
+                double(dng.size()) / 1e6);
     std::printf("load before: %s\n", bench::loadAverages().c_str());
-    programSeconds(path);  // warm-up: the module is loaded, the file is in the page cache
-    referenceSeconds(path);
-    std::vector<double> ours, theirs, ratios;
-    for (int round = 0; round < rounds; ++round) {
-        double program = 0, reference = 0;
-        if (round % 2) {
-            reference = referenceSeconds(path);
-            program = programSeconds(path);
-        } else {
-            program = programSeconds(path);
-            reference = referenceSeconds(path);
-        }
-        ours.push_back(program * 1000);
-        theirs.push_back(reference * 1000);
-        ratios.push_back(program / reference);
-    }
-    bench::printSpread("program, fitted into 1280 x 800 (ms)", bench::spreadOf(ours));
-    bench::printSpread("dcraw -e | djpeg (ms)", bench::spreadOf(theirs));
-    bench::printSpread("program / reference", bench::spreadOf(ratios), "(goal <= 1.2)");
-    std::printf("load after: %s\n", bench::loadAverages().c_str());
+    compare("the camera's preview:", previewed, "dcraw -e | djpeg (ms)",
+            QString("dcraw -e -c '%1' | djpeg -pnm > /dev/null").arg(previewed), rounds);
+    compare("the sensor data developed at half size:", sensor, "dcraw -h -w (ms)",
+            QString("dcraw -h -w -c '%1' > /dev/null").arg(sensor), rounds);
     return 0;
 }

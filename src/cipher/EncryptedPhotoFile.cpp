@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/InputFile.h"
+#include "base/UsableCores.h"
 #include "cipher/CipherFault.h"
 #include "cipher/PhotoCipherTransform.h"
 
@@ -175,7 +176,7 @@ bool readTransformedRange(const KeyTables& keys, InputFile& file, std::span<std:
 // ends early.
 bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint8_t> plain)
 {
-    if (plain.size() < SplitReadBytes || std::thread::hardware_concurrency() < 2)
+    if (plain.size() < SplitReadBytes || base::usableCores() < 2)
         return readTransformedRange(keys, file, plain, 0, plain.size());
     const std::size_t middle = plain.size() / ChunkLength / 2 * ChunkLength;
     bool secondRead = false;

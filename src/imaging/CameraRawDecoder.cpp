@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <dlfcn.h>
 #include <libraw/libraw.h>
 
 #include <algorithm>
@@ -194,6 +195,24 @@ DecodedPhoto develop(LibRaw& raw, QSize box, const ProgramImaging& program)
     return photo;
 }
 
+// LibRaw's OpenMP loops would start a team of threads, one per core, for each thread that
+// decodes, and keep it spinning between loops: the program's workers already decode one photo
+// each, and such teams only compete with them for the same CPUs. The setting is the calling
+// thread's own, and goes to the OpenMP runtime LibRaw's loops run in: the one it was linked
+// with (GNU's on Debian), which need not be the one this module's compiler links (clang's).
+void developOnThisThreadAlone()
+{
+    for (const char* runtime : {"libgomp.so.1", "libomp.so.5"}) {
+        void* handle = dlopen(runtime, RTLD_NOW | RTLD_NOLOAD);  // only when it is loaded
+        if (!handle) continue;
+        using SetThreadCount = void (*)(int);
+        if (auto* setThreadCount =
+                reinterpret_cast<SetThreadCount>(dlsym(handle, "omp_set_num_threads")))
+            setThreadCount(1);
+        dlclose(handle);
+    }
+}
+
 DecodedPhoto decodeWith(CheckedLibRaw& raw, DeviceRawStream& stream, QSize box,
                         std::int64_t maxPixels, const ProgramImaging& program)
 {
@@ -218,6 +237,11 @@ DecodedPhoto decodeWith(CheckedLibRaw& raw, DeviceRawStream& stream, QSize box,
 DecodedPhoto decodeCameraRaw(QIODevice& device, QSize box, std::int64_t maxPixels,
                              const ProgramImaging& program)
 {
+    static thread_local bool threadBounded = false;
+    if (!threadBounded) {
+        developOnThisThreadAlone();
+        threadBounded = true;
+    }
     // LibRaw throws inside and catches its own; nothing else may leave the module either.
     try {
         // The stream outlives LibRaw, which holds on to it until it is recycled.

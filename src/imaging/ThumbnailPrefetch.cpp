@@ -1,5 +1,7 @@
 #include "imaging/ThumbnailPrefetch.h"
 
+#include "base/UsableCores.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -9,7 +11,7 @@ namespace {
 
 int workerCount(int asked, int positions)
 {
-    int count = asked > 0 ? asked : int(std::thread::hardware_concurrency());
+    const int count = asked > 0 ? asked : base::usableCores();
     return std::clamp(count, 1, std::max(positions, 1));
 }
 

@@ -37,7 +37,7 @@ public:
     using Loaded = std::function<void()>;  // must not throw
     static constexpr int LoadsAheadPerWorker = 2;
 
-    // workers 0: one per core.
+    // workers 0: one per CPU the calling thread may run on.
     ThumbnailPrefetch(int first, int end, Load load, int workers = 0, Loaded loaded = {});
     ~ThumbnailPrefetch();  // stops loading and joins the workers; never throws
     ThumbnailPrefetch(const ThumbnailPrefetch&) = delete;

@@ -6,6 +6,8 @@
 #include "imaging/LargePicture.h"
 #include "tools/ToolsLog.h"
 
+#include "base/UsableCores.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -184,8 +186,7 @@ private:
 
 int encodingWorkers()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores);
+    return base::usableCores();
 }
 
 RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutput,

@@ -28,7 +28,7 @@ using NameOutput =
 using WorkOnFile = std::function<FileResult(const std::filesystem::path& source,
                                             const std::filesystem::path& target)>;
 
-// The number of threads the encoding tools use: one a core.
+// The number of threads the encoding tools use: one a CPU the program may run on.
 int encodingWorkers();
 
 // The progress maximum is the list's last position; hooks.stop is asked before each photo's

@@ -1,6 +1,7 @@
 #include "ImagingTestSupport.h"
 #include "TestTiff.h"
 
+#include "base/UsableCores.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoModules.h"
 
@@ -8,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTransform>
 
+#include <filesystem>
+
 #include <random>
+#include <thread>
 
 namespace umbravue::imaging {
 namespace {
@@ -285,6 +289,35 @@ TEST(CameraRaw, DevelopsTheSensorDataWhenThereIsNoPreview)
         // left for rounding that differs between their versions.
         EXPECT_LE(largestDifference(decoded.image, reference), 1);
     }
+}
+
+// The threads of this process now (LibRaw's own would stay, idle, between its decodes).
+int threadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// The program's workers decode several photos at once, one each: LibRaw develops on the thread
+// that asks it and starts no threads of its own to compete with them. A worker of its own here,
+// since threads started for a thread stay, idle, for its next decode until it ends.
+TEST(CameraRaw, DevelopsOnTheCallingThreadAlone)
+{
+    if (base::usableCores() < 2) GTEST_SKIP() << "on one CPU LibRaw starts no threads either";
+    const QByteArray dng = writeDng({.sensor = quarterPhoto(96, 64)});
+    int before = 0, after = 0;
+    std::thread worker([&] {
+        before = threadCount();
+        for (const QSize box : {QSize(), QSize(40, 30)}) {
+            const DecodedPhoto developed = decodePhotoBytes(dng, box);
+            EXPECT_TRUE(developed.ok()) << developed.error.toStdString();
+        }
+        after = threadCount();
+    });
+    worker.join();
+    EXPECT_EQ(after, before);
 }
 
 // A few bytes must not make the program allocate gigabytes: a sensor or a preview announced

@@ -1,5 +1,7 @@
 #include "imaging/ThumbnailPrefetch.h"
 
+#include "../CpuAffinityLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +93,27 @@ TEST(ThumbnailPrefetch, LoadsStayWithinTheBoundAhead)
     }
     EXPECT_EQ(beyondBound, 0);
     EXPECT_LE(mostRunning, Workers);
+}
+
+// One worker per CPU the preview may run on (as under `taskset -c 0,1`), not per core of
+// the machine: more would only queue for the same CPUs, each with a photo in memory.
+TEST(ThumbnailPrefetch, StartsOneWorkerPerCpuItMayRunOn)
+{
+    const cpu_test::CpuAffinityLimit limited(2);
+    std::atomic<int> running{0}, mostRunning{0};
+    {
+        ThumbnailPrefetch prefetch(0, 40, [&](int position) {
+            const int now = ++running;
+            for (int seen = mostRunning;
+                 now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(2ms);  // asleep, so that more workers would overlap
+            --running;
+            return markedImage(position);
+        });
+        for (int position = 0; position < 40; ++position) prefetch.take(position);
+    }
+    EXPECT_LE(mostRunning, limited.cpus());
 }
 
 // Positions the sheet skips are dropped; a later position still comes.

@@ -6,6 +6,8 @@
 #include "base/SafeOutputFile.h"
 #include "imaging/ImagingTestSupport.h"
 
+#include "../CpuAffinityLimit.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -153,6 +155,16 @@ TEST_F(AllFilesRunTest, WorkRunsInParallelButNeverMoreThanTheWorkers)
         list, [this](const auto& s) { return asJpeg(out, s); }, work, hooks, 3);
     EXPECT_EQ(report.written, 12);
     EXPECT_LE(most.load(), 3);
+}
+
+// The tools encode on as many threads as there are CPUs the program may run on (as under
+// `taskset -c 0`), not as many as the machine has.
+TEST(EncodingWorkers, AreTheCpusTheProgramMayRunOn)
+{
+    for (const int limit : {1, 2}) {
+        const cpu_test::CpuAffinityLimit limited(limit);
+        EXPECT_EQ(encodingWorkers(), limited.cpus()) << limit;
+    }
 }
 
 TEST_F(AllFilesRunTest, AnErrorThrownByTheWorkIsAFailureOfThatPhoto)

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <vector>
 
 namespace umbravue::tools {
@@ -295,11 +297,13 @@ QByteArray littleEndian(quint32 value, int bytes)
     return out;
 }
 
+const QList<QRgb> RleColours = {qRgb(200, 40, 40), qRgb(40, 160, 40), qRgb(30, 30, 220)};
+
 // Three colours in diagonal bands, as RLE8 or RLE4 runs; `cutOff` keeps only the lower half
 // of the lines and no end mark, as a file that ended early.
 QByteArray rleBitmap(int bitsPerPixel, bool cutOff)
 {
-    const QList<QRgb> colours = {qRgb(200, 40, 40), qRgb(40, 160, 40), qRgb(30, 30, 220)};
+    const QList<QRgb>& colours = RleColours;
     QByteArray runs;
     const int lines = cutOff ? Height / 2 : Height;
     for (int line = 0; line < lines; ++line) {
@@ -369,11 +373,27 @@ QByteArray writtenByCjxl(bool transparency, const char* source, const QStringLis
 
 // ---- the table --------------------------------------------------------------------------------
 
+// A file that ended early holds the first lines of the file it was cut from (a bitmap's
+// lowest rows); the program shows the rows it lacks in the first colour of its table, the same
+// on every decode. How an outside decoder treats a cut file is its own choice, and changes
+// with its versions: the reference reads the whole file instead.
+struct CutOff {
+    std::function<QByteArray()> whole;
+    int rowsKept = 0;  // counted from the bottom
+    QRgb missingRows = 0;
+};
+
 struct PhotoKind {
     const char* name;
     std::function<QByteArray()> make;
-    bool damaged = false;  // the reference reports the file as damaged but reads what is there
+    std::optional<CutOff> cutOff = std::nullopt;
 };
+
+// A failing case is named by its kind, as its test is ("bmp rle8 cut off").
+void PrintTo(const PhotoKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
 
 PhotoKind png(const char* name, PngKind kind)
 {
@@ -420,8 +440,10 @@ std::vector<PhotoKind> photoKinds()
         magick("bmp 32", true, {"-type", "TrueColorAlpha", "bmp:-"}),
         {"bmp rle8", [] { return rleBitmap(8, false); }},
         {"bmp rle4", [] { return rleBitmap(4, false); }},
-        {"bmp rle8 cut off", [] { return rleBitmap(8, true); }, true},
-        {"bmp rle4 cut off", [] { return rleBitmap(4, true); }, true},
+        {"bmp rle8 cut off", [] { return rleBitmap(8, true); },
+         CutOff{[] { return rleBitmap(8, false); }, Height / 2, RleColours[0]}},
+        {"bmp rle4 cut off", [] { return rleBitmap(4, true); },
+         CutOff{[] { return rleBitmap(4, false); }, Height / 2, RleColours[0]}},
         magick("gif", false, {"gif:-"}),
         magick("gif transparent", true, {"gif:-"}),
         magick("tiff bilevel", false, {"-type", "Bilevel", "-compress", "Group4", "tiff:-"}),
@@ -483,6 +505,18 @@ constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"}, {EncoderId::T
     }
 }
 
+// What the program must show of a cut file: the reference's picture of the whole file, with
+// the rows the cut file lacks in the colour the program gives them.
+QImage cutOffReference(const CutOff& cut, const QTemporaryDir& dir, QSize size, ProgramRun* run)
+{
+    const QString whole = imaging::testing::writeFile(dir, "whole.bmp", cut.whole());
+    QImage picture = referenceDecode(whole, size, run);
+    if (picture.isNull()) return picture;
+    for (int y = 0; y < picture.height() - cut.rowsKept; ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, cut.missingRows);
+    return picture;
+}
+
 class PhotoKindsTest : public ::testing::TestWithParam<PhotoKind> {};
 
 TEST_P(PhotoKindsTest, DecodesLikeTheReferenceAtEverySizeAndConvertsFaithfully)
@@ -505,11 +539,11 @@ TEST_P(PhotoKindsTest, DecodesLikeTheReferenceAtEverySizeAndConvertsFaithfully)
     EXPECT_TRUE(sameBytes(first.image, second.image)) << "two decodes differ";
 
     ProgramRun run;
-    const QImage reference = referenceDecode(path, first.image.size(), &run);
+    const QImage reference = kind.cutOff
+                                 ? cutOffReference(*kind.cutOff, dir, first.image.size(), &run)
+                                 : referenceDecode(path, first.image.size(), &run);
     ASSERT_FALSE(reference.isNull()) << run.errors.toStdString();
-    if (!kind.damaged) {
-        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    }
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(matches(first.image, reference, 1)) << "full size";
 
     // Fitted into a window (from the file) and into a sheet cell (from a device, as the sheet

@@ -1,3 +1,4 @@
+#include "../../CpuAffinityLimit.h"
 #include "ImagingTestSupport.h"
 #include "ui/support/PlainViewerFixture.h"
 #include "ui/support/PreviewTestSupport.h"
@@ -5,6 +6,8 @@
 #include "ui/support/ViewerTestSupport.h"
 #include "ui/support/WindowRuns.h"
 
+#include "base/UsableCores.h"
+#include "imaging/ThumbnailPrefetch.h"
 #include "ui/desktop/DisplayPlatform.h"
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
@@ -361,6 +364,9 @@ TEST_F(PlainPreviewFixture, AnUnbuiltSheetGoesWithItsWindow)
 // preview builds the whole list.
 TEST_F(PlainPreviewFixture, ClosingDuringTheBuildStopsItAndTheWindowGoes)
 {
+    // Two workers at most, whatever the machine, so that the steps queued ahead of the close
+    // are few beside the sixty cells of the list.
+    const umbravue::cpu_test::CpuAffinityLimit limited(2);
     writePhotos(60, QSize(4, 4));
     open("p000.png");
     QPointer<PlainPreview> closing;
@@ -380,7 +386,11 @@ TEST_F(PlainPreviewFixture, ClosingDuringTheBuildStopsItAndTheWindowGoes)
     EXPECT_TRUE(closing->building());  // cell by cell from the event loop
     waitForSheet(*closing);
     EXPECT_EQ(readsWhileClosed, 0);
-    EXPECT_LT(reads, 10);
+    // Queued ahead of the close at the third read: the steps that followed the two cells
+    // drawn, and one announcement per load finished, the loads reaching at most
+    // LoadsAheadPerWorker per worker beyond the second cell. Each of them begins one cell.
+    const int workers = limited.cpus();
+    EXPECT_LE(reads, 5 + umbravue::imaging::ThumbnailPrefetch::LoadsAheadPerWorker * workers);
     EXPECT_EQ(viewer->preview(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull());
@@ -419,7 +429,7 @@ protected:
 // Each time a cell is due (Ctrl read), the cell before it is drawn and it is still blank.
 TEST_F(PlainPreviewFixture, CellsAreDrawnInListOrderThoughLaterThumbnailsLoadFirst)
 {
-    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one worker loads in order";
+    if (umbravue::base::usableCores() < 2) GTEST_SKIP() << "one worker loads in order";
     writePhotos(12, QSize(4, 4));
     open("p000.png");
     auto* preview = new FirstLoadsLastPreview(*viewer);

@@ -1,0 +1,43 @@
+#include "base/UsableCores.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <memory>
+#include <thread>
+
+namespace umbravue::base {
+namespace {
+
+// The kernel refuses a set smaller than its own CPU mask with EINVAL: the set grows until it
+// fits. The limit only stops a kernel that keeps refusing.
+constexpr int LargestCpuCount = 1 << 16;
+
+struct CpuSetFree {
+    void operator()(cpu_set_t* set) const { CPU_FREE(set); }
+};
+
+int affinityCount()
+{
+    for (int cpus = 1024; cpus <= LargestCpuCount; cpus *= 2) {
+        const std::unique_ptr<cpu_set_t, CpuSetFree> set(CPU_ALLOC(cpus));
+        if (!set) return 0;
+        const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+        CPU_ZERO_S(bytes, set.get());
+        if (::sched_getaffinity(0, bytes, set.get()) == 0) return CPU_COUNT_S(bytes, set.get());
+        if (errno != EINVAL) return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int usableCores()
+{
+    const int allowed = affinityCount();
+    if (allowed > 0) return allowed;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+}  // namespace umbravue::base

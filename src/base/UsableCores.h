@@ -1,0 +1,12 @@
+#pragma once
+// How many threads the program's own pools start: one per CPU this thread may run on. The
+// machine's core count overstates it under `taskset`, a container's CPU set or a batch
+// scheduler, where extra workers only queue for the same CPUs and hold more memory.
+
+namespace umbravue::base {
+
+// The CPUs in the calling thread's affinity set, at least 1; the machine's core count when the
+// set cannot be read.
+int usableCores();
+
+}  // namespace umbravue::base
