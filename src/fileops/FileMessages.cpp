@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
 
 namespace umbravue::fileops {
 
 namespace {
 
-// The system's errors users meet most, said in Russian; rarer ones keep the system's words.
+// The system's errors users meet most, said in the program's words; rarer ones in the
+// system's (rareSystemReasonText).
 // On this system both the generic and the system category carry errno values.
 const char* systemReasonText(std::error_code code)
 {
@@ -51,6 +55,26 @@ const char* systemReasonText(std::error_code code)
     }
 }
 
+bool startsCyrillic(const char* text)
+{
+    const auto first = static_cast<unsigned char>(text[0]);
+    return first == 0xD0 || first == 0xD1;  // the lead bytes of U+0400 to U+047F in UTF-8
+}
+
+// A rarer error of the system: its own words in a Russian locale when one is installed and
+// the C library's Russian messages with it, else a Russian text with the number. The locale
+// is opened for the message only: errors are rare, and a locale made meanwhile counts.
+std::string rareSystemReasonText(int value)
+{
+    if (const locale_t russian = ::newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr)) {
+        const char* text = ::strerror_l(value, russian);
+        std::string reason = text && startsCyrillic(text) ? text : "";
+        ::freelocale(russian);
+        if (!reason.empty()) return reason;
+    }
+    return "Ошибка системы номер " + std::to_string(value);
+}
+
 std::string reasonText(std::error_code code)
 {
     if (code.category() == base::fileFaultCategory()) {
@@ -73,7 +97,9 @@ std::string reasonText(std::error_code code)
         }
     }
     if (const char* text = systemReasonText(code)) return text;
-    return code.message();  // the system's own words
+    if (code.category() == std::generic_category() || code.category() == std::system_category())
+        return rareSystemReasonText(code.value());
+    return code.message();  // another module's category: its own words
 }
 
 }  // namespace

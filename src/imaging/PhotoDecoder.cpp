@@ -47,6 +47,20 @@ void allowPhotoSizedAllocations()
 }
 
 const QString CutOffJpeg = QStringLiteral("файл JPEG обрезан");
+const QString BadJpeg = QStringLiteral("ошибка в данных JPEG");
+
+// Qt's reader says why in English: the window says what its error code means.
+QString readerFailure(QImageReader::ImageReaderError error)
+{
+    switch (error) {
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("формат не распознан");
+    case QImageReader::DeviceError:
+        return QStringLiteral("файл не читается");
+    default:
+        return QStringLiteral("ошибка в данных изображения");
+    }
+}
 
 bool exceedsPixelLimit(QSize size)
 {
@@ -99,7 +113,7 @@ DecodedPhoto decodeShrunkJpeg(QIODevice& device, qint64 start, QSize upright, QS
     const bool quarter = turnsQuarter(transformation);
     ShrunkJpeg shrunk = decodeJpegShrunk(device, quarter ? target.transposed() : target);
     if (shrunk.image.isNull())
-        return decodeFailure(damagedPhotoText(shrunk.cutOff ? CutOffJpeg : shrunk.reason));
+        return decodeFailure(damagedPhotoText(shrunk.cutOff ? CutOffJpeg : BadJpeg));
     DecodedPhoto photo;
     photo.fullSize = upright;
     photo.image = turnUpright(std::move(shrunk.image), transformation);
@@ -160,7 +174,7 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
         return decodeFailure(damagedPhotoText(CutOffJpeg));
 
     QImage image = readIntoClearedPicture(reader);
-    if (image.isNull()) return decodeFailure(damagedPhotoText(reader.errorString()));
+    if (image.isNull()) return decodeFailure(damagedPhotoText(readerFailure(reader.error())));
     if (webpTurn != QImageIOHandler::TransformationNone)
         image = turnUpright(std::move(image), webpTurn);
     if (exceedsPixelLimit(image.size())) return decodeFailure(photoTooLargeText(image.size()));

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <regex>
 
 namespace umbravue::fileops {
 namespace {
@@ -56,8 +59,6 @@ TEST(FileMessages, CommonSystemErrorsReadInRussianWhileTheCompanionKeepsEnglish)
         {ENOTDIR, "Часть пути не является папкой"},
         {EISDIR, "Это папка, а не файл"},
         {ENOTEMPTY, "Папка не пуста"},
-        // A rare error keeps the system's own words.
-        {ETIMEDOUT, std::generic_category().message(ETIMEDOUT)},
     };
     for (const auto& c : cases) {
         for (const std::error_category* category :
@@ -69,6 +70,69 @@ TEST(FileMessages, CommonSystemErrorsReadInRussianWhileTheCompanionKeepsEnglish)
                       "/photos/IMG_7.zelt: " + std::generic_category().message(c.error));
         }
     }
+}
+
+// Starts with a Cyrillic letter and holds no word of small Latin letters (the system's English).
+bool readsInRussian(const std::string& text)
+{
+    static const std::regex latinWord("[a-z]{2,}");
+    const auto first = static_cast<unsigned char>(text.empty() ? 0 : text.front());
+    return (first == 0xD0 || first == 0xD1) && !std::regex_search(text, latinWord);
+}
+
+// The reason errorText gives for a system error, without the path.
+std::string reasonFor(int error)
+{
+    const std::string prefix = "/photos/IMG_7.zelt: ";
+    const std::string text = errorText(
+        base::FileError("/photos/IMG_7.zelt", std::error_code(error, std::generic_category())));
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    return text.substr(std::min(prefix.size(), text.size()));
+}
+
+// A Russian locale of its own in `folder` (LOCPATH), when the machine can make one and has
+// the C library's Russian messages.
+bool makeRussianLocale(const std::filesystem::path& folder)
+{
+    if (!std::filesystem::exists("/usr/share/i18n/locales/ru_RU") ||
+        !std::filesystem::exists("/usr/share/locale/ru/LC_MESSAGES/libc.mo"))
+        return false;
+    const std::string command =
+        "localedef -i ru_RU -f UTF-8 '" + (folder / "ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Errors outside the program's own table read in Russian too: the system's words in a Russian
+// locale where one is installed, else a Russian text with the error's number.
+TEST(FileMessages, RarerSystemErrorsReadInRussianToo)
+{
+    const int rare[] = {EFBIG,      ETIMEDOUT, ENXIO, ETXTBSY, EMLINK, EOVERFLOW,
+                        ECONNRESET, ESTALE,    ELOOP, 4000 /* no error the system knows */};
+    for (const int error : rare) {
+        const std::string reason = reasonFor(error);
+        EXPECT_TRUE(readsInRussian(reason)) << error << ": " << reason;
+    }
+
+    const testing::TempFolder locales;
+    if (!makeRussianLocale(locales.path())) {
+        // Without any Russian locale the number is told.
+        if (!std::filesystem::exists("/usr/lib/locale/ru_RU.utf8"))
+            EXPECT_NE(reasonFor(EFBIG).find(std::to_string(EFBIG)), std::string::npos);
+        GTEST_SKIP() << "no Russian locale can be made here (localedef, ru_RU, libc-l10n)";
+    }
+    const char* previous = std::getenv("LOCPATH");
+    const std::string kept = previous ? previous : "";
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    const std::string tooLarge = reasonFor(EFBIG);
+    const std::string unknown = reasonFor(4000);
+    if (previous)
+        ::setenv("LOCPATH", kept.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    // The system's own Russian words, not the text with the number.
+    EXPECT_TRUE(readsInRussian(tooLarge)) << tooLarge;
+    EXPECT_EQ(tooLarge.find(std::to_string(EFBIG)), std::string::npos) << tooLarge;
+    EXPECT_TRUE(readsInRussian(unknown)) << unknown;
 }
 
 TEST(FileMessages, CodeFileFaultsReachTheWindowInItsWords)
