@@ -1,5 +1,6 @@
 // The companion run as a program in a temporary folder, the way scripts use it.
 #include "../AddressSanitizer.h"
+#include "../FileSizeLimit.h"
 #include "TestFiles.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/BatchEncryption.h"
@@ -81,6 +82,15 @@ protected:
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(root / "out"), slurp(root / "err")};
     }
     std::string q(const fs::path& path) const { return "'" + path.string() + "'"; }
+    // Writes photos/name and encrypts it into place/ (encrypted()).
+    void encryptIntoPlace(const std::string& name, const std::string& bytes)
+    {
+        spit(root / "photos" / name, bytes);
+        ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
+                      q(root / "photos" / name))
+                      .status,
+                  0);
+    }
     std::string code() const { return "--code-file " + q(root / "code.txt"); }
     fs::path encrypted() const { return root / "place" / cipher::EncryptedFolderName; }
     fs::path decrypted() const { return root / "back" / "Дешифрованное фото"; }
@@ -142,11 +152,7 @@ TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte)
 
 TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles)
 {
-    spit(root / "photos" / "a.jpg", somePhoto(5, 700));
-    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
-                  q(root / "photos" / "a.jpg"))
-                  .status,
-              0);
+    encryptIntoPlace("a.jpg", somePhoto(5, 700));
     spit(root / "short.zelt", "short");
     fs::create_directory(root / "back");
     const Outcome r =
@@ -243,11 +249,7 @@ TEST_F(CliTest, ADiskFullStopsTheRunAtTheFirstPhotoWithoutRoom)
 // stays when it was there before.
 TEST_F(CliTest, ARunThatWritesNothingLeavesNoFolderItMade)
 {
-    spit(root / "photos" / "a.jpg", somePhoto(8, 3000));
-    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
-                  q(root / "photos" / "a.jpg"))
-                  .status,
-              0);
+    encryptIntoPlace("a.jpg", somePhoto(8, 3000));
     const std::string codeFile = (root / "code.txt").string();
     const struct {
         const char* command;
@@ -265,17 +267,10 @@ TEST_F(CliTest, ARunThatWritesNothingLeavesNoFolderItMade)
             std::ostringstream out, err;
             int status = -1;
             {
-                rlimit previous{};
-                ::getrlimit(RLIMIT_FSIZE, &previous);
-                rlimit tiny = previous;
-                tiny.rlim_cur = 16;
-                const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-                ::setrlimit(RLIMIT_FSIZE, &tiny);
+                const umbravue::testing::TinyFileSizeLimit full;
                 status = runCli({r.command, "--out", given.string(), "--code-file", codeFile,
                                  r.source.string()},
                                 {out, err, false, [] { return false; }});
-                ::setrlimit(RLIMIT_FSIZE, &previous);
-                std::signal(SIGXFSZ, previousSignal);
             }
             EXPECT_NE(status, 0);
             EXPECT_NE(err.str().find("File too large"), std::string::npos) << err.str();

@@ -1,5 +1,6 @@
 // A command that cannot write its first file (a file too large for the system's limit, as
 // on a full disk) leaves no folder it made; a folder that was there before stays.
+#include "../FileSizeLimit.h"
 #include "FileopsTestSupport.h"
 #include "base/FileError.h"
 #include "base/Folders.h"
@@ -12,39 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace umbravue::fileops {
 namespace {
 
 using namespace testing;
 
-// While alive, no file of this process grows past a few bytes: writes fail with EFBIG, as
-// the kernel tells them (its signal ignored). Unprivileged and root alike.
-class TinyFileSizeLimit {
-public:
-    TinyFileSizeLimit()
-    {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = previous_;
-        tiny.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~TinyFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    TinyFileSizeLimit(const TinyFileSizeLimit&) = delete;
-    TinyFileSizeLimit& operator=(const TinyFileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = SIG_DFL;
-};
+using umbravue::testing::TinyFileSizeLimit;
 
 TEST(LeftoverFolders, ACommandThatWritesNothingLeavesNoFolderItMade)
 {
