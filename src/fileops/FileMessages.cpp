@@ -1,79 +1,14 @@
 #include "fileops/FileMessages.h"
 
 #include "base/FileError.h"
+#include "base/SystemErrorWords.h"
 #include "cipher/CipherFault.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <clocale>
-#include <cstring>
-#include <locale.h>
 
 namespace umbravue::fileops {
 
 namespace {
-
-// The system's errors users meet most, said in the program's words; rarer ones in the
-// system's (rareSystemReasonText).
-// On this system both the generic and the system category carry errno values.
-const char* systemReasonText(std::error_code code)
-{
-    if (code.category() != std::generic_category() && code.category() != std::system_category())
-        return nullptr;
-    switch (code.value()) {
-    case ENOSPC:
-        return "Нет места на диске";
-    case EDQUOT:
-        return "Превышена дисковая квота";
-    case EROFS:
-        return "Диск доступен только для чтения";
-    case EACCES:
-        return "Нет прав доступа";
-    case EPERM:
-        return "Действие не разрешено";
-    case ENOENT:
-        return "Нет такого файла или папки";
-    case EEXIST:
-        return "Файл или папка с таким именем уже существует";
-    case EIO:
-        return "Ошибка чтения или записи на диске";
-    case ENAMETOOLONG:
-        return "Слишком длинное имя файла";
-    case EMFILE:
-    case ENFILE:
-        return "Открыто слишком много файлов";
-    case EXDEV:
-        return "Нельзя перенести на другой диск за один шаг";
-    case ENOTDIR:
-        return "Часть пути не является папкой";
-    case EISDIR:
-        return "Это папка, а не файл";
-    case ENOTEMPTY:
-        return "Папка не пуста";
-    default:
-        return nullptr;
-    }
-}
-
-bool startsCyrillic(const char* text)
-{
-    const auto first = static_cast<unsigned char>(text[0]);
-    return first == 0xD0 || first == 0xD1;  // the lead bytes of U+0400 to U+047F in UTF-8
-}
-
-// A rarer error of the system: its own words in a Russian locale when one is installed and
-// the C library's Russian messages with it, else a Russian text with the number. The locale
-// is opened for the message only: errors are rare, and a locale made meanwhile counts.
-std::string rareSystemReasonText(int value)
-{
-    if (const locale_t russian = ::newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr)) {
-        const char* text = ::strerror_l(value, russian);
-        std::string reason = text && startsCyrillic(text) ? text : "";
-        ::freelocale(russian);
-        if (!reason.empty()) return reason;
-    }
-    return "Ошибка системы номер " + std::to_string(value);
-}
 
 std::string reasonText(std::error_code code)
 {
@@ -96,9 +31,9 @@ std::string reasonText(std::error_code code)
             return "файл повреждён";
         }
     }
-    if (const char* text = systemReasonText(code)) return text;
+    // On this system both the generic and the system category carry errno values.
     if (code.category() == std::generic_category() || code.category() == std::system_category())
-        return rareSystemReasonText(code.value());
+        return base::systemErrorWords(code.value());
     return code.message();  // another module's category: its own words
 }
 

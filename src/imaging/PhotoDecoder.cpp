@@ -1,6 +1,7 @@
 #include "imaging/PhotoDecoder.h"
 #include "imaging/DecodeFailures.h"
 
+#include "base/SystemErrorWords.h"
 #include "base/Wipe.h"
 #include "imaging/DrawableFormat.h"
 #include "imaging/JpegStructure.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -47,6 +49,15 @@ void allowPhotoSizedAllocations()
 }
 
 const QString CutOffJpeg = QStringLiteral("файл JPEG обрезан");
+
+// Why the system refused the file, in Russian: Qt's own text is the system's English. Read
+// from errno straight after the refusal.
+QString systemReason()
+{
+    const int error = errno;
+    if (error == 0) return QStringLiteral("ошибка системы");
+    return QString::fromStdString(base::systemErrorWords(error));
+}
 const QString BadJpeg = QStringLiteral("ошибка в данных JPEG");
 
 // Qt's reader says why in English: the window says what its error code means.
@@ -282,9 +293,10 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box)
     if (!QFileInfo(path).isFile())
         return decodeFailure(QStringLiteral("Файл не найден: %1").arg(path));
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         return decodeFailure(
-            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, systemReason()));
     // A camera's raw file is tens of megabytes of sensor data, of which showing it needs the
     // headers and the preview: it is read from the file as it is decoded.
     QByteArray head(ModuleSniffBytes, '\0');
@@ -292,10 +304,11 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box)
     if (sniffModuleFormat(head) == ModuleFormat::CameraRaw)
         return decodeWithModule(ModuleFormat::CameraRaw, file, box);
     // Read whole and closed at once: the file is not held open while the photo is decoded.
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return decodeFailure(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, systemReason()));
     file.close();
     return decodePhotoBytes(bytes, box);
 }
