@@ -5,6 +5,7 @@
 #include "cipher/CipherFault.h"
 
 #include <algorithm>
+#include <new>
 
 namespace umbravue::fileops {
 
@@ -80,7 +81,11 @@ std::string errorText(const std::exception& error)
 {
     if (const auto* fileError = dynamic_cast<const base::FileError*>(&error))
         return fileError->path().string() + ": " + reasonText(fileError->code());
-    return error.what();
+    // The standard library's own errors say it in English.
+    if (const auto* fileSystem = dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return fileSystem->path1().string() + ": " + reasonText(fileSystem->code());
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return std::string(NoMemoryMessage);
+    return error.what();  // the program's own errors, in Russian
 }
 
 std::string unwrittenFileLine(const UnwrittenFile& file)

@@ -35,6 +35,12 @@ TEST(FileMessages, ErrorsReadAsPathAndReasonInTheProgramsWords)
     for (const auto& c : cases) EXPECT_EQ(errorText(c.error), c.text);
     EXPECT_EQ(errorText(UndecodablePhoto(p, "Файл пуст")), "/photos/IMG_7.zelt: Файл пуст");
     EXPECT_EQ(errorText(std::runtime_error("other")), "other");
+    // The standard library's errors speak English: said in the program's words.
+    EXPECT_EQ(errorText(std::bad_alloc()), "Не хватает памяти.");
+    EXPECT_EQ(errorText(std::filesystem::filesystem_error(
+                  "directory iterator cannot open directory", p,
+                  std::make_error_code(std::errc::permission_denied))),
+              "/photos/IMG_7.zelt: Нет прав доступа");
 }
 
 TEST(FileMessages, CommonSystemErrorsReadInRussianWhileTheCompanionKeepsEnglish)
