@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 namespace umbravue::fileops {
 namespace {
@@ -108,6 +111,32 @@ bool makeRussianLocale(const std::filesystem::path& folder)
     return std::system(command.c_str()) == 0;
 }
 
+// The reasons for two errors as a child process finds them with LOCPATH at `locales`.
+std::pair<std::string, std::string> reasonsWithLocalePath(const std::filesystem::path& locales,
+                                                          int first, int second)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::setenv("LOCPATH", locales.c_str(), 1);
+        const std::string both = reasonFor(first) + '\n' + reasonFor(second);
+        const ssize_t written = ::write(pipe[1], both.data(), both.size());
+        ::_exit(written == ssize_t(both.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string both;
+    char piece[256];
+    for (ssize_t got; (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
+        both.append(piece, std::size_t(got));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    const std::size_t split = both.find('\n');
+    if (split == std::string::npos) return {};
+    return {both.substr(0, split), both.substr(split + 1)};
+}
+
 // Errors outside the program's own table read in Russian too: the system's words in a Russian
 // locale where one is installed, else a Russian text with the error's number.
 TEST(FileMessages, RarerSystemErrorsReadInRussianToo)
@@ -126,15 +155,8 @@ TEST(FileMessages, RarerSystemErrorsReadInRussianToo)
             EXPECT_NE(reasonFor(EFBIG).find(std::to_string(EFBIG)), std::string::npos);
         GTEST_SKIP() << "no Russian locale can be made here (localedef, ru_RU, libc-l10n)";
     }
-    const char* previous = std::getenv("LOCPATH");
-    const std::string kept = previous ? previous : "";
-    ::setenv("LOCPATH", locales.path().c_str(), 1);
-    const std::string tooLarge = reasonFor(EFBIG);
-    const std::string unknown = reasonFor(4000);
-    if (previous)
-        ::setenv("LOCPATH", kept.c_str(), 1);
-    else
-        ::unsetenv("LOCPATH");
+    // In a child process of its own: glibc keeps (and never frees) the LOCPATH it was given.
+    const auto [tooLarge, unknown] = reasonsWithLocalePath(locales.path(), EFBIG, 4000);
     // The system's own Russian words, not the text with the number.
     EXPECT_TRUE(readsInRussian(tooLarge)) << tooLarge;
     EXPECT_EQ(tooLarge.find(std::to_string(EFBIG)), std::string::npos) << tooLarge;
