@@ -3,6 +3,7 @@
 #include "app/LaunchArguments.h"
 #include "app/QuitAfterFirstExpose.h"
 #include "base/ProcessProtection.h"
+#include "base/SessionBus.h"
 #include "cipher/SessionWriting.h"
 #include "imaging/FilePaths.h"
 #include "ui/desktop/NoSettingsOnDisk.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    umbravue::base::useOnlyAnExistingSessionBus();              // before Qt and GIO look for one
     umbravue::ui::UmbravueApplication application(argc, argv);  // takes out Qt's own options
     umbravue::app::QuitAfterFirstExpose profiledRun(application);
     const LaunchRequest request = readArguments(argc, argv);

@@ -215,7 +215,10 @@ BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
         return report;
     }
     const fs::path t = encryptedName(request.typedTarget);
-    report.outFolder = base::ensureSubFolder(t.parent_path(), EncryptedFolderName);
+    // A folder made for this run that it leaves empty goes again at its end.
+    const base::OutputFolder outFolder =
+        base::OutputFolder::sub(t.parent_path(), EncryptedFolderName);
+    report.outFolder = outFolder.path();
     base::removeStaleTemporaryFiles(report.outFolder);  // what an earlier run killed outright left
     const base::FolderSyncAtEnd syncNames(report.outFolder);  // once, not after every file
 

@@ -181,12 +181,10 @@ Options parse(const std::vector<std::string>& args)
 }
 
 // The output folder of encrypt and decrypt, made with its parents when missing, as users
-// expect of an output folder.
-void makeOutFolder(const Options& options)
+// expect of an output folder; the levels made go again if the command leaves them empty.
+base::OutputFolder makeOutFolder(const Options& options)
 {
-    std::error_code error;
-    fs::create_directories(*options.out, error);
-    if (error) throw base::FileError(*options.out, error);
+    return base::OutputFolder::withParents(*options.out);
 }
 
 void requireFiles(const Options& options, bool needsOut)
@@ -263,7 +261,7 @@ int encrypt(const Options& options, const CliEnvironment& env)
 {
     requireFiles(options, true);
     const auto keys = loadKeys(options, env);
-    makeOutFolder(options);
+    const base::OutputFolder givenFolder = makeOutFolder(options);
     const bool several = options.all || options.files.size() > 1;
     ProgressLine progress(env, several);
 
@@ -405,8 +403,10 @@ int decrypt(const Options& options, const CliEnvironment& env)
 {
     requireFiles(options, true);
     const auto keys = loadKeys(options, env);
-    makeOutFolder(options);
-    const fs::path outFolder = base::ensureSubFolder(*options.out, cipher::DecryptedFolderName);
+    const base::OutputFolder givenFolder = makeOutFolder(options);
+    const base::OutputFolder decryptedFolder =
+        base::OutputFolder::sub(*options.out, cipher::DecryptedFolderName);
+    const fs::path& outFolder = decryptedFolder.path();
     // What an earlier run killed outright left.
     base::removeStaleTemporaryFiles(outFolder);
     const base::FolderSyncAtEnd syncNames(outFolder);  // once, not after every photo

@@ -69,6 +69,9 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
     // check: the photo is never whole in memory, and an undecodable one never gets a name.
     base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
     if (!photo.writePlain(out)) return Outcome::Damaged;
+    // Every byte handed to the system first: a write it refuses (a full disk) is told as
+    // such, not as a photo the decoder finds cut off.
+    out.finishWriting();
     {
         WrittenFileDevice written(out);
         imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(written, DecodeCheckBox);
@@ -78,11 +81,11 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
     return commitNewFile(out, sync);
 }
 
-std::filesystem::path exportFolderFor(const std::filesystem::path& answer,
-                                      std::string_view recordedExtension)
+base::OutputFolder exportFolderFor(const std::filesystem::path& answer,
+                                   std::string_view recordedExtension)
 {
     const std::filesystem::path forced = forceExtension(answer, recordedExtension);
-    return ensureSubFolder(forced.parent_path(), cipher::DecryptedFolderName);
+    return base::OutputFolder::sub(forced.parent_path(), cipher::DecryptedFolderName);
 }
 
 ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& list,

@@ -9,6 +9,7 @@
 // All photos ("Дешифровать всё"):
 //   prepareExport(keys, current); the save dialog; exportFolderFor(answer, recordedExtension);
 //   exportAllPhotos(keys, list, outputFolder, hooks).
+#include "base/Folders.h"
 #include "base/LoopHooks.h"
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
@@ -50,9 +51,10 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
                        base::FolderSync sync = base::FolderSync::Now);
 
 // The output folder of the all-photos export: the folder of the (extension-forced) answer
-// followed by the decrypted-photo sub-folder, created when missing.
-std::filesystem::path exportFolderFor(const std::filesystem::path& answer,
-                                      std::string_view recordedExtension);
+// followed by the decrypted-photo sub-folder, created when missing (and gone again if the run
+// that holds it leaves it empty).
+base::OutputFolder exportFolderFor(const std::filesystem::path& answer,
+                                   std::string_view recordedExtension);
 
 enum class UndecodablePhotos {
     EndRun,  // the decoder's error ends the run (the copies already written stay)

@@ -1,55 +1,15 @@
 #include "fileops/FileMessages.h"
 
 #include "base/FileError.h"
+#include "base/SystemErrorWords.h"
 #include "cipher/CipherFault.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <new>
 
 namespace umbravue::fileops {
 
 namespace {
-
-// The system's errors users meet most, said in Russian; rarer ones keep the system's words.
-// On this system both the generic and the system category carry errno values.
-const char* systemReasonText(std::error_code code)
-{
-    if (code.category() != std::generic_category() && code.category() != std::system_category())
-        return nullptr;
-    switch (code.value()) {
-    case ENOSPC:
-        return "Нет места на диске";
-    case EDQUOT:
-        return "Превышена дисковая квота";
-    case EROFS:
-        return "Диск доступен только для чтения";
-    case EACCES:
-        return "Нет прав доступа";
-    case EPERM:
-        return "Действие не разрешено";
-    case ENOENT:
-        return "Нет такого файла или папки";
-    case EEXIST:
-        return "Файл или папка с таким именем уже существует";
-    case EIO:
-        return "Ошибка чтения или записи на диске";
-    case ENAMETOOLONG:
-        return "Слишком длинное имя файла";
-    case EMFILE:
-    case ENFILE:
-        return "Открыто слишком много файлов";
-    case EXDEV:
-        return "Нельзя перенести на другой диск за один шаг";
-    case ENOTDIR:
-        return "Часть пути не является папкой";
-    case EISDIR:
-        return "Это папка, а не файл";
-    case ENOTEMPTY:
-        return "Папка не пуста";
-    default:
-        return nullptr;
-    }
-}
 
 std::string reasonText(std::error_code code)
 {
@@ -72,8 +32,10 @@ std::string reasonText(std::error_code code)
             return "файл повреждён";
         }
     }
-    if (const char* text = systemReasonText(code)) return text;
-    return code.message();  // the system's own words
+    // On this system both the generic and the system category carry errno values.
+    if (code.category() == std::generic_category() || code.category() == std::system_category())
+        return base::systemErrorWords(code.value());
+    return code.message();  // another module's category: its own words
 }
 
 }  // namespace
@@ -119,7 +81,11 @@ std::string errorText(const std::exception& error)
 {
     if (const auto* fileError = dynamic_cast<const base::FileError*>(&error))
         return fileError->path().string() + ": " + reasonText(fileError->code());
-    return error.what();
+    // The standard library's own errors say it in English.
+    if (const auto* fileSystem = dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return fileSystem->path1().string() + ": " + reasonText(fileSystem->code());
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return std::string(NoMemoryMessage);
+    return error.what();  // the program's own errors, in Russian
 }
 
 std::string unwrittenFileLine(const UnwrittenFile& file)

@@ -18,6 +18,7 @@ inline constexpr std::string_view TargetExistsMessage =
 inline constexpr std::string_view NoFileMessage = "Нет файла.";
 inline constexpr std::string_view DamagedPhotoMessage = "Файл повреждён.";
 inline constexpr std::string_view NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
+inline constexpr std::string_view NoMemoryMessage = "Не хватает памяти.";
 // Where only sealed photos are read, a photo of the older format is refused: it may be a
 // forgery made without the code.
 inline constexpr std::string_view NotAuthenticatedMessage =
@@ -46,11 +47,13 @@ std::string_view messageFor(Outcome outcome);
 // The same for an encryption run: the one-photo outcomes have their message.
 std::string_view messageFor(cipher::BatchOutcome outcome);
 
-// The text of the error box for an error a command raised. A base::FileError reads
-// "path: reason", the reason in the program's words for its own faults and for the common
-// errors of the system (no space, read-only disk, no access...), the system's message for the
-// rarer ones; any other error its own text. The command-line companion does not come here:
-// it keeps the system's English (FileError::what()).
+// The text of the error box for an error a command raised, always in Russian. A
+// base::FileError, and a file system error of the standard library, read "path: reason": the
+// reason in the program's words for its own faults and for the common errors of the system
+// (no space, read-only disk, no access...), the system's Russian words for the rarer ones
+// (base::systemErrorWords). A failed allocation reads NoMemoryMessage; any other error its
+// own text. The command-line companion does not come here: it keeps the system's English
+// (FileError::what()).
 std::string errorText(const std::exception& error);
 
 // A photo a run over many photos did not write, and why: the reason of a failure, or what

@@ -56,8 +56,8 @@ ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer,
     const bool useSub =
         sub && (!subFolderOnlyForProposal(row) || forced.native() == proposal.native());
     if (useSub) {
-        const std::filesystem::path folder = ensureSubFolder(resolved.chosenFolder, *sub);
-        resolved.target = joinPath(folder, forced.filename().native());
+        resolved.subFolder = base::OutputFolder::sub(resolved.chosenFolder, *sub);
+        resolved.target = joinPath(resolved.subFolder.path(), forced.filename().native());
     }
     resolved.exists = entryExists(resolved.target);
     return resolved;

@@ -50,11 +50,14 @@ struct ResolvedTarget {
     std::filesystem::path target;  // where the command writes
     std::filesystem::path
         chosenFolder;  // the folder of the answer: what LastCopyFolder/LastExportFolder keep
+    // The row's sub-folder: when the command made it and writes nothing there, it goes again
+    // once this target is dropped. Kept until the command has written.
+    base::OutputFolder subFolder;
 };
 
 // Steps 2 to 4 of the rules for the path the save dialog returned. `proposal` is the full
 // path the dialog proposed; only the preview rows compare against it. Creates the row's
-// sub-folder when it is used (throws base::FileError when that fails).
+// sub-folder when it is used (throws base::FileError when that fails); the target keeps it.
 ResolvedTarget resolveTarget(TargetRow row, const std::filesystem::path& answer,
                              std::string_view requiredExtension,
                              const std::filesystem::path& proposal = {});

@@ -18,11 +18,27 @@
 namespace umbravue::imaging {
 namespace {
 
+// LibRaw's own message is English: the window says what its error code means.
+QString reasonOf(int librawError)
+{
+    switch (librawError) {
+    case LIBRAW_FILE_UNSUPPORTED:
+        return QStringLiteral("файл RAW этой камеры не читается");
+    case LIBRAW_IO_ERROR:
+        return QStringLiteral("файл RAW обрезан");
+    case LIBRAW_REQUEST_FOR_NONEXISTENT_IMAGE:
+    case LIBRAW_NO_THUMBNAIL:
+        return QStringLiteral("в файле RAW нет изображения");
+    default:
+        return QStringLiteral("ошибка в данных RAW");
+    }
+}
+
 DecodedPhoto damaged(int librawError)
 {
     if (librawError == LIBRAW_UNSUFFICIENT_MEMORY || librawError == LIBRAW_TOO_BIG)
         return decodeFailure(noPhotoMemoryText());
-    return decodeFailure(damagedPhotoText(QString::fromUtf8(libraw_strerror(librawError))));
+    return decodeFailure(damagedPhotoText(reasonOf(librawError)));
 }
 
 DecodedPhoto tooLarge(std::int64_t width, std::int64_t height)

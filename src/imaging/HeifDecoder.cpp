@@ -57,10 +57,28 @@ using Handle = std::unique_ptr<const heif_image_handle, HandleRelease>;
 using Image = std::unique_ptr<heif_image, ImageRelease>;
 using Options = std::unique_ptr<heif_decoding_options, OptionsFree>;
 
+const QString CutOff = QStringLiteral("файл HEIF обрезан");
+const QString BadData = QStringLiteral("ошибка в данных HEIF");
+
+// libheif's own message is English: the window says what its error code means.
+QString reasonOf(const heif_error& error)
+{
+    switch (error.code) {
+    case heif_error_Invalid_input:
+        return error.subcode == heif_suberror_End_of_data ? CutOff : BadData;
+    case heif_error_Unsupported_filetype:
+        return QStringLiteral("это не файл HEIF");
+    case heif_error_Unsupported_feature:
+        return QStringLiteral("в файле HEIF то, чего программа не читает");
+    default:
+        return BadData;
+    }
+}
+
 DecodedPhoto failureOf(const heif_error& error)
 {
     if (error.code == heif_error_Memory_allocation_error) return decodeFailure(noPhotoMemoryText());
-    return decodeFailure(damagedPhotoText(QString::fromUtf8(error.message)));
+    return decodeFailure(damagedPhotoText(reasonOf(error)));
 }
 
 bool exceeds(QSize size, std::int64_t maxPixels)
@@ -160,7 +178,7 @@ DecodedPhoto decodeItem(const heif_image_handle* handle, std::int64_t maxPixels)
     int stride = 0;
     std::uint8_t* pixels = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
     if (!pixels || size.isEmpty() || stride < 4 * size.width())
-        return decodeFailure(damagedPhotoText(QStringLiteral("no decoded image")));
+        return decodeFailure(damagedPhotoText(BadData));
     if (exceeds(size, maxPixels)) return decodeFailure(photoTooLargeText(size));
 
     // Without alpha the fourth byte is filler; with it, straight unless the file says otherwise.
@@ -262,7 +280,7 @@ DecodedPhoto decodeOpened(heif_context* context, QSize box, std::int64_t maxPixe
     const Handle primary(found);
     if (error.code != heif_error_Ok) return failureOf(error);
     const QSize full = shownSize(primary.get());
-    if (full.isEmpty()) return decodeFailure(damagedPhotoText(QStringLiteral("no image size")));
+    if (full.isEmpty()) return decodeFailure(damagedPhotoText(BadData));
     if (exceeds(full, maxPixels)) return decodeFailure(photoTooLargeText(full));
 
     const QSize target = fitWithin(full, box);
@@ -304,7 +322,7 @@ DecodedPhoto decodeHeif(QIODevice& device, QSize box, std::int64_t maxPixels)
     } catch (const std::bad_alloc&) {
         return decodeFailure(noPhotoMemoryText());
     } catch (...) {
-        return decodeFailure(damagedPhotoText(QStringLiteral("decoder failure")));
+        return decodeFailure(damagedPhotoText(BadData));
     }
 }
 

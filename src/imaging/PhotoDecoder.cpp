@@ -1,6 +1,7 @@
 #include "imaging/PhotoDecoder.h"
 #include "imaging/DecodeFailures.h"
 
+#include "base/SystemErrorWords.h"
 #include "base/Wipe.h"
 #include "imaging/DrawableFormat.h"
 #include "imaging/JpegStructure.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -47,6 +49,29 @@ void allowPhotoSizedAllocations()
 }
 
 const QString CutOffJpeg = QStringLiteral("файл JPEG обрезан");
+
+// Why the system refused the file, in Russian: Qt's own text is the system's English. Read
+// from errno straight after the refusal.
+QString systemReason()
+{
+    const int error = errno;
+    if (error == 0) return QStringLiteral("ошибка системы");
+    return QString::fromStdString(base::systemErrorWords(error));
+}
+const QString BadJpeg = QStringLiteral("ошибка в данных JPEG");
+
+// Qt's reader says why in English: the window says what its error code means.
+QString readerFailure(QImageReader::ImageReaderError error)
+{
+    switch (error) {
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("формат не распознан");
+    case QImageReader::DeviceError:
+        return QStringLiteral("файл не читается");
+    default:
+        return QStringLiteral("ошибка в данных изображения");
+    }
+}
 
 bool exceedsPixelLimit(QSize size)
 {
@@ -99,7 +124,7 @@ DecodedPhoto decodeShrunkJpeg(QIODevice& device, qint64 start, QSize upright, QS
     const bool quarter = turnsQuarter(transformation);
     ShrunkJpeg shrunk = decodeJpegShrunk(device, quarter ? target.transposed() : target);
     if (shrunk.image.isNull())
-        return decodeFailure(damagedPhotoText(shrunk.cutOff ? CutOffJpeg : shrunk.reason));
+        return decodeFailure(damagedPhotoText(shrunk.cutOff ? CutOffJpeg : BadJpeg));
     DecodedPhoto photo;
     photo.fullSize = upright;
     photo.image = turnUpright(std::move(shrunk.image), transformation);
@@ -160,7 +185,7 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
         return decodeFailure(damagedPhotoText(CutOffJpeg));
 
     QImage image = readIntoClearedPicture(reader);
-    if (image.isNull()) return decodeFailure(damagedPhotoText(reader.errorString()));
+    if (image.isNull()) return decodeFailure(damagedPhotoText(readerFailure(reader.error())));
     if (webpTurn != QImageIOHandler::TransformationNone)
         image = turnUpright(std::move(image), webpTurn);
     if (exceedsPixelLimit(image.size())) return decodeFailure(photoTooLargeText(image.size()));
@@ -268,9 +293,10 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box)
     if (!QFileInfo(path).isFile())
         return decodeFailure(QStringLiteral("Файл не найден: %1").arg(path));
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         return decodeFailure(
-            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, systemReason()));
     // A camera's raw file is tens of megabytes of sensor data, of which showing it needs the
     // headers and the preview: it is read from the file as it is decoded.
     QByteArray head(ModuleSniffBytes, '\0');
@@ -278,10 +304,11 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box)
     if (sniffModuleFormat(head) == ModuleFormat::CameraRaw)
         return decodeWithModule(ModuleFormat::CameraRaw, file, box);
     // Read whole and closed at once: the file is not held open while the photo is decoded.
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return decodeFailure(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, systemReason()));
     file.close();
     return decodePhotoBytes(bytes, box);
 }

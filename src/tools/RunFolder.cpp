@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace umbravue::tools {
 
@@ -16,13 +15,6 @@ FolderStart startRunFolder(const std::filesystem::path& folder)
     std::error_code error;
     return std::filesystem::is_directory(folder, error) ? FolderStart::FolderExists
                                                         : FolderStart::FileExists;
-}
-
-void removeFolderIfEmpty(const std::filesystem::path& folder)
-{
-    if (::rmdir(folder.c_str()) == 0) return;
-    if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return;
-    base::throwLastError(folder);
 }
 
 }  // namespace umbravue::tools

@@ -1,6 +1,6 @@
 #pragma once
-// The new folder an all-photos run writes into: made by the run, refused when the name is
-// taken, and removed again when the run wrote nothing into it.
+// The new folder an all-photos run writes into: made by the run and refused when the name is
+// taken. The run holds it as a base::OutputFolder, which removes it again when left empty.
 #include <filesystem>
 
 namespace umbravue::tools {
@@ -14,8 +14,5 @@ enum class FolderStart {
 // Makes the folder, one level, without ever taking over an existing one. Throws
 // base::FileError when the system refuses (a missing parent, a read-only place).
 FolderStart startRunFolder(const std::filesystem::path& folder);
-
-// Removes the run's folder when it is empty. Throws base::FileError when the system refuses.
-void removeFolderIfEmpty(const std::filesystem::path& folder);
 
 }  // namespace umbravue::tools

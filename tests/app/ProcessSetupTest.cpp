@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,97 @@ TEST(ProcessSetup, NoCoreDumpIsPossibleOnceTheProgramStarts)
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(limit, "0 0");
+}
+
+// The processes of this user whose environment holds `entry` (a NUL-separated list).
+std::vector<pid_t> processesWithEnvironment(const std::string& entry, const std::string& name)
+{
+    std::vector<pid_t> found;
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = dir.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(dir.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command != name) continue;
+        std::ifstream environ(dir.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(environ, variable, '\0'))
+            if (variable == entry) found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+// Waits for a child up to 30 s, then kills it; its exit status, or -1.
+int waitOrKill(pid_t child)
+{
+    int status = 0;
+    for (int i = 0; i < 600; ++i) {
+        if (::waitpid(child, &status, WNOHANG) == child) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+}
+
+// Without a session bus the program starts none: no dbus-daemon outlives it, nothing is
+// written under ~/.dbus. An X display is there, as on a desktop whose bus is gone, so that
+// the D-Bus libraries could start a bus (dbus-launch) if the program let them.
+TEST(ProcessSetup, WithoutASessionBusNoneIsStartedAndNothingIsLeft)
+{
+    if (!std::filesystem::exists("/usr/bin/dbus-launch"))
+        GTEST_SKIP() << "dbus-launch (dbus-x11) is not installed: no bus could be started";
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    char pattern[] = "/tmp/umbravue-home-XXXXXX";
+    const std::filesystem::path home = ::mkdtemp(pattern);
+
+    int displayPipe[2];
+    ASSERT_EQ(::pipe(displayPipe), 0);
+    const pid_t xserver = ::fork();
+    ASSERT_GE(xserver, 0);
+    if (xserver == 0) {
+        ::close(displayPipe[0]);
+        const std::string fd = std::to_string(displayPipe[1]);
+        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen",
+                "0", "640x480x24", nullptr);
+        ::_exit(127);
+    }
+    ::close(displayPipe[1]);
+    std::string display;
+    char c = 0;
+    while (::read(displayPipe[0], &c, 1) == 1 && c != '\n') display += c;
+    ::close(displayPipe[0]);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::clearenv();
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
+        ::setenv("DISPLAY", (":" + display).c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("UMBRAVUE_QUIT_AFTER_FIRST_EXPOSE", "1", 1);
+        ::execl(UMBRAVUE_APP_PATH, UMBRAVUE_APP_PATH, nullptr);
+        ::_exit(127);
+    }
+    const int status = waitOrKill(program);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a launched bus settles
+
+    std::vector<pid_t> left;
+    for (const char* name : {"dbus-daemon", "dbus-launch"})
+        for (const pid_t pid : processesWithEnvironment("HOME=" + home.string(), name))
+            left.push_back(pid);
+    const bool wroteDbus = std::filesystem::exists(home / ".dbus");
+    for (const pid_t pid : left) ::kill(pid, SIGKILL);  // what this test's program started
+    ::kill(xserver, SIGTERM);
+    ::waitpid(xserver, nullptr, 0);
+    std::filesystem::remove_all(home);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(left.empty()) << left.size() << " D-Bus processes outlive the program";
+    EXPECT_FALSE(wroteDbus);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The companion run as a program in a temporary folder, the way scripts use it.
 #include "../AddressSanitizer.h"
+#include "../FileSizeLimit.h"
 #include "TestFiles.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/BatchEncryption.h"
@@ -81,6 +82,15 @@ protected:
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(root / "out"), slurp(root / "err")};
     }
     std::string q(const fs::path& path) const { return "'" + path.string() + "'"; }
+    // Writes photos/name and encrypts it into place/ (encrypted()).
+    void encryptIntoPlace(const std::string& name, const std::string& bytes)
+    {
+        spit(root / "photos" / name, bytes);
+        ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
+                      q(root / "photos" / name))
+                      .status,
+                  0);
+    }
     std::string code() const { return "--code-file " + q(root / "code.txt"); }
     fs::path encrypted() const { return root / "place" / cipher::EncryptedFolderName; }
     fs::path decrypted() const { return root / "back" / "Дешифрованное фото"; }
@@ -142,11 +152,7 @@ TEST_F(CliTest, EncryptsAFolderChecksAndDecryptsItByteForByte)
 
 TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles)
 {
-    spit(root / "photos" / "a.jpg", somePhoto(5, 700));
-    ASSERT_EQ(run("encrypt --out " + q(root / "place") + " " + code() + " " +
-                  q(root / "photos" / "a.jpg"))
-                  .status,
-              0);
+    encryptIntoPlace("a.jpg", somePhoto(5, 700));
     spit(root / "short.zelt", "short");
     fs::create_directory(root / "back");
     const Outcome r =
@@ -156,7 +162,9 @@ TEST_F(CliTest, PassesOverOtherCodeDamagedAndMissingFiles)
     EXPECT_NE(r.err.find("wrong code"), std::string::npos);
     EXPECT_NE(r.err.find("damaged"), std::string::npos);
     EXPECT_NE(r.err.find("missing"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(decrypted()));
+    // Nothing written: the sub-folder made for the run went again; the given folder stays.
+    EXPECT_FALSE(fs::exists(decrypted()));
+    EXPECT_TRUE(fs::is_directory(root / "back"));
 }
 
 // A run killed outright on a file system without anonymous files leaves its unfinished file
@@ -233,6 +241,44 @@ TEST_F(CliTest, ADiskFullStopsTheRunAtTheFirstPhotoWithoutRoom)
         for (const auto& entry : fs::directory_iterator(r.folder))
             names.insert(entry.path().filename().string());
         EXPECT_EQ(names, r.written);
+    }
+}
+
+// A run that cannot write its first file (a file too large for the system's limit, the
+// kernel's EFBIG, as on a full disk) leaves none of the folders it made; the given folder
+// stays when it was there before.
+TEST_F(CliTest, ARunThatWritesNothingLeavesNoFolderItMade)
+{
+    encryptIntoPlace("a.jpg", somePhoto(8, 3000));
+    const std::string codeFile = (root / "code.txt").string();
+    const struct {
+        const char* command;
+        fs::path source;
+        fs::path madeFolder;  // the output sub-folder inside the given folder
+    } runs[] = {
+        {"encrypt", root / "photos" / "a.jpg", cipher::EncryptedFolderName},
+        {"decrypt", encrypted() / "a.zelt", cipher::DecryptedFolderName},
+    };
+    for (const auto& r : runs) {
+        for (const bool givenExists : {false, true}) {
+            SCOPED_TRACE(std::string(r.command) + (givenExists ? " into a folder there" : ""));
+            const fs::path given = root / "new" / "out";
+            if (givenExists) fs::create_directories(given);
+            std::ostringstream out, err;
+            int status = -1;
+            {
+                const umbravue::testing::TinyFileSizeLimit full;
+                status = runCli({r.command, "--out", given.string(), "--code-file", codeFile,
+                                 r.source.string()},
+                                {out, err, false, [] { return false; }});
+            }
+            EXPECT_NE(status, 0);
+            EXPECT_NE(err.str().find("File too large"), std::string::npos) << err.str();
+            EXPECT_FALSE(fs::exists(given / r.madeFolder));
+            EXPECT_EQ(fs::exists(given), givenExists);
+            EXPECT_EQ(fs::exists(root / "new"), givenExists);
+            fs::remove_all(root / "new");
+        }
     }
 }
 

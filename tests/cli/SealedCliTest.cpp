@@ -208,7 +208,7 @@ TEST_F(SealedCliTest, DecryptWritesNothingOfASealedPhotoThatFailsItsCheck)
         const Outcome r = decrypt({file}, out);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
-        EXPECT_TRUE(namesIn(out / cipher::DecryptedFolderName).empty());
+        EXPECT_FALSE(fs::exists(out));  // nothing written: no folder made for it stays
     }
 }
 

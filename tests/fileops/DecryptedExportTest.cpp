@@ -160,7 +160,8 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     ASSERT_EQ(list.count(), 5);
     std::filesystem::remove(photos / "d.zelt");  // deleted after the list was made
 
-    const auto folder = exportFolderFor(out / "a.jpg", ".jpg");
+    const base::OutputFolder made = exportFolderFor(out / "a.jpg", ".jpg");
+    const std::filesystem::path& folder = made.path();
     EXPECT_EQ(folder, out / "Дешифрованное фото");
     Recorder first;
     const ExportAllResult result = exportAllPhotos(keys, list, folder, first.hooks());
@@ -199,7 +200,8 @@ TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
     seal(otherRing, "c.zelt", photoBytes("jpeg", 3));
     flipByte(seal(ring, "d.zelt", photoBytes("jpeg", 4)), 0, true);
 
-    const auto folder = exportFolderFor(out / "a.jpg", ".jpg");
+    const base::OutputFolder made = exportFolderFor(out / "a.jpg", ".jpg");
+    const std::filesystem::path& folder = made.path();
     const ExportAllResult result = exportAllPhotos(both, listOfPhotos(), folder, {});
     EXPECT_EQ(result.written, 2);
     EXPECT_EQ(result.passedOver, 2);
@@ -232,7 +234,8 @@ TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
 {
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", photoBytes("jpeg", 2));
-    const auto folder = exportFolderFor(out / "a", ".jpg");
+    const base::OutputFolder made = exportFolderFor(out / "a", ".jpg");
+    const std::filesystem::path& folder = made.path();
     Recorder stopped;
     stopped.stopNow = true;
     const ExportAllResult result = exportAllPhotos(keys, listOfPhotos(), folder, stopped.hooks());
@@ -247,7 +250,8 @@ TEST_F(DecryptedExport, AListOfOneHasMaximumZero)
 {
     encrypt(keys, "only.zelt", photoBytes("png"), ".png");
     Recorder one;
-    const auto folder = exportFolderFor(out / "x.png", ".png");
+    const base::OutputFolder made = exportFolderFor(out / "x.png", ".png");
+    const std::filesystem::path& folder = made.path();
     EXPECT_EQ(exportAllPhotos(keys, listOfPhotos(), folder, one.hooks()).written, 1);
     EXPECT_EQ(one.maxima, std::vector<std::int64_t>{0});
 }
@@ -257,7 +261,8 @@ TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", patternBytes(300));  // decrypts, but is no image
     encrypt(keys, "c.zelt", photoBytes("jpeg", 3));
-    const auto folder = exportFolderFor(out / "a", ".jpg");
+    const base::OutputFolder made = exportFolderFor(out / "a", ".jpg");
+    const std::filesystem::path& folder = made.path();
     const browse::PhotoList list = listOfPhotos();
     EXPECT_THROW(exportAllPhotos(keys, list, folder, {}), UndecodablePhoto);
     EXPECT_EQ(namesIn(folder),

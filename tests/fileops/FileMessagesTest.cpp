@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 namespace umbravue::fileops {
 namespace {
@@ -32,6 +38,12 @@ TEST(FileMessages, ErrorsReadAsPathAndReasonInTheProgramsWords)
     for (const auto& c : cases) EXPECT_EQ(errorText(c.error), c.text);
     EXPECT_EQ(errorText(UndecodablePhoto(p, "Файл пуст")), "/photos/IMG_7.zelt: Файл пуст");
     EXPECT_EQ(errorText(std::runtime_error("other")), "other");
+    // The standard library's errors speak English: said in the program's words.
+    EXPECT_EQ(errorText(std::bad_alloc()), "Не хватает памяти.");
+    EXPECT_EQ(errorText(std::filesystem::filesystem_error(
+                  "directory iterator cannot open directory", p,
+                  std::make_error_code(std::errc::permission_denied))),
+              "/photos/IMG_7.zelt: Нет прав доступа");
 }
 
 TEST(FileMessages, CommonSystemErrorsReadInRussianWhileTheCompanionKeepsEnglish)
@@ -56,8 +68,6 @@ TEST(FileMessages, CommonSystemErrorsReadInRussianWhileTheCompanionKeepsEnglish)
         {ENOTDIR, "Часть пути не является папкой"},
         {EISDIR, "Это папка, а не файл"},
         {ENOTEMPTY, "Папка не пуста"},
-        // A rare error keeps the system's own words.
-        {ETIMEDOUT, std::generic_category().message(ETIMEDOUT)},
     };
     for (const auto& c : cases) {
         for (const std::error_category* category :
@@ -69,6 +79,88 @@ TEST(FileMessages, CommonSystemErrorsReadInRussianWhileTheCompanionKeepsEnglish)
                       "/photos/IMG_7.zelt: " + std::generic_category().message(c.error));
         }
     }
+}
+
+// Starts with a Cyrillic letter and holds no word of small Latin letters (the system's English).
+bool readsInRussian(const std::string& text)
+{
+    static const std::regex latinWord("[a-z]{2,}");
+    const auto first = static_cast<unsigned char>(text.empty() ? 0 : text.front());
+    return (first == 0xD0 || first == 0xD1) && !std::regex_search(text, latinWord);
+}
+
+// The reason errorText gives for a system error, without the path.
+std::string reasonFor(int error)
+{
+    const std::string prefix = "/photos/IMG_7.zelt: ";
+    const std::string text = errorText(
+        base::FileError("/photos/IMG_7.zelt", std::error_code(error, std::generic_category())));
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    return text.substr(std::min(prefix.size(), text.size()));
+}
+
+// A Russian locale of its own in `folder` (LOCPATH), when the machine can make one and has
+// the C library's Russian messages.
+bool makeRussianLocale(const std::filesystem::path& folder)
+{
+    if (!std::filesystem::exists("/usr/share/i18n/locales/ru_RU") ||
+        !std::filesystem::exists("/usr/share/locale/ru/LC_MESSAGES/libc.mo"))
+        return false;
+    const std::string command =
+        "localedef -i ru_RU -f UTF-8 '" + (folder / "ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// The reasons for two errors as a child process finds them with LOCPATH at `locales`.
+std::pair<std::string, std::string> reasonsWithLocalePath(const std::filesystem::path& locales,
+                                                          int first, int second)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::setenv("LOCPATH", locales.c_str(), 1);
+        const std::string both = reasonFor(first) + '\n' + reasonFor(second);
+        const ssize_t written = ::write(pipe[1], both.data(), both.size());
+        ::_exit(written == ssize_t(both.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string both;
+    char piece[256];
+    for (ssize_t got; (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
+        both.append(piece, std::size_t(got));
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    const std::size_t split = both.find('\n');
+    if (split == std::string::npos) return {};
+    return {both.substr(0, split), both.substr(split + 1)};
+}
+
+// Errors outside the program's own table read in Russian too: the system's words in a Russian
+// locale where one is installed, else a Russian text with the error's number.
+TEST(FileMessages, RarerSystemErrorsReadInRussianToo)
+{
+    const int rare[] = {EFBIG,      ETIMEDOUT, ENXIO, ETXTBSY, EMLINK, EOVERFLOW,
+                        ECONNRESET, ESTALE,    ELOOP, 4000 /* no error the system knows */};
+    for (const int error : rare) {
+        const std::string reason = reasonFor(error);
+        EXPECT_TRUE(readsInRussian(reason)) << error << ": " << reason;
+    }
+
+    const testing::TempFolder locales;
+    if (!makeRussianLocale(locales.path())) {
+        // Without any Russian locale the number is told.
+        if (!std::filesystem::exists("/usr/lib/locale/ru_RU.utf8"))
+            EXPECT_NE(reasonFor(EFBIG).find(std::to_string(EFBIG)), std::string::npos);
+        GTEST_SKIP() << "no Russian locale can be made here (localedef, ru_RU, libc-l10n)";
+    }
+    // In a child process of its own: glibc keeps (and never frees) the LOCPATH it was given.
+    const auto [tooLarge, unknown] = reasonsWithLocalePath(locales.path(), EFBIG, 4000);
+    // The system's own Russian words, not the text with the number.
+    EXPECT_TRUE(readsInRussian(tooLarge)) << tooLarge;
+    EXPECT_EQ(tooLarge.find(std::to_string(EFBIG)), std::string::npos) << tooLarge;
+    EXPECT_TRUE(readsInRussian(unknown)) << unknown;
 }
 
 TEST(FileMessages, CodeFileFaultsReachTheWindowInItsWords)

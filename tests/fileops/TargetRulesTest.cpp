@@ -132,9 +132,11 @@ TEST(TargetRules, EachRowPlacesItsTarget)
         EXPECT_EQ(resolved.target.native(), c.expectedTarget) << c.what;
         EXPECT_EQ(resolved.exists, c.exists) << c.what;
         EXPECT_EQ(resolved.chosenFolder, folder.path()) << c.what;
+        EXPECT_TRUE(std::filesystem::is_directory(resolved.target.parent_path())) << c.what;
     }
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "Скопированное фото"));
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "Скопированные файлы"));
+    // Nothing was written into them: the sub-folders made went again with their targets.
+    EXPECT_FALSE(std::filesystem::exists(folder / "Скопированное фото"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Скопированные файлы"));
 }
 
 TEST(TargetRules, AnythingAtTheTargetRefusesIt)

@@ -6,17 +6,21 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace umbravue::imaging {
 namespace {
 
 using namespace testing;
 
-void expectCleanFailure(const DecodedPhoto& photo)
+// No picture, no size, and a message in Russian (the photo's path aside).
+void expectCleanFailure(const DecodedPhoto& photo, const QString& path = {})
 {
     EXPECT_FALSE(photo.ok());
     EXPECT_TRUE(photo.image.isNull());
     EXPECT_EQ(photo.fullSize, QSize(0, 0));
-    EXPECT_FALSE(photo.error.isEmpty());
+    const QString words = path.isEmpty() ? photo.error : QString(photo.error).remove(path);
+    EXPECT_TRUE(readsInRussian(words)) << photo.error.toStdString();
 }
 
 QByteArray photoJpeg()
@@ -114,11 +118,21 @@ TEST(BadPhoto, EveryBadInputFailsCleanlyFromMemoryAndFromFile)
         SCOPED_TRACE(c.name);
         expectCleanFailure(decodePhotoBytes(c.bytes));
         expectCleanFailure(decodePhotoBytes(c.bytes, QSize(206, 206)));
-        expectCleanFailure(decodePhotoFile(writeFile(dir, c.name, c.bytes)));
+        const QString file = writeFile(dir, c.name, c.bytes);
+        expectCleanFailure(decodePhotoFile(file), file);
         expectCleanFailure(decodeThroughDevice(c.bytes, QSize(206, 206)));
     }
-    expectCleanFailure(decodePhotoFile(dir.filePath("missing.jpg")));
-    expectCleanFailure(decodePhotoFile(dir.path()));  // a folder is no photo
+    expectCleanFailure(decodePhotoFile(dir.filePath("missing.jpg")), dir.filePath("missing.jpg"));
+    expectCleanFailure(decodePhotoFile(dir.path()), dir.path());  // a folder is no photo
+    // A file the system will not open: its reason in Russian too (root opens any file).
+    const QString locked = writeFile(dir, "locked.jpg", jpeg);
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    if (::geteuid() != 0) {
+        const DecodedPhoto refused = decodePhotoFile(locked);
+        expectCleanFailure(refused, locked);
+        EXPECT_TRUE(refused.error.endsWith(QStringLiteral(": Нет прав доступа")))
+            << refused.error.toStdString();
+    }
 }
 
 // A device is walked through a window of its bytes: a JPEG cut anywhere, also beyond the

@@ -356,12 +356,12 @@ TEST(CameraRaw, DamagedFilesFailWithAMessage)
         for (const qsizetype cut : {qsizetype(12), qsizetype(100), qsizetype(300)}) {
             const DecodedPhoto decoded = decodePhotoBytes(dng.first(cut), QSize(206, 154));
             EXPECT_FALSE(decoded.ok()) << cut;
-            EXPECT_FALSE(decoded.error.isEmpty()) << cut;
+            EXPECT_TRUE(readsInRussian(decoded.error)) << cut << decoded.error.toStdString();
         }
         // Cut in the pictures' data.
         for (const qsizetype cut : {dng.size() / 2, dng.size() - 7}) {
             const DecodedPhoto decoded = decodeThroughDevice(dng.first(cut), {});
-            EXPECT_TRUE(decoded.ok() || !decoded.error.isEmpty()) << cut;
+            EXPECT_TRUE(decoded.ok() || readsInRussian(decoded.error)) << cut;
         }
     }
     // One flipped bit turns the preview's Compression entry into a second ImageLength: LibRaw
@@ -388,7 +388,7 @@ TEST(CameraRaw, DamagedFilesFailWithAMessage)
                 EXPECT_LE(std::int64_t(decoded.image.width()) * decoded.image.height(),
                           MaxPhotoPixels);
             else
-                EXPECT_FALSE(decoded.error.isEmpty()) << round;
+                EXPECT_TRUE(readsInRussian(decoded.error)) << round << decoded.error.toStdString();
         }
     }
 }

@@ -162,6 +162,7 @@ void expectCleanFailure(const DecodedPhoto& photo)
     EXPECT_EQ(photo.fullSize, QSize(0, 0));
     EXPECT_TRUE(photo.error.startsWith(QStringLiteral("Изображение повреждено или не читается: ")))
         << photo.error.toStdString();
+    EXPECT_TRUE(readsInRussian(photo.error)) << photo.error.toStdString();
 }
 
 TEST(HeifDecoder, CutFilesAreRefusedAsDamaged)
@@ -196,6 +197,8 @@ TEST(HeifDecoder, FlippedBitsNeverCrash)
                     EXPECT_EQ(photo.image.size(), fitWithin(photo.fullSize, box));
                 else
                     EXPECT_EQ(photo.fullSize, QSize(0, 0));
+                if (!photo.ok())
+                    EXPECT_TRUE(readsInRussian(photo.error)) << photo.error.toStdString();
                 decoded += photo.ok();
             }
         }

@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -264,6 +265,13 @@ void expectQuarters(const QImage& image, int tolerance)
     EXPECT_TRUE(colourNear(image, 3 * w / 4, h / 4, Qt::green, tolerance));
     EXPECT_TRUE(colourNear(image, w / 4, 3 * h / 4, Qt::blue, tolerance));
     EXPECT_TRUE(colourNear(image, 3 * w / 4, 3 * h / 4, Qt::white, tolerance));
+}
+
+bool readsInRussian(const QString& text)
+{
+    static const QRegularExpression latinWord(QStringLiteral("[a-z]{2,}"));
+    return !text.isEmpty() && text.front().script() == QChar::Script_Cyrillic &&
+           !latinWord.match(text).hasMatch();
 }
 
 }  // namespace umbravue::imaging::testing

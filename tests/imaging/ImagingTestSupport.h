@@ -18,6 +18,10 @@ namespace umbravue::imaging::testing {
 // bottom-right. Flat areas survive lossy formats; unequal sides show any transposition.
 QImage quarterPhoto(int width = 40, int height = 30);
 
+// Whether a text a window shows reads in Russian: it starts with a Cyrillic letter and holds
+// no word of small Latin letters (a library's English; format names such as HEIF stay).
+bool readsInRussian(const QString& text);
+
 // Qt's encoder for a format ("jpeg", "png", "bmp", "tiff", "ico"), in memory.
 QByteArray encodeWithQt(const QImage& image, const char* format, int quality = -1);
 

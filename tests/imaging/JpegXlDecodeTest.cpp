@@ -190,6 +190,7 @@ TEST(JpegXlDecode, DamagedAndBombSizedFilesFailWithTheirMessage)
                      EXPECT_EQ(photo.image.size(), fitWithin(photo.fullSize, CellBox));
                  } else {
                      EXPECT_TRUE(photo.error.startsWith("Изображение повреждено"));
+                     EXPECT_TRUE(readsInRussian(photo.error)) << photo.error.toStdString();
                      EXPECT_TRUE(photo.image.isNull());
                  }
              }});

@@ -1,3 +1,4 @@
+#include "base/Folders.h"
 #include "browse/Extensions.h"
 #include "fileops/FileMessages.h"
 #include "tools/OutputNames.h"
@@ -72,10 +73,14 @@ TEST(RunFolder, MadeOnlyUnderAFreeNameAndRemovedOnlyWhenEmpty)
     EXPECT_THROW(startRunFolder(root / "missing" / "inner"), base::FileError);
 
     std::ofstream(folder / "a.jpg") << "x";
-    removeFolderIfEmpty(folder);
+    {
+        const auto run = base::OutputFolder::madeByCommand(folder);
+    }
     EXPECT_TRUE(std::filesystem::exists(folder / "a.jpg"));
     std::filesystem::remove(folder / "a.jpg");
-    removeFolderIfEmpty(folder);
+    {
+        const auto run = base::OutputFolder::madeByCommand(folder);
+    }
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 

@@ -1,5 +1,6 @@
 // The window tests run inside the program's own application object, offscreen, with the
 // user's configuration folder moved to a temporary one so no test can touch the real one.
+#include "base/SessionBus.h"
 #include "ui/services/UmbravueApplication.h"
 #include "ui/support/ScriptedPrompts.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     if (!configHome.isValid()) return 2;
     setenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
 
+    umbravue::base::useOnlyAnExistingSessionBus();  // as the program: no bus of its own
     umbravue::ui::UmbravueApplication application(argc, argv);
     // A test that forgets to script its prompts must not hang on a real message box.
     umbravue::ui::ScriptedPrompts fallback;

@@ -7,6 +7,7 @@
 #undef signals
 #include <gio/gio.h>
 
+#include <cstring>
 #include <memory>
 
 namespace umbravue::ui {
@@ -40,12 +41,30 @@ bool hasGSetting(const QString& schema, const QString& key)
     return has;
 }
 
+// The desktop's settings store (dconf) takes a change only through the session bus; without
+// one, GSettings would say yes and keep nothing.
+bool storeIsReachable(GSettings* settings)
+{
+    GSettingsBackend* backend = nullptr;
+    g_object_get(settings, "backend", &backend, nullptr);
+    const std::unique_ptr<GSettingsBackend, ObjectUnref> held(backend);
+    if (!backend || std::strcmp(G_OBJECT_TYPE_NAME(backend), "DConfSettingsBackend") != 0)
+        return true;
+    GError* error = nullptr;
+    const std::unique_ptr<GDBusConnection, ObjectUnref> bus(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (error) g_error_free(error);
+    if (!bus) qCInfo(desktopLog) << "no session bus: GSettings cannot store the change";
+    return bus != nullptr;
+}
+
 bool setGSetting(const QString& schema, const QString& key, const QString& value)
 {
     const auto found = lookUpSchema(schema);
     if (!found) return false;  // g_settings_new would end the program for a missing schema
     std::unique_ptr<GSettings, ObjectUnref> settings(
         g_settings_new_full(found.get(), nullptr, nullptr));
+    if (!storeIsReachable(settings.get())) return false;
     const bool set =
         g_settings_set_string(settings.get(), key.toUtf8().constData(), value.toUtf8().constData());
     g_settings_sync();

@@ -75,8 +75,9 @@ void MainWindow::exportAllPhotos()
         fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
         std::nullopt, photo);
     if (!answer || answer->isEmpty()) return;
-    const std::filesystem::path outputFolder =
-        fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension);
+    // Held by the run alone: a folder made for it that it leaves empty goes once it ends.
+    auto outputFolder = std::make_shared<base::OutputFolder>(
+        fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension));
 
     // The window goes on meanwhile and may open another folder or take another code: the
     // run keeps to the list, the key tables and the reading mode it started with.
@@ -87,9 +88,9 @@ void MainWindow::exportAllPhotos()
         this, run, run->hooks(),
         [keys = cipher::programKeyTables(), mode = cipher::programReadingMode(), list = photoList(),
          outputFolder, result](const base::LoopHooks& hooks) {
-            *result =
-                fileops::exportAllPhotos({keys, cipher::programSealedKeyRing(), mode}, list,
-                                         outputFolder, hooks, fileops::UndecodablePhotos::EndRun);
+            *result = fileops::exportAllPhotos({keys, cipher::programSealedKeyRing(), mode}, list,
+                                               outputFolder->path(), hooks,
+                                               fileops::UndecodablePhotos::EndRun);
         },
         [this, result] {
             // Photos of another code or already exported pass in silence; a photo whose file

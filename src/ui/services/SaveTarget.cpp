@@ -32,7 +32,7 @@ std::optional<fileops::ResolvedTarget> askForTarget(QWidget* owner, WindowSaveDi
     if (question.takeFocusBack && owner) owner->activateWindow();
     if (!answer || answer->isEmpty()) return std::nullopt;
 
-    const fileops::ResolvedTarget resolved =
+    fileops::ResolvedTarget resolved =
         fileops::resolveTarget(question.row, toFsPath(QFileInfo(*answer).absoluteFilePath()),
                                question.requiredExtension, question.proposalPath);
     if (resolved.exists) {

@@ -1,5 +1,6 @@
 #include "ui/tools/ToolWindow.h"
 
+#include "base/Folders.h"
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
 #include "fileops/FileCommands.h"
@@ -149,16 +150,16 @@ void ToolWindow::runIntoFolder(const std::filesystem::path& folder, tools::NameO
         showMaximum(std::max<std::int64_t>(maximum, 1));
     };
     auto report = std::make_shared<tools::RunReport>();
+    // The run alone holds its folder: left empty, it goes once the run ends.
+    auto madeFolder =
+        std::make_shared<base::OutputFolder>(base::OutputFolder::madeByCommand(folder));
     // The window goes on meanwhile: the run keeps to the list it started with.
     run_ = startProgressJob(
         this, progress, hooks,
-        [list = list_, folder, nameOutput = std::move(nameOutput), work = std::move(work), workers,
-         report](const base::LoopHooks& runHooks) {
-            {
-                const base::FolderSyncAtEnd syncNames(folder);
-                *report = tools::runAllFiles(list, nameOutput, work, runHooks, workers);
-            }
-            if (report->written == 0) tools::removeFolderIfEmpty(folder);
+        [list = list_, madeFolder, nameOutput = std::move(nameOutput), work = std::move(work),
+         workers, report](const base::LoopHooks& runHooks) {
+            const base::FolderSyncAtEnd syncNames(madeFolder->path());
+            *report = tools::runAllFiles(list, nameOutput, work, runHooks, workers);
         },
         [this, report, noneWrittenText, afterRun = std::move(afterRun)] {
             if (afterRun) afterRun();

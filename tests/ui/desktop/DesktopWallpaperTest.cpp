@@ -1,10 +1,12 @@
 #include "ui/desktop/DesktopWallpaper.h"
 #include "ui/desktop/DesktopLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -190,15 +192,11 @@ TEST_F(DesktopWallpaper, RefusalLeavesATraceWithoutThePathWhenAsked)
     EXPECT_FALSE(traces.contains("sea view")) << traces.toStdString();
 }
 
-// On GNOME the system's desktop calls reach GSettings through a module loaded on first use:
-// it is found from the build tree and sets both keys. The schema is compiled here and GIO keeps
-// the settings in memory, so the user's own desktop is never touched. GIO reads its schema
-// folders once per process, so this runs before anything else of the process asks GSettings.
-TEST_F(DesktopWallpaper, GnomeTakesThePhotoThroughTheGSettingsModule)
+// The schema of GNOME's wallpaper, compiled into `folder`.
+void compileWallpaperSchema(const QString& folder)
 {
-    const QString schemas = dir.filePath("schemas");
-    ASSERT_TRUE(QDir().mkpath(schemas));
-    QFile schema(schemas + "/org.gnome.desktop.background.gschema.xml");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile schema(folder + "/org.gnome.desktop.background.gschema.xml");
     ASSERT_TRUE(schema.open(QIODevice::WriteOnly));
     schema.write(R"(<schemalist>
   <schema id="org.gnome.desktop.background" path="/org/gnome/desktop/background/">
@@ -208,7 +206,17 @@ TEST_F(DesktopWallpaper, GnomeTakesThePhotoThroughTheGSettingsModule)
 </schemalist>
 )");
     schema.close();
-    ASSERT_EQ(QProcess::execute("glib-compile-schemas", {schemas}), 0);
+    ASSERT_EQ(QProcess::execute("glib-compile-schemas", {folder}), 0);
+}
+
+// On GNOME the system's desktop calls reach GSettings through a module loaded on first use:
+// it is found from the build tree and sets both keys. The schema is compiled here and GIO keeps
+// the settings in memory, so the user's own desktop is never touched. GIO reads its schema
+// folders once per process, so this runs before anything else of the process asks GSettings.
+TEST_F(DesktopWallpaper, GnomeTakesThePhotoThroughTheGSettingsModule)
+{
+    const QString schemas = dir.filePath("schemas");
+    compileWallpaperSchema(schemas);
     const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(schemas));
@@ -219,6 +227,39 @@ TEST_F(DesktopWallpaper, GnomeTakesThePhotoThroughTheGSettingsModule)
     EXPECT_FALSE(desktop.hasGSetting("org.gnome.desktop.background", "no-such-key"));
     EXPECT_FALSE(desktop.setGSetting("org.umbravue.no.such.schema", "picture-uri", uri()));
     qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+}
+
+// Without a session bus the desktop's settings store (dconf) keeps nothing, though GSettings
+// says yes: the wallpaper is not reported as set. GIO picks its settings store once per
+// process, so this test runs in a process of its own: this test program, started again for
+// this test alone with the environment it needs.
+TEST_F(DesktopWallpaper, WithoutASessionBusTheDesktopsSettingsStoreIsNoRoute)
+{
+    if (qEnvironmentVariableIsSet("UMBRAVUE_WALLPAPER_WITHOUT_BUS")) {
+        EXPECT_NE(setDesktopWallpaper(photo, systemDesktopCalls()), WallpaperOutcome::Set);
+        return;
+    }
+    bool hasStore = false;  // dconf's GIO module
+    for (const QString& lib : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        hasStore =
+            hasStore || QFile::exists("/usr/lib/" + lib + "/gio/modules/libdconfsettings.so");
+    if (!hasStore) GTEST_SKIP() << "dconf's GIO module is not installed";
+    const QString schemas = dir.filePath("schemas");
+    compileWallpaperSchema(schemas);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("UMBRAVUE_WALLPAPER_WITHOUT_BUS", "1");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");  // as the program sets it
+    environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    environment.insert("GSETTINGS_SCHEMA_DIR", schemas);
+    environment.insert("GSETTINGS_BACKEND", "dconf");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=DesktopWallpaper.WithoutASessionBusTheDesktopsSettingsStoreIsNoRoute"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 TEST(JavaScriptStringLiteral, HoldsAnyTextExactly)

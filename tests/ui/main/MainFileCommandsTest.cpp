@@ -251,13 +251,12 @@ TEST_F(MainFileFixture, ExportOfAllPhotosEdges)
     open("only.zelt");
 
     {
-        // Ctrl held from the start: the output folder is made and stays empty.
+        // Ctrl held from the start: the output folder made for the run goes again, empty.
         seams::CtrlHeldOverride ctrl([] { return true; });
         script.answerSave(target.filePath("x"));
         window.exportAllPhotos();
         ASSERT_TRUE(finishWindowRuns());
-        EXPECT_TRUE(QFileInfo(target.filePath(Decrypted)).isDir());
-        EXPECT_EQ(namesIn(target.filePath(Decrypted)), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(target.filePath(Decrypted)));
         EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
     }
 

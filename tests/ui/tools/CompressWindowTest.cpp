@@ -1,5 +1,7 @@
 #include "ui/tools/CompressWindow.h"
 
+#include "FileSizeLimit.h"
+#include "ImagingTestSupport.h"
 #include "ToolTestSupport.h"
 #include "fileops/FileMessages.h"
 
@@ -137,6 +139,26 @@ TEST_F(CompressWindowTest, CtrlAtTheStartWritesNothingAndRemovesTheFolder)
     EXPECT_FALSE(QFileInfo::exists(path("out")));
     EXPECT_FALSE(doneShown(*window));
     EXPECT_TRUE(script.messages().isEmpty());
+}
+
+// A disk that takes no photo (the kernel's EFBIG): the run's folder goes again, and the window
+// says why in Russian.
+TEST_F(CompressWindowTest, ARunThatCannotWriteItsFirstPhotoLeavesNoFolder)
+{
+    addPhoto("a.png");
+    allFiles(true);
+    script.answerSave(path("out"));
+    {
+        const umbravue::testing::TinyFileSizeLimit full;
+        runTool(*window);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+    ASSERT_EQ(script.messages().size(), 1);
+    const QString prefix = QStringLiteral("Не записано файлов: 1\na.png — ");
+    ASSERT_TRUE(script.messages()[0].startsWith(prefix)) << script.messages()[0].toStdString();
+    // "path: reason": the reason is the system's, in Russian.
+    const QString reason = script.messages()[0].section(QStringLiteral(": "), -1);
+    EXPECT_TRUE(umbravue::imaging::testing::readsInRussian(reason)) << reason.toStdString();
 }
 
 TEST_F(CompressWindowTest, CloseDuringARunStopsItAndRunIsIgnored)
