@@ -229,7 +229,7 @@ bool MainWindow::deriveKeyFirst(std::function<void()> then)
 bool MainWindow::readyToOpen()
 {
     if (cipher::programKeyTables().codeEntered) return true;
-    askForCode(this, cipher::programKeyTables());
+    askCode();
     return false;
 }
 
@@ -290,7 +290,7 @@ void MainWindow::openPlainViewer()
 void MainWindow::openCodeWindow()
 {
     stopForCommand();
-    askForCode(this, cipher::programKeyTables());
+    askCode();
 }
 
 void MainWindow::openHelp()

@@ -64,18 +64,20 @@ void MainWindow::exportAllPhotos()
     stopForCommand();
     if (!codeAtHand()) return;
     if (deriveKeyFirst([this] { exportAllPhotos(); })) return;
-    const std::filesystem::path photo = photoList().currentPath();
-    const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
-    if (!source) return;
+    // Whatever photo is current, also a damaged one or one of another code: the dialog only
+    // asks for the folder, and every photo of the list has its own header.
+    const fileops::ExportSource source =
+        fileops::exportAllProposal(cipher::programKeyTables(), photoList());
 
     // The dialog starts where the last export of one photo left it.
     const std::optional<QString> answer = exportDialog_.ask(
         this,
-        fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
+        fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photoList().currentPath(),
+                                         source.plainName)),
         std::nullopt);
     if (!answer || answer->isEmpty()) return;
     const std::filesystem::path outputFolder =
-        fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension);
+        fileops::exportFolderFor(toFsPath(*answer), source.recordedExtension);
 
     // The window goes on meanwhile and may open another folder or take another code: the
     // run keeps to the list and the key tables it started with.
@@ -89,12 +91,12 @@ void MainWindow::exportAllPhotos()
             *result = fileops::exportAllPhotos(keys, list, outputFolder, hooks,
                                                fileops::UndecodablePhotos::EndRun);
         },
-        [this, result] {
-            // Photos of another code or already exported pass in silence; a photo whose file
-            // went away meanwhile is told, so that the user does not take the folder for
-            // complete.
-            const std::string gone = fileops::goneFilesText(result->gone);
-            if (!gone.empty()) prompts().showMessage(this, QString::fromStdString(gone));
+        [this, result, locks = locks_] {
+            // Every photo passed over is told, as the tools tell theirs, so that the user does
+            // not take the folder for complete; targets already there pass in silence.
+            tellRunEnd(locks, result->stopped,
+                       fileops::cutByLockText(fileops::CutRun::Export, result->written),
+                       fileops::unwrittenFilesText(result->passedOver));
         });
 }
 
