@@ -56,6 +56,17 @@ std::size_t EncryptedPhotoSource::read(std::span<std::uint8_t> out)
         reader_);
 }
 
+std::optional<base::SecretBuffer> EncryptedPhotoSource::readWhole()
+{
+    if (result() != cipher::ReadResult::Ok) return std::nullopt;
+    if (auto* sealed = std::get_if<std::unique_ptr<cipher::SealedPhotoReader>>(&reader_))
+        return cipher::readSealedPlainPhoto(**sealed);
+    // The older format has no tags: a file cut meanwhile is what shows its damage.
+    cipher::EncryptedPhoto photo = cipher::readEncryptedPhoto(keys_.tables, path_);
+    if (photo.result != cipher::ReadResult::Ok) return std::nullopt;
+    return std::move(photo.bytes);
+}
+
 bool EncryptedPhotoSource::writePlain(base::SafeOutputFile& out)
 {
     if (result() != cipher::ReadResult::Ok) return false;
