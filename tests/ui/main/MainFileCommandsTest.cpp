@@ -3,7 +3,6 @@
 // strip, Ctrl stop and silent skips.
 #include "ui/support/ViewerTestSupport.h"
 
-#include "cipher/SealedPhotoFile.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/DeleteConfirmation.h"
 #include "ui/main/MainWindow.h"
@@ -278,26 +277,14 @@ TEST_F(MainFileFixture, ExportOfAllPhotosEdges)
     EXPECT_EQ(script.saveRequests()[1].folder, script.saveRequests()[0].folder);
 }
 
-// A sealed photo under `code`, its key derived cheaply (the cost is stored in the file).
-void sealUnder(std::u16string_view code, const QString& path)
-{
-    umbravue::cipher::SealedKeyRing ring;
-    ASSERT_TRUE(ring.setCode(code));
-    const QString plain = path + ".source.jpg";
-    writeJpeg(plain, 30, 20);
-    umbravue::cipher::sealPhotoFile(*ring.writingKeys(umbravue::cipher::SealedParams{1, 8}),
-                                    umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
-    QFile::remove(plain);
-}
-
 // Whichever photo is current, the run writes the good ones and tells of the others; the
 // decrypted copy of one sealed photo of another code says so instead of doing nothing.
 TEST_F(MainFileFixture, ExportOfAllPhotosDoesNotDependOnTheCurrentPhoto)
 {
     encrypt("a.zelt");
-    sealUnder(u"другой код", photo("b.zelt"));
-    sealUnder(u"проверочный код", photo("c.zelt"));
-    sealUnder(u"проверочный код", photo("d.zelt"));
+    writeSealedWithNewSalt(photo("b.zelt"), u"другой код");
+    writeSealedWithNewSalt(photo("c.zelt"), u"проверочный код");
+    writeSealedWithNewSalt(photo("d.zelt"), u"проверочный код");
     QFile damaged(photo("d.zelt"));
     ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
     ASSERT_TRUE(damaged.seek(damaged.size() - 5));

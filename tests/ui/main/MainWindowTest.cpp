@@ -309,19 +309,6 @@ TEST_F(MainWindowFixture, ShowsASealedPhotoButNeverAChangedOne)
     EXPECT_EQ(static_cast<PhotoView*>(image())->picture(), shown);
 }
 
-// Seals a fresh photo under `code` with a salt of its own, so the program's ring has no keys
-// for it yet.
-void writeSealedWithNewSalt(const QString& path, std::u16string_view code)
-{
-    umbravue::cipher::SealedKeyRing writer;
-    ASSERT_TRUE(writer.setCode(code));
-    const QString plain = path + ".source.jpg";
-    writeJpeg(plain, 40, 30);
-    umbravue::cipher::sealPhotoFile(*writer.writingKeys(umbravue::cipher::SealedParams{1, 8}),
-                                    umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
-    QFile::remove(plain);
-}
-
 bool busyCursorShown()
 {
     return QGuiApplication::overrideCursor() &&

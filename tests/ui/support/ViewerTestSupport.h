@@ -73,6 +73,19 @@ inline void writeSealed(const QString& path, int width, int height)
     QFile::remove(plain);
 }
 
+// Seals a fresh photo under `code` with a salt of its own, so the program's ring has no keys
+// for it yet.
+inline void writeSealedWithNewSalt(const QString& path, std::u16string_view code)
+{
+    umbravue::cipher::SealedKeyRing writer;
+    ASSERT_TRUE(writer.setCode(code));
+    const QString plain = path + ".source.jpg";
+    writeJpeg(plain, 40, 30);
+    umbravue::cipher::sealPhotoFile(*writer.writingKeys(umbravue::cipher::SealedParams{1, 8}),
+                                    umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
+    QFile::remove(plain);
+}
+
 // Sets the program's key tables for a test and puts the earlier ones back afterwards.
 class ProgramCode {
 public:
