@@ -318,12 +318,7 @@ TEST_F(MainFileFixture, ExportOfAllPhotosDoesNotDependOnTheCurrentPhoto)
 // The code given again in the code window.
 void enterCodeAgain(MainWindow& window)
 {
-    whenModalShows([](QWidget* modal) {
-        auto* codeWindow = qobject_cast<CodeWindow*>(modal);
-        ASSERT_NE(codeWindow, nullptr);
-        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText("проверочный код");
-        codeWindow->findChild<QPushButton*>("acceptButton")->click();
-    });
+    whenCodeWindowShowsEnter("проверочный код");
     window.openCodeWindow();
 }
 

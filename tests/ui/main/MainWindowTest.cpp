@@ -200,12 +200,7 @@ TEST_F(MainWindowFixture, ADropBeforeTheCodeWaitsAndOpensWithoutTheDialog)
     writeEncrypted(photo("b.zelt"), 40, 30, later);
     ProgramCode none{u""};
 
-    whenModalShows([](QWidget* modal) {
-        auto* codeWindow = qobject_cast<CodeWindow*>(modal);
-        ASSERT_NE(codeWindow, nullptr);
-        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText("позже");
-        codeWindow->findChild<QPushButton*>("acceptButton")->click();
-    });
+    whenCodeWindowShowsEnter("позже");
     window.dropFile(photo("b.zelt"));
     EXPECT_TRUE(window.dropPending());
     EXPECT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
@@ -641,12 +636,7 @@ TEST_F(MainWindowFixture, ALockForgetsTheCodeAndThePictureUntilTheCodeIsGivenAga
     EXPECT_TRUE(script.saveRequests().empty());
     EXPECT_TRUE(script.messages().empty());
 
-    whenModalShows([](QWidget* modal) {
-        auto* codeWindow = qobject_cast<CodeWindow*>(modal);
-        ASSERT_NE(codeWindow, nullptr);
-        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText("проверочный код");
-        codeWindow->findChild<QPushButton*>("acceptButton")->click();
-    });
+    whenCodeWindowShowsEnter("проверочный код");
     window.goForward();
     EXPECT_TRUE(window.photoShown());
     EXPECT_EQ(label("pathLabel"), photo("a.zelt"));

@@ -7,6 +7,7 @@
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedPhotoFile.h"
 #include "imaging/FilePaths.h"
+#include "ui/dialogs/CodeWindow.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -117,6 +120,17 @@ inline void whenModalShows(std::function<void(QWidget*)> act)
             return;
         }
         act(modal);
+    });
+}
+
+// Gives `code` in the code window that the next command opens, and accepts it.
+inline void whenCodeWindowShowsEnter(const QString& code)
+{
+    whenModalShows([code](QWidget* modal) {
+        auto* codeWindow = qobject_cast<umbravue::ui::CodeWindow*>(modal);
+        ASSERT_NE(codeWindow, nullptr);
+        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(code);
+        codeWindow->findChild<QPushButton*>("acceptButton")->click();
     });
 }
 
