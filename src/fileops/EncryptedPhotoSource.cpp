@@ -1,5 +1,6 @@
 #include "fileops/EncryptedPhotoSource.h"
 
+#include "base/FileError.h"
 #include "cipher/PhotoFormat.h"
 #include "cipher/SealedPlainPhoto.h"
 
@@ -59,11 +60,20 @@ std::size_t EncryptedPhotoSource::read(std::span<std::uint8_t> out)
 std::optional<base::SecretBuffer> EncryptedPhotoSource::readWhole()
 {
     if (result() != cipher::ReadResult::Ok) return std::nullopt;
-    if (auto* sealed = std::get_if<std::unique_ptr<cipher::SealedPhotoReader>>(&reader_))
-        return cipher::readSealedPlainPhoto(**sealed);
-    // The older format has no tags: a file cut meanwhile is what shows its damage.
+    if (auto* sealed = std::get_if<std::unique_ptr<cipher::SealedPhotoReader>>(&reader_)) {
+        try {
+            return cipher::readSealedPlainPhoto(**sealed);
+        } catch (const base::FileError& error) {
+            // Cut meanwhile: damaged, as an older photo cut meanwhile is.
+            if (error.code() == make_error_code(base::FileFault::ChangedWhileRead))
+                return std::nullopt;
+            throw;
+        }
+    }
+    // The older format has no tags: a file cut meanwhile is what shows its damage, also when
+    // it is read again from a shorter start.
     cipher::EncryptedPhoto photo = cipher::readEncryptedPhoto(keys_.tables, path_);
-    if (photo.result != cipher::ReadResult::Ok) return std::nullopt;
+    if (photo.result != cipher::ReadResult::Ok || photo.bytes.size() != size()) return std::nullopt;
     return std::move(photo.bytes);
 }
 
