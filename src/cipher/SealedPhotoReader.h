@@ -34,6 +34,7 @@ public:
     // The number of plain bytes (0 unless Ok).
     std::uint64_t size() const { return size_; }
     std::uint64_t position() const { return position_; }
+    const std::filesystem::path& path() const { return path_; }
     // The recorded extension (empty unless Ok).
     const std::string& extension() const { return extension_; }
     // Moves to a position from 0 to size(); anything beyond is clamped to size().

@@ -37,6 +37,21 @@ bool writeSealedPlainPhoto(SealedPhotoReader& reader, base::SafeOutputFile& out)
                         [&out](const std::uint8_t* data, std::size_t n) { out.write(data, n); });
 }
 
+std::optional<base::SecretBuffer> readSealedPlainPhoto(SealedPhotoReader& reader)
+{
+    if (reader.size() > base::SecretBuffer().max_size())
+        throw base::FileError(reader.path(), CipherFault::PhotoTooLargeForMemory);
+    base::SecretBuffer plain(static_cast<std::size_t>(reader.size()));  // all written next
+    reader.seek(0);
+    try {
+        if (reader.read(plain) != plain.size()) return std::nullopt;
+    } catch (const base::FileError& error) {
+        if (isPhotoDamaged(error)) return std::nullopt;
+        throw;
+    }
+    return plain;
+}
+
 ReadResult checkSealedPhoto(SealedKeyRing& ring, const std::filesystem::path& path)
 {
     SealedPhotoReader reader(ring, path);

@@ -88,6 +88,16 @@ base::OutputFolder exportFolderFor(const std::filesystem::path& answer,
     return base::OutputFolder::sub(forced.parent_path(), cipher::DecryptedFolderName);
 }
 
+ExportSource exportAllProposal(const PhotoKeys& keys, const browse::PhotoList& list)
+{
+    const std::filesystem::path current = list.currentPath();
+    ExportSource source = prepareExport(keys, current);
+    for (int i = 0; source.outcome != Outcome::Done && i <= list.last(); ++i)
+        if (list.pathAt(i) != current) source = prepareExport(keys, list.pathAt(i));
+    if (source.outcome == Outcome::Done) return source;
+    return {.outcome = Outcome::NoFile, .recordedExtension = {}, .plainName = current};
+}
+
 ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& list,
                                 const std::filesystem::path& outputFolder,
                                 const base::LoopHooks& hooks, UndecodablePhotos undecodable)
@@ -120,9 +130,10 @@ ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& 
         }
         if (outcome == Outcome::Done) {
             ++result.written;
+        } else if (outcome == Outcome::TargetExists) {
+            ++result.targetsTaken;
         } else {
-            ++result.passedOver;
-            if (outcome == Outcome::NoFile) result.gone.push_back(photo);
+            result.passedOver.push_back({photo, std::string(passedOverText(outcome))});
         }
         hooks.position(i);
     }

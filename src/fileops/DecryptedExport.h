@@ -7,7 +7,7 @@
 //   resolveTarget(TargetRow::ExportOne, answer, recordedExtension) → exists? message;
 //   LastExportFolder.remember(chosenFolder); writePlainCopy(keys, current, target).
 // All photos ("Дешифровать всё"):
-//   prepareExport(keys, current); the save dialog; exportFolderFor(answer, recordedExtension);
+//   exportAllProposal(keys, list); the save dialog; exportFolderFor(answer, recordedExtension);
 //   exportAllPhotos(keys, list, outputFolder, hooks).
 #include "base/Folders.h"
 #include "base/LoopHooks.h"
@@ -56,6 +56,12 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
 base::OutputFolder exportFolderFor(const std::filesystem::path& answer,
                                    std::string_view recordedExtension);
 
+// What the all-photos export's save dialog proposes: the current photo's plain name when its
+// header can be read under the code, else that of the first such photo of the list, else the
+// current photo's own name (outcome NoFile then: no photo of the list can be offered). Only
+// the folder of the answer counts, so the run never depends on which photo is current.
+ExportSource exportAllProposal(const PhotoKeys& keys, const browse::PhotoList& list);
+
 enum class UndecodablePhotos {
     EndRun,  // the decoder's error ends the run (the copies already written stay)
     Skip,    // passed over like a photo of another code
@@ -63,18 +69,20 @@ enum class UndecodablePhotos {
 
 struct ExportAllResult {
     int written = 0;
-    int passedOver =
-        0;  // missing, damaged, another code, not authenticated, target taken (, undecodable)
-    bool stopped = false;  // the stop hook (Ctrl) ended the run early
-    // The photos passed over because their files were gone by their turn, in list order:
-    // the one kind of passing over the user is told about (goneFilesText).
-    std::vector<std::filesystem::path> gone;
+    // Every photo passed over and why, in list order: gone by its turn, damaged, of another
+    // code. The user is told of each (unwrittenFilesText), so that a folder that lacks some
+    // is not taken for complete.
+    std::vector<UnwrittenFile> passedOver;
+    // Photos whose target was taken (by an earlier run into the same folder): passed over in
+    // silence.
+    int targetsTaken = 0;
+    bool stopped = false;  // the stop hook (Ctrl, the lock) ended the run early
 };
 
 // Every photo of the list, position 0 to last, into `outputFolder` under its plain name.
 // Per photo: stop if asked; photos that cannot be written are passed over
-// (the caller tells the user of those that were gone); the progress position is set to the
-// photo's index. The progress
+// (the caller tells the user of them); the progress position is set to the photo's index.
+// The current photo of the list plays no part. The progress
 // maximum is the list's last position. Throws base::FileError (and UndecodablePhoto with
 // EndRun); the caller hides its progress panel and restores the cursor however the run ends.
 ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& list,

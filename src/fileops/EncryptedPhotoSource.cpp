@@ -1,5 +1,7 @@
 #include "fileops/EncryptedPhotoSource.h"
 
+#include "base/FileError.h"
+#include "cipher/PhotoFormat.h"
 #include "cipher/SealedPlainPhoto.h"
 
 namespace umbravue::fileops {
@@ -57,6 +59,26 @@ std::size_t EncryptedPhotoSource::read(std::span<std::uint8_t> out)
     return std::visit(
         [out](const auto& reader) -> std::size_t { return reader ? reader->read(out) : 0; },
         reader_);
+}
+
+std::optional<base::SecretBuffer> EncryptedPhotoSource::readWhole()
+{
+    if (result() != cipher::ReadResult::Ok) return std::nullopt;
+    if (auto* sealed = std::get_if<std::unique_ptr<cipher::SealedPhotoReader>>(&reader_)) {
+        try {
+            return cipher::readSealedPlainPhoto(**sealed);
+        } catch (const base::FileError& error) {
+            // Cut meanwhile: damaged, as an older photo cut meanwhile is.
+            if (error.code() == make_error_code(base::FileFault::ChangedWhileRead))
+                return std::nullopt;
+            throw;
+        }
+    }
+    // The older format has no tags: a file cut meanwhile is what shows its damage, also when
+    // it is read again from a shorter start.
+    cipher::EncryptedPhoto photo = cipher::readEncryptedPhoto(keys_.tables, path_);
+    if (photo.result != cipher::ReadResult::Ok || photo.bytes.size() != size()) return std::nullopt;
+    return std::move(photo.bytes);
 }
 
 bool EncryptedPhotoSource::writePlain(base::SafeOutputFile& out)

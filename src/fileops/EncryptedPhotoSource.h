@@ -3,6 +3,7 @@
 // read with the key tables, the sealed format with the key ring. Callers read the plain
 // bytes at any position, or write them out whole, without knowing which format it is.
 #include "base/SafeOutputFile.h"
+#include "base/Wipe.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/EncryptedPhotoReader.h"
 #include "cipher/KeyTables.h"
@@ -61,6 +62,14 @@ public:
     // Copies up to out.size() plain bytes from the position on and advances. Throws
     // base::FileError when the file changed meanwhile or a sealed chunk does not open.
     std::size_t read(std::span<std::uint8_t> out);
+
+    // Every plain byte of a source opened Ok, in memory the program wipes when it is freed,
+    // once all of them have been read and, in the sealed format, every chunk has opened: the
+    // only form in which a photo goes to a decoder, so no read can fail in the middle of a
+    // decode and no decoder sees a byte that did not authenticate. nullopt when the photo
+    // turns out damaged (a sealed chunk that does not open, a file cut meanwhile). Throws
+    // base::FileError when the file cannot be read.
+    std::optional<base::SecretBuffer> readWhole();
 
     // Writes every plain byte of a source opened Ok into `out`, which is not committed. False
     // when the photo turns out damaged (cut meanwhile, or a sealed chunk that does not open):

@@ -56,8 +56,27 @@ std::string_view messageFor(Outcome outcome)
         return DamagedPhotoMessage;
     case Outcome::NotAuthenticated:
         return NotAuthenticatedMessage;
-    case Outcome::Done:
     case Outcome::WrongCode:
+        return OtherCodeMessage;
+    case Outcome::Done:
+        break;
+    }
+    return {};
+}
+
+std::string_view passedOverText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::NoFile:
+        return GonePassedOver;
+    case Outcome::Damaged:
+        return "пропущено: файл повреждён";
+    case Outcome::WrongCode:
+        return "пропущено: зашифровано другим кодом";
+    case Outcome::NotAuthenticated:
+        return "пропущено: подлинность не проверена";
+    case Outcome::Done:
+    case Outcome::TargetExists:
         break;
     }
     return {};
@@ -103,13 +122,11 @@ std::string unwrittenFilesText(const std::vector<UnwrittenFile>& files)
     return text;
 }
 
-std::string goneFilesText(const std::vector<std::filesystem::path>& gone)
+std::string cutByLockText(CutRun run, std::size_t written)
 {
-    std::vector<UnwrittenFile> files;
-    files.reserve(gone.size());
-    for (const std::filesystem::path& path : gone)
-        files.push_back({path, std::string(GonePassedOver)});
-    return unwrittenFilesText(files);
+    const char* what = run == CutRun::Encryption ? "Шифрование" : "Дешифрование";
+    return std::string(what) +
+           " остановлено блокировкой. Записано файлов: " + std::to_string(written) + ".";
 }
 
 }  // namespace umbravue::fileops

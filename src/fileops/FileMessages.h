@@ -17,6 +17,7 @@ inline constexpr std::string_view TargetExistsMessage =
     "Файл с таким именем уже существует.\n\rСМЕНИТЕ ПАПКУ или ИМЯ ФАЙЛА.";
 inline constexpr std::string_view NoFileMessage = "Нет файла.";
 inline constexpr std::string_view DamagedPhotoMessage = "Файл повреждён.";
+inline constexpr std::string_view OtherCodeMessage = "Фото зашифровано другим кодом.";
 inline constexpr std::string_view NoSuchSourceMessage = "Файла с этим именем в этой папке нет.";
 inline constexpr std::string_view NoMemoryMessage = "Не хватает памяти.";
 // Where only sealed photos are read, a photo of the older format is refused: it may be a
@@ -33,8 +34,8 @@ enum class Outcome {
     Done,
     NoFile,        // the photo's file is gone: "Нет файла."
     TargetExists,  // a file or folder has the target's name: nothing written, moved or remembered
-    Damaged,    // an encrypted photo whose header no writer makes: "Файл повреждён."
-    WrongCode,  // encrypted with another code: nothing written, nothing shown
+    Damaged,  // an encrypted photo whose header no writer makes: "Файл повреждён."
+    WrongCode,  // encrypted with another code: "Фото зашифровано другим кодом."
     NotAuthenticated,  // the older format where only sealed photos are read: nothing written
 };
 
@@ -64,6 +65,10 @@ struct UnwrittenFile {
 };
 // Why a run passed over a photo whose file was gone by its turn.
 inline constexpr std::string_view GonePassedOver = "пропущено: файла нет";
+// Why a run over many photos passed one over, as its line tells it: GonePassedOver,
+// "пропущено: файл повреждён", "пропущено: зашифровано другим кодом". Empty for Done and
+// TargetExists, which a run does not list.
+std::string_view passedOverText(Outcome outcome);
 
 // "name — why": how a photo that was not written is told.
 std::string unwrittenFileLine(const UnwrittenFile& file);
@@ -72,7 +77,9 @@ std::string unwrittenFileLine(const UnwrittenFile& file);
 // list is.
 inline constexpr int MaxListedFiles = 15;
 std::string unwrittenFilesText(const std::vector<UnwrittenFile>& files);
-// The same for photos whose files were gone by their turn (deleted or moved meanwhile).
-std::string goneFilesText(const std::vector<std::filesystem::path>& gone);
+// The message of a run the lock stopped, told when the code is entered again:
+// "Шифрование остановлено блокировкой. Записано файлов: 3."
+enum class CutRun { Encryption, Export };
+std::string cutByLockText(CutRun run, std::size_t written);
 
 }  // namespace umbravue::fileops

@@ -3,7 +3,6 @@
 #include "base/FileError.h"
 #include "base/InputFile.h"
 #include "browse/ThumbnailSheet.h"
-#include "fileops/EncryptedPhotoDevice.h"
 #include "fileops/FileMessages.h"
 #include "fileops/FileopsLog.h"
 #include "fileops/RandomAccessDevice.h"
@@ -48,13 +47,14 @@ private:
     qint64 size_;
 };
 
-// The decoder shrinks to the 206 x 206 box while it decodes (a JPEG at the smallest of
-// libjpeg's scales that still covers it); the last smooth step gives the cell's exact size,
-// which may differ from the decoder's fit by a pixel and is larger for a small photo.
-QImage thumbnailOf(QIODevice& device, const std::filesystem::path& path)
+constexpr QSize ThumbnailBox(browse::ThumbnailBox, browse::ThumbnailBox);
+
+// The decoder has shrunk the photo to the 206 x 206 box while it decoded (a JPEG at the
+// smallest of libjpeg's scales that still covers it); the last smooth step gives the cell's
+// exact size, which may differ from the decoder's fit by a pixel and is larger for a small
+// photo.
+QImage thumbnailOf(imaging::DecodedPhoto decoded, const std::filesystem::path& path)
 {
-    const QSize box(browse::ThumbnailBox, browse::ThumbnailBox);
-    imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, box);
     if (!decoded.ok()) throw UndecodablePhoto(path, decoded.error.toStdString());
     const browse::ThumbnailFit fit =
         browse::fitThumbnail(decoded.fullSize.width(), decoded.fullSize.height());
@@ -76,13 +76,11 @@ QImage loadPlainThumbnail(const std::string& path)
     base::InputFile file(path);  // throws the system's reason: no such file, no permission
     if (!file.isRegular()) throwNoPhotoFile(path);
     PlainFileDevice device(file);
-    return thumbnailOf(device, path);
+    return thumbnailOf(imaging::decodePhotoDevice(device, ThumbnailBox), path);
 }
 
 QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys)
 {
-    // Deciphered piece by piece as the decoder reads: only one piece is plain at a time, it is
-    // wiped as the reader moves on, and nothing decrypted is written anywhere.
     EncryptedPhotoSource source(keys, path);
     switch (source.result()) {
     case cipher::ReadResult::Missing:
@@ -94,16 +92,11 @@ QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys)
     case cipher::ReadResult::Ok:
         break;
     }
-    EncryptedPhotoDevice device(source);
-    try {
-        QImage thumbnail = thumbnailOf(device, path);
-        if (!device.readFailed()) return thumbnail;
-        thumbnail.fill(0);
-    } catch (const UndecodablePhoto&) {
-        if (!device.readFailed()) throw;
-    }
-    // Bytes that failed to read or to authenticate: no part of the photo is shown.
-    throw EncryptedPhotoNotShown(path, cipher::ReadResult::Damaged);
+    // Authenticated whole before the decoder sees a byte of it: no read fails inside a decoder,
+    // and no part of a photo with a changed byte anywhere is drawn.
+    const std::optional<base::SecretBuffer> bytes = source.readWhole();
+    if (!bytes) throw EncryptedPhotoNotShown(path, cipher::ReadResult::Damaged);
+    return thumbnailOf(imaging::decodePhotoBytes(*bytes, ThumbnailBox), path);
 }
 
 QImage thumbnailOrEmptyFrame(const std::function<QImage()>& load)

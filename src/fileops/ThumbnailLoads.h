@@ -1,7 +1,7 @@
 #pragma once
-// The thumbnails of the preview windows' sheet: a photo read as the decoder goes, deciphered
-// piece by piece in memory when it is encrypted, decoded shrinking on load and scaled to the
-// exact size of its cell.
+// The thumbnails of the preview windows' sheet: a plain photo read as the decoder goes, an
+// encrypted one deciphered and authenticated whole in memory first; decoded shrinking on load
+// and scaled to the exact size of its cell.
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/DecryptedExport.h"  // UndecodablePhoto
 #include "fileops/EncryptedPhotoSource.h"
@@ -35,9 +35,9 @@ private:
 //
 // The errors in detail: base::FileError (no such file, a folder or device in its place, a
 // file that cannot be opened or read), UndecodablePhoto (bytes that are no photo), and for an
-// encrypted photo EncryptedPhotoNotShown. The decrypted bytes stay in memory, one piece at a
-// time, are never written anywhere and are wiped as the reader moves on. The key tables are only read; they must not
-// change while loads run.
+// encrypted photo EncryptedPhotoNotShown. The decrypted bytes stay in memory the program wipes
+// when it frees them and are never written anywhere. The key tables are only read; they must
+// not change while loads run.
 QImage loadPlainThumbnail(const std::string& path);
 QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys);
 

@@ -1,3 +1,4 @@
+#include "SealedTampers.h"
 #include "SealedTestSupport.h"
 #include "base/FileError.h"
 #include "cipher/CanonicalCode.h"
@@ -167,26 +168,6 @@ TEST_F(SealedPhotoTest, CodesThatDifferOnlyInUncountedUnitsReadEachOthersPhotos)
 // How a change to the file shows: at opening (the header, the extension record, the last
 // chunk, the length) or when the changed chunk is read. Either way nothing of a chunk that
 // does not open is handed out.
-struct Tamper {
-    const char* what;
-    std::function<void(std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& other)>
-        change;
-    // -1: Damaged at opening; otherwise the first chunk whose read fails.
-    int failingChunk;
-};
-
-void flip(std::vector<std::uint8_t>& file, std::size_t at)
-{
-    file.at(at) ^= 0x20;
-}
-
-void copyChunk(std::vector<std::uint8_t>& file, std::size_t to,
-               const std::vector<std::uint8_t>& from, std::size_t chunk)
-{
-    std::copy_n(from.begin() + std::ptrdiff_t(Head + chunk * Stored), Stored,
-                file.begin() + std::ptrdiff_t(Head + to * Stored));
-}
-
 TEST_F(SealedPhotoTest, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
 {
     // Three full chunks and a last one of 1,000 bytes; the other file is sealed with the same
@@ -196,52 +177,7 @@ TEST_F(SealedPhotoTest, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
     const auto other = readFile(sealBytes(*keys, dir, "b", photoBytes(plain.size(), 6)));
     const std::size_t last = Head + 3 * Stored;
     using File = std::vector<std::uint8_t>;
-    const Tamper cases[] = {
-        {"magic", [](File& f, const File&) { flip(f, 0); }, -1},
-        {"version", [](File& f, const File&) { f[8] = 2; }, -1},
-        {"passes", [](File& f, const File&) { flip(f, 9); }, -1},
-        {"memory", [](File& f, const File&) { flip(f, 14); }, -1},
-        {"salt", [](File& f, const File&) { flip(f, 20); }, -1},
-        {"file nonce", [](File& f, const File&) { flip(f, 40); }, -1},
-        {"key check", [](File& f, const File&) { flip(f, 60); }, -1},
-        {"header checksum", [](File& f, const File&) { flip(f, 70); }, -1},
-        {"extension record", [](File& f, const File&) { flip(f, 82); }, -1},
-        {"extension tag", [](File& f, const File&) { flip(f, 100); }, -1},
-        {"first chunk", [](File& f, const File&) { flip(f, Head + 10); }, 0},
-        {"middle chunk", [](File& f, const File&) { flip(f, Head + Stored + 30000); }, 1},
-        {"tag of a chunk", [](File& f, const File&) { flip(f, Head + 2 * Stored - 3); }, 1},
-        {"last chunk", [&](File& f, const File&) { flip(f, last + 500); }, -1},
-        {"tag of the last chunk", [](File& f, const File&) { flip(f, f.size() - 1); }, -1},
-        {"cut after a chunk", [](File& f, const File&) { f.resize(Head + 2 * Stored); }, -1},
-        {"cut after the first", [](File& f, const File&) { f.resize(Head + Stored); }, -1},
-        {"cut inside a chunk", [](File& f, const File&) { f.resize(Head + Stored + 700); }, -1},
-        {"cut by one byte", [](File& f, const File&) { f.pop_back(); }, -1},
-        {"cut to the header", [](File& f, const File&) { f.resize(Head); }, -1},
-        {"cut inside the header", [](File& f, const File&) { f.resize(50); }, -1},
-        {"one byte appended", [](File& f, const File&) { f.push_back(0); }, -1},
-        {"a tag's length appended", [](File& f, const File&) { f.resize(f.size() + 16); }, -1},
-        {"last chunk twice",
-         [&](File& f, const File&) {
-             f.insert(f.end(), f.begin() + std::ptrdiff_t(last), f.end());
-         },
-         -1},
-        {"two chunks swapped",
-         [](File& f, const File&) {
-             const File copy = f;
-             copyChunk(f, 0, copy, 1);
-             copyChunk(f, 1, copy, 0);
-         },
-         0},
-        {"chunk of another file", [](File& f, const File& o) { copyChunk(f, 2, o, 2); }, 2},
-        {"last chunk of another file",
-         [&](File& f, const File& o) {
-             std::copy(o.begin() + std::ptrdiff_t(last), o.end(), f.begin() + std::ptrdiff_t(last));
-         },
-         -1},
-        {"header of another file",
-         [](File& f, const File& o) { std::copy_n(o.begin(), Head, f.begin()); }, -1},
-    };
-    for (const Tamper& c : cases) {
+    for (const testing::SealedTamper& c : testing::sealedTampers(original.size())) {
         SCOPED_TRACE(c.what);
         File changed = original;
         c.change(changed, other);
@@ -270,7 +206,7 @@ TEST_F(SealedPhotoTest, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
     }
     // Another code is told by the key check alone, before any record is opened.
     File changed = original;
-    flip(changed, last + 500);
+    changed.at(last + 500) ^= 0x20;
     writeFile(dir / "changed.zelt", changed);
     CountingRing otherCode{u"чужой код"};
     EXPECT_EQ(SealedPhotoReader(otherCode.ring, dir / "changed.zelt").result(),

@@ -166,10 +166,13 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     Recorder first;
     const ExportAllResult result = exportAllPhotos(keys, list, folder, first.hooks());
     EXPECT_EQ(result.written, 2);
-    EXPECT_EQ(result.passedOver, 3);
-    // Only the photo deleted meanwhile is told; another code and damage pass in silence.
-    EXPECT_EQ(result.gone, std::vector<std::filesystem::path>{photos / "d.zelt"});
-    EXPECT_EQ(goneFilesText(result.gone), "Не записано файлов: 1\nd.zelt — пропущено: файла нет");
+    // Every photo passed over is told, in list order, with why.
+    EXPECT_EQ(unwrittenFilesText(result.passedOver),
+              "Не записано файлов: 3\n"
+              "b.zelt — пропущено: зашифровано другим кодом\n"
+              "d.zelt — пропущено: файла нет\n"
+              "e.zelt — пропущено: файл повреждён");
+    EXPECT_EQ(result.targetsTaken, 0);
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(first.maxima, std::vector<std::int64_t>{4});
     EXPECT_EQ(first.positions, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
@@ -181,13 +184,16 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
     // What a run killed outright leaves where the file system has no anonymous files.
     writeBytes(folder / ".d.jpg.part-x7Qk2z", Bytes(10));
     Recorder second;
-    EXPECT_EQ(exportAllPhotos(keys, list, folder, second.hooks()).written, 0);
+    const ExportAllResult again = exportAllPhotos(keys, list, folder, second.hooks());
+    EXPECT_EQ(again.written, 0);
+    EXPECT_EQ(again.targetsTaken, 2);  // passed over in silence
+    EXPECT_EQ(again.passedOver.size(), 3u);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.png"}));
     EXPECT_EQ(readBytes(folder / "a.jpg"), a);
 }
 
 // Each photo is read by its own header: the older format and the sealed one side by side,
-// another code and a sealed photo with a changed byte passed over without a word.
+// another code and a sealed photo with a changed byte passed over and told.
 TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
 {
     cipher::SealedKeyRing ring, otherRing;
@@ -204,8 +210,10 @@ TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
     const std::filesystem::path& folder = made.path();
     const ExportAllResult result = exportAllPhotos(both, listOfPhotos(), folder, {});
     EXPECT_EQ(result.written, 2);
-    EXPECT_EQ(result.passedOver, 2);
-    EXPECT_TRUE(result.gone.empty());
+    EXPECT_EQ(unwrittenFilesText(result.passedOver),
+              "Не записано файлов: 2\n"
+              "c.zelt — пропущено: зашифровано другим кодом\n"
+              "d.zelt — пропущено: файл повреждён");
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "b.png"}));
     EXPECT_EQ(readBytes(folder / "a.jpg"), a);
     EXPECT_EQ(readBytes(folder / "b.png"), b);

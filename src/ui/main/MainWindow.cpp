@@ -6,7 +6,7 @@
 #include "browse/Extensions.h"
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
-#include "fileops/EncryptedPhotoDevice.h"
+#include "fileops/EncryptedPhotoSource.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/desktop/UserActivity.h"
@@ -169,8 +169,6 @@ void MainWindow::showCurrentPhoto()
         if (request == showRequests_) showCurrentPhoto();
     };
     if (deriveKeyFirst(shown)) return;
-    // Deciphered while the decoder reads it: the whole plain photo is never in memory, and
-    // each piece is wiped as the reader moves on.
     fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
     switch (source.result()) {
     case cipher::ReadResult::Missing:
@@ -188,14 +186,15 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    fileops::EncryptedPhotoDevice device(source);
-    imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(device, photoDecodeBound());
-    if (device.readFailed()) {
-        // Part of a photo whose later bytes did not read or authenticate is never shown.
-        decoded.image.fill(0);
+    // Read and authenticated whole, into memory wiped when it is freed, before the decoder
+    // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
+    // never shown, and no read fails inside a decoder.
+    const std::optional<base::SecretBuffer> bytes = source.readWhole();
+    if (!bytes) {
         setStatus(DamagedStatus);
         return;
     }
+    imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
     const QString path = fromFsPath(list.currentPath());
     if (!decoded.ok()) {
         photoShown_ = false;
@@ -236,7 +235,7 @@ bool MainWindow::deriveKeyFirst(std::function<void()> then)
 bool MainWindow::readyToOpen()
 {
     if (cipher::programKeyTables().codeEntered) return true;
-    askForCode(this, cipher::programKeyTables());
+    askCode();
     return false;
 }
 
@@ -297,7 +296,7 @@ void MainWindow::openPlainViewer()
 void MainWindow::openCodeWindow()
 {
     stopForCommand();
-    askForCode(this, cipher::programKeyTables());
+    askCode();
 }
 
 void MainWindow::openHelp()

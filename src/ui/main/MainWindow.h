@@ -86,6 +86,12 @@ private:
     // The code, asked for when the program has none (never entered, or forgotten by a lock);
     // false when the user closed the code window without one.
     bool codeAtHand();
+    // The code window; once a code is accepted, the user hears of a run the lock cut short.
+    bool askCode();
+    // A run's end as the user is to hear it: now, or when the code is entered again when the
+    // lock cut the run short (a message on a locked screen would tell of the photos).
+    void tellRunEnd(std::uint64_t locksAtStart, bool stopped, const std::string& cutText,
+                    const std::string& text);
     bool deriveKeyFirst(std::function<void()> then);
 
     QWidget* progressStrip_ = nullptr;
@@ -119,7 +125,8 @@ private:
     // Counts the requests to show a photo: a key derived off this thread shows its photo
     // only when no later request came meanwhile.
     std::uint64_t showRequests_ = 0;
-    std::uint64_t locks_ = 0;  // how often the program locked
+    std::uint64_t locks_ = 0;   // how often the program locked
+    QString afterLockMessage_;  // told when the code is entered again
     IdleLockTimer* idleLock_ = nullptr;
 };
 

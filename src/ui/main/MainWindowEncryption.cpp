@@ -35,7 +35,7 @@ void MainWindow::encryptPhotos()
 {
     if (runInProgress()) return;  // one run at a time
     if (!cipher::programKeyTables().codeEntered) {
-        askForCode(this, cipher::programKeyTables());
+        askCode();
         return;
     }
     activateWindow();
@@ -76,11 +76,12 @@ void MainWindow::encryptPhotos()
         [keys, request, report](const base::LoopHooks& hooks) {
             *report = keys.encrypt(request, hooks, browse::photoFolderSource());
         },
-        [this, report, targetFolder] {
+        [this, report, targetFolder, locks = locks_] {
             if (report->outcome != cipher::BatchOutcome::SourceMissing)
                 lastTargetFolder_ = targetFolder;
-            const std::string_view message = fileops::messageFor(report->outcome);
-            if (!message.empty()) prompts().showMessage(this, QString::fromUtf8(message));
+            tellRunEnd(locks, report->outcome == cipher::BatchOutcome::Stopped,
+                       fileops::cutByLockText(fileops::CutRun::Encryption, report->written.size()),
+                       std::string(fileops::messageFor(report->outcome)));
         });
 }
 

@@ -64,20 +64,22 @@ void MainWindow::exportAllPhotos()
     stopForCommand();
     if (!codeAtHand()) return;
     if (deriveKeyFirst([this] { exportAllPhotos(); })) return;
-    const std::filesystem::path photo = photoList().currentPath();
-    const std::optional<fileops::ExportSource> source = exportSourceOf(this, photo);
-    if (!source) return;
+    // Whatever photo is current, also a damaged one or one of another code: the dialog only
+    // asks for the folder, and every photo of the list has its own header.
+    const fileops::ExportSource source =
+        fileops::exportAllProposal(cipher::programKeyTables(), photoList());
 
     // The dialog starts where the last export of one photo left it, at first in the photo's
     // folder.
     const std::optional<QString> answer = exportDialog_.ask(
         this,
-        fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photo, source->plainName)),
-        std::nullopt, photo);
+        fromFsPath(fileops::proposedName(fileops::TargetRow::ExportAll, photoList().currentPath(),
+                                         source.plainName)),
+        std::nullopt, photoList().currentPath());
     if (!answer || answer->isEmpty()) return;
     // Held by the run alone: a folder made for it that it leaves empty goes once it ends.
     auto outputFolder = std::make_shared<base::OutputFolder>(
-        fileops::exportFolderFor(toFsPath(*answer), source->recordedExtension));
+        fileops::exportFolderFor(toFsPath(*answer), source.recordedExtension));
 
     // The window goes on meanwhile and may open another folder or take another code: the
     // run keeps to the list, the key tables and the reading mode it started with.
@@ -92,12 +94,12 @@ void MainWindow::exportAllPhotos()
                                                outputFolder->path(), hooks,
                                                fileops::UndecodablePhotos::EndRun);
         },
-        [this, result] {
-            // Photos of another code or already exported pass in silence; a photo whose file
-            // went away meanwhile is told, so that the user does not take the folder for
-            // complete.
-            const std::string gone = fileops::goneFilesText(result->gone);
-            if (!gone.empty()) prompts().showMessage(this, QString::fromStdString(gone));
+        [this, result, locks = locks_] {
+            // Every photo passed over is told, as the tools tell theirs, so that the user does
+            // not take the folder for complete; targets already there pass in silence.
+            tellRunEnd(locks, result->stopped,
+                       fileops::cutByLockText(fileops::CutRun::Export, result->written),
+                       fileops::unwrittenFilesText(result->passedOver));
         });
 }
 

@@ -7,7 +7,10 @@
 #include "ui/main/MainWindow.h"
 #include "ui/preview/PreviewWindow.h"
 #include "ui/services/IdleLockTimer.h"
+#include "ui/services/Prompts.h"
 #include "ui/widgets/PhotoView.h"
+
+#include <utility>
 
 namespace umbravue::ui {
 
@@ -56,7 +59,31 @@ void MainWindow::lockProgram()
 bool MainWindow::codeAtHand()
 {
     if (cipher::programKeyTables().codeEntered) return true;
-    return askForCode(this, cipher::programKeyTables()) && cipher::programKeyTables().codeEntered;
+    return askCode() && cipher::programKeyTables().codeEntered;
+}
+
+bool MainWindow::askCode()
+{
+    const bool accepted = askForCode(this, cipher::programKeyTables());
+    if (accepted && !afterLockMessage_.isEmpty())
+        prompts().showMessage(this, std::exchange(afterLockMessage_, {}));
+    return accepted;
+}
+
+void MainWindow::tellRunEnd(std::uint64_t locksAtStart, bool stopped, const std::string& cutText,
+                            const std::string& text)
+{
+    if (!stopped || locksAtStart == locks_) {
+        if (!text.empty()) prompts().showMessage(this, QString::fromStdString(text));
+        return;
+    }
+    const std::string told = text.empty() ? cutText : cutText + "\n" + text;
+    if (cipher::programKeyTables().codeEntered) {  // entered again before the run stopped
+        prompts().showMessage(this, QString::fromStdString(told));
+        return;
+    }
+    if (!afterLockMessage_.isEmpty()) afterLockMessage_ += QLatin1Char('\n');
+    afterLockMessage_ += QString::fromStdString(told);
 }
 
 }  // namespace umbravue::ui

@@ -165,17 +165,17 @@ TEST_F(ForgeryFixture, SealedOnlyRefusesTheForgeryInEveryReaderOfTheWindows)
     window.exportPhoto();
     EXPECT_EQ(script.messages(), QStringList{RefusedMessage});
     EXPECT_TRUE(script.saveRequests().empty());
-    window.exportAllPhotos();
-    EXPECT_EQ(script.messages(), (QStringList{RefusedMessage, RefusedMessage}));
-    EXPECT_TRUE(script.saveRequests().empty());
 
-    // The export of all from the sealed photo writes it and passes the forgery over.
-    window.goBack();
+    // The export of all does not depend on the current photo: from the forgery too it writes
+    // the sealed photo and tells that it passed the forgery over, and why.
     script.answerSave(target.filePath("anything.bmp"));
     window.exportAllPhotos();
     ASSERT_TRUE(finishWindowRuns());
     EXPECT_EQ(written(), QStringList{"a.bmp"});
     EXPECT_EQ(bytesOf(target.filePath(Decrypted + "/a.bmp")), sealedPlain);
+    ASSERT_EQ(script.messages().size(), 2);
+    EXPECT_TRUE(script.messages().back().contains("b.zelt"));
+    EXPECT_TRUE(script.messages().back().contains("подлинность не проверена"));
 
     // The sheet leaves its frame empty, its copy refuses it, and it stays marked in "Имя - V".
     EncryptedPreview* preview = openPreview();

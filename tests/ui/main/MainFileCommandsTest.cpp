@@ -3,6 +3,7 @@
 // strip, Ctrl stop and silent skips.
 #include "ui/support/ViewerTestSupport.h"
 
+#include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/DeleteConfirmation.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/Keyboard.h"
@@ -11,8 +12,11 @@
 #include "ui/widgets/PanelButton.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,8 +157,8 @@ TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
         bool asked;
     };
     const Case cases[] = {
-        // Another code: nothing written, nothing shown, but the folder is remembered.
-        {"other.zelt", [] {}, {}, true},
+        // Another code: nothing written, but the user is told; the folder is remembered.
+        {"other.zelt", [] {}, {"Фото зашифровано другим кодом."}, true},
         {"short.zelt", [] {}, {"Файл повреждён."}, false},
         {"vanishing.zelt", [&] { QFile::remove(photo("vanishing.zelt")); }, {"Нет файла."}, false},
     };
@@ -178,7 +182,7 @@ TEST_F(MainFileFixture, ExportOfOnePhotoThatCannotBeWritten)
     EXPECT_EQ(script.saveRequests().back().folder, target.path());
 }
 
-TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
+TEST_F(MainFileFixture, ExportOfAllPhotosTellsWhatItPassedOverAndWritesNothingTwice)
 {
     umbravue::cipher::KeyTables other;
     ASSERT_TRUE(umbravue::cipher::buildKeyTables(u"другой код", other));
@@ -212,7 +216,10 @@ TEST_F(MainFileFixture, ExportOfAllPhotosSkipsSilentlyAndWritesNothingTwice)
         if (run == 1) {
             EXPECT_EQ(QFileInfo(output("a.jpg")).lastModified(), before);
         }
-        EXPECT_TRUE(script.messages().isEmpty());
+        // Photos already there pass in silence on the second run; the others are told.
+        EXPECT_EQ(script.messages().value(run), "Не записано файлов: 2\n"
+                                                "b.zelt — пропущено: зашифровано другим кодом\n"
+                                                "d.zelt — пропущено: файл повреждён");
         EXPECT_TRUE(window.findChild<QWidget*>("progressStrip")->isHidden());
         EXPECT_EQ(window.findChild<QProgressBar*>("progressBar")->value(), 0);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -269,6 +276,102 @@ TEST_F(MainFileFixture, ExportOfAllPhotosEdges)
     EXPECT_EQ(script.saveRequests()[1].folder, script.saveRequests()[0].folder);
 }
 
+// Whichever photo is current, the run writes the good ones and tells of the others; the
+// decrypted copy of one sealed photo of another code says so instead of doing nothing.
+TEST_F(MainFileFixture, ExportOfAllPhotosDoesNotDependOnTheCurrentPhoto)
+{
+    encrypt("a.zelt");
+    writeSealedWithNewSalt(photo("b.zelt"), u"другой код");
+    writeSealedWithNewSalt(photo("c.zelt"), u"проверочный код");
+    writeSealedWithNewSalt(photo("d.zelt"), u"проверочный код");
+    QFile damaged(photo("d.zelt"));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(damaged.seek(damaged.size() - 5));
+    const char flipped = char(damaged.peek(1).at(0) ^ 0x20);
+    ASSERT_EQ(damaged.write(&flipped, 1), 1);
+    damaged.close();
+    const QString told = "Не записано файлов: 2\n"
+                         "b.zelt — пропущено: зашифровано другим кодом\n"
+                         "d.zelt — пропущено: файл повреждён";
+
+    for (const char* current : {"b.zelt", "d.zelt"}) {
+        SCOPED_TRACE(current);
+        QDir(target.filePath(Decrypted)).removeRecursively();
+        open(current);
+        script = ScriptedPrompts();
+        script.answerSave(target.filePath("x"));
+        window.exportAllPhotos();
+        ASSERT_TRUE(finishWindowRuns());
+        EXPECT_EQ(namesIn(target.filePath(Decrypted)), (QStringList{"a.jpg", "c.jpg"}));
+        EXPECT_EQ(bytesOf(output("a.jpg")), plain["a.zelt"]);
+        EXPECT_EQ(script.messages(), QStringList{told});
+    }
+
+    open("b.zelt");
+    script = ScriptedPrompts();
+    EXPECT_TRUE(window.handleKey(Qt::Key_Up, Qt::NoModifier));
+    EXPECT_EQ(script.messages(), QStringList{"Фото зашифровано другим кодом."});
+    EXPECT_TRUE(script.saveRequests().empty());
+}
+
+// The code given again in the code window.
+void enterCodeAgain(MainWindow& window)
+{
+    whenCodeWindowShowsEnter("проверочный код");
+    window.openCodeWindow();
+}
+
+// A lock that cuts a run short says nothing on the locked screen; once the code is back, the
+// user hears that the run stopped and how many files it wrote, once.
+TEST_F(MainFileFixture, ARunTheLockCutShortIsToldWhenTheCodeIsBack)
+{
+    for (const char* name : {"a.zelt", "b.zelt", "c.zelt", "d.zelt", "e.zelt"}) encrypt(name);
+    QTemporaryDir sources;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        writeJpeg(sources.filePath(name), 20, 10);
+    const struct {
+        const char* what;
+        std::function<void()> start;
+        QString written;  // the folder the run writes into
+        const char* told;
+    } runs[] = {
+        {"export",
+         [&] {
+             open("a.zelt");
+             script.answerSave(target.filePath("x"));
+             window.exportAllPhotos();
+         },
+         target.filePath(Decrypted), "Дешифрование остановлено блокировкой. Записано файлов: %1."},
+        {"encryption",
+         [&] {
+             window.findChild<QCheckBox*>("wholeFolderCheckBox")->setChecked(true);
+             script.answerOpen(sources.filePath("a.jpg"));
+             script.answerSave(target.filePath("любое"));
+             window.encryptPhotos();
+         },
+         target.filePath("Шифрованное фото"),
+         "Шифрование остановлено блокировкой. Записано файлов: %1."},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        script = ScriptedPrompts();
+        int questions = 0;
+        seams::CtrlHeldOverride ctrl([&] {
+            if (++questions == 2) window.lockProgram();
+            return false;
+        });
+        run.start();
+        ASSERT_TRUE(finishWindowRuns());
+        const auto written = namesIn(run.written).size();
+        EXPECT_LT(written, 5);
+        EXPECT_TRUE(script.messages().isEmpty());
+        enterCodeAgain(window);
+        EXPECT_EQ(script.messages(), QStringList{QString(run.told).arg(written)});
+        enterCodeAgain(window);
+        EXPECT_EQ(script.messages().size(), 1);
+    }
+}
+
 TEST_F(MainFileFixture, AnUndecodablePhotoEndsTheRunAndTheStripAndCursorComeBack)
 {
     encrypt("a.zelt");
@@ -309,7 +412,10 @@ TEST_F(MainFileFixture, EveryFileCommandStopsTheSlideshowFirst)
         script = ScriptedPrompts();
         command->trigger();
         EXPECT_FALSE(window.findChild<QTimer*>("slideshowTimer")->isActive());
-        EXPECT_EQ(script.messages(), QStringList{"Нет файла."});
+        // The export of all photos does not depend on the current one: it asks for its folder.
+        const bool all = command->objectName() == "exportAllAction";
+        EXPECT_EQ(script.messages(), all ? QStringList{} : QStringList{"Нет файла."});
+        EXPECT_EQ(script.saveRequests().size(), all ? 1u : 0u);
         encrypt(QFileInfo(current).fileName());
     }
 }

@@ -200,12 +200,7 @@ TEST_F(MainWindowFixture, ADropBeforeTheCodeWaitsAndOpensWithoutTheDialog)
     writeEncrypted(photo("b.zelt"), 40, 30, later);
     ProgramCode none{u""};
 
-    whenModalShows([](QWidget* modal) {
-        auto* codeWindow = qobject_cast<CodeWindow*>(modal);
-        ASSERT_NE(codeWindow, nullptr);
-        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText("позже");
-        codeWindow->findChild<QPushButton*>("acceptButton")->click();
-    });
+    whenCodeWindowShowsEnter("позже");
     window.dropFile(photo("b.zelt"));
     EXPECT_TRUE(window.dropPending());
     EXPECT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
@@ -307,19 +302,6 @@ TEST_F(MainWindowFixture, ShowsASealedPhotoButNeverAChangedOne)
     window.goForward();
     EXPECT_EQ(label("pathLabel"), QString(21, ' ') + "ФАЙЛ ПОВРЕЖДЁН");
     EXPECT_EQ(static_cast<PhotoView*>(image())->picture(), shown);
-}
-
-// Seals a fresh photo under `code` with a salt of its own, so the program's ring has no keys
-// for it yet.
-void writeSealedWithNewSalt(const QString& path, std::u16string_view code)
-{
-    umbravue::cipher::SealedKeyRing writer;
-    ASSERT_TRUE(writer.setCode(code));
-    const QString plain = path + ".source.jpg";
-    writeJpeg(plain, 40, 30);
-    umbravue::cipher::sealPhotoFile(*writer.writingKeys(umbravue::cipher::SealedParams{1, 8}),
-                                    umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
-    QFile::remove(plain);
 }
 
 bool busyCursorShown()
@@ -654,12 +636,7 @@ TEST_F(MainWindowFixture, ALockForgetsTheCodeAndThePictureUntilTheCodeIsGivenAga
     EXPECT_TRUE(script.saveRequests().empty());
     EXPECT_TRUE(script.messages().empty());
 
-    whenModalShows([](QWidget* modal) {
-        auto* codeWindow = qobject_cast<CodeWindow*>(modal);
-        ASSERT_NE(codeWindow, nullptr);
-        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText("проверочный код");
-        codeWindow->findChild<QPushButton*>("acceptButton")->click();
-    });
+    whenCodeWindowShowsEnter("проверочный код");
     window.goForward();
     EXPECT_TRUE(window.photoShown());
     EXPECT_EQ(label("pathLabel"), photo("a.zelt") + OlderFormatMark);

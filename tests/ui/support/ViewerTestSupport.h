@@ -7,6 +7,7 @@
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedPhotoFile.h"
 #include "imaging/FilePaths.h"
+#include "ui/dialogs/CodeWindow.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,6 +79,19 @@ inline void writeSealed(const QString& path, int width, int height)
     QFile::remove(plain);
 }
 
+// Seals a fresh photo under `code` with a salt of its own, so the program's ring has no keys
+// for it yet.
+inline void writeSealedWithNewSalt(const QString& path, std::u16string_view code)
+{
+    umbravue::cipher::SealedKeyRing writer;
+    ASSERT_TRUE(writer.setCode(code));
+    const QString plain = path + ".source.jpg";
+    writeJpeg(plain, 40, 30);
+    umbravue::cipher::sealPhotoFile(*writer.writingKeys(umbravue::cipher::SealedParams{1, 8}),
+                                    umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
+    QFile::remove(plain);
+}
+
 // Sets the program's key tables for a test and puts the earlier ones back afterwards.
 class ProgramCode {
 public:
@@ -107,6 +123,17 @@ inline void whenModalShows(std::function<void(QWidget*)> act)
             return;
         }
         act(modal);
+    });
+}
+
+// Gives `code` in the code window that the next command opens, and accepts it.
+inline void whenCodeWindowShowsEnter(const QString& code)
+{
+    whenModalShows([code](QWidget* modal) {
+        auto* codeWindow = qobject_cast<umbravue::ui::CodeWindow*>(modal);
+        ASSERT_NE(codeWindow, nullptr);
+        codeWindow->findChild<QPlainTextEdit*>("codeEdit")->setPlainText(code);
+        codeWindow->findChild<QPushButton*>("acceptButton")->click();
     });
 }
 
