@@ -8,6 +8,7 @@
 #include "imaging/PhotoModules.h"
 #include "imaging/PngColourKey.h"
 #include "imaging/ShrinkingJpegDecoder.h"
+#include "imaging/SmoothScaling.h"
 #include "imaging/WebpOrientation.h"
 
 #include <QBuffer>
@@ -172,8 +173,7 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
     photo.fullSize = image.size();
     if (!box.isEmpty()) {
         const QSize fitted = fitWithin(image.size(), box);
-        if (fitted != image.size())
-            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (fitted != image.size()) image = smoothlyScaled(image, fitted);
     }
     photo.image = std::move(image);
     return photo;
@@ -187,8 +187,7 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
     DecodedPhoto photo;
     photo.fullSize = image.size();
     const QSize target = fitWithin(image.size(), box);
-    if (target != image.size())
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (target != image.size()) image = smoothlyScaled(image, target);
     photo.image = std::move(image);
     return photo;
 }

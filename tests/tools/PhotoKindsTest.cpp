@@ -2,9 +2,11 @@
 // and into a sheet cell, and converted to every output format; ImageMagick is the independent
 // decoder the pixels are held against.
 #include "browse/ThumbnailSheet.h"
+#include "fileops/ThumbnailLoads.h"
 #include "imaging/ImagingTestSupport.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
+#include "imaging/SmoothScaling.h"
 #include "tools/PhotoWork.h"
 
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -58,16 +61,22 @@ ProgramRun runImageMagick(const QStringList& arguments, const QByteArray& input 
 
 // The file's first picture as ImageMagick reads it, 8 bits a channel, premultiplied so that
 // the colour under a transparent pixel does not count.
+// The file ImageMagick is given for the photo at `path`, empty when none can be made: this
+// ImageMagick reads no JPEG XL, so libjxl's own decoder makes a PNG of it first.
+QString readableByImageMagick(const QString& path)
+{
+    if (!path.endsWith(".jxl")) return path;
+    const QString readable = path + ".png";
+    QProcess djxl;
+    djxl.start("djxl", {path, readable, "--bits_per_sample=8"});
+    if (!djxl.waitForFinished(60000) || djxl.exitCode() != 0) return {};
+    return readable;
+}
+
 QImage referenceDecode(const QString& path, QSize size, ProgramRun* run)
 {
-    // This ImageMagick reads no JPEG XL: libjxl's own decoder makes a PNG of it first.
-    QString readable = path;
-    if (path.endsWith(".jxl")) {
-        readable = path + ".png";
-        QProcess djxl;
-        djxl.start("djxl", {path, readable, "--bits_per_sample=8"});
-        if (!djxl.waitForFinished(60000) || djxl.exitCode() != 0) return {};
-    }
+    const QString readable = readableByImageMagick(path);
+    if (readable.isEmpty()) return {};
     *run = runImageMagick({readable + "[0]", "-depth", "8", "RGBA:-"});
     if (run->out.size() != qsizetype(size.width()) * size.height() * 4) return {};
     QImage image(size, QImage::Format_RGBA8888);
@@ -75,6 +84,27 @@ QImage referenceDecode(const QString& path, QSize size, ProgramRun* run)
         std::memcpy(image.scanLine(y), run->out.constData() + qsizetype(y) * size.width() * 4,
                     std::size_t(size.width()) * 4);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The file's first picture resized by ImageMagick to exactly `size`, 16 bits a channel,
+// premultiplied.
+QImage referenceResize(const QString& path, QSize size, ProgramRun* run)
+{
+    const QString geometry = QStringLiteral("%1x%2!").arg(size.width()).arg(size.height());
+    const QString readable = readableByImageMagick(path);
+    if (readable.isEmpty()) return {};
+    *run = runImageMagick(
+        {readable + "[0]", "-resize", geometry, "-depth", "16", "-endian", "MSB", "RGBA:-"});
+    if (run->out.size() != qsizetype(size.width()) * size.height() * 8) return {};
+    QImage image(size, QImage::Format_RGBA64);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<quint16*>(image.scanLine(y));
+        const auto* in =
+            reinterpret_cast<const uchar*>(run->out.constData()) + qsizetype(y) * size.width() * 8;
+        for (int i = 0; i < size.width() * 4; ++i)
+            line[i] = quint16(in[2 * i] << 8 | in[2 * i + 1]);  // ImageMagick writes big-endian
+    }
+    return image;
 }
 
 // ---- comparisons ------------------------------------------------------------------------------
@@ -123,6 +153,32 @@ Difference difference(const QImage& a, const QImage& b)
     if (d.worst <= worst && d.mean <= mean) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "differs by up to " << d.worst << ", on average " << d.mean;
+}
+
+// The peak signal-to-noise ratio in dB of two pictures of one size, over the premultiplied
+// colour and the alpha of every pixel at 16 bits: colour under clear pixels does not count,
+// alpha does.
+// Premultiplied here: Qt 6.4's own premultiplying of 64-bit pictures multiplies alpha too.
+double psnr(const QImage& a, const QImage& b)
+{
+    const QImage pa = a.convertToFormat(QImage::Format_RGBA64);
+    const QImage pb = b.convertToFormat(QImage::Format_RGBA64);
+    auto premultiplied = [](const quint16* pixel, int channel) {
+        const double alpha = pixel[3] / 65535.0;
+        return channel == 3 ? alpha : pixel[channel] / 65535.0 * alpha;
+    };
+    double squares = 0;
+    for (int y = 0; y < pa.height(); ++y) {
+        const auto* la = reinterpret_cast<const quint16*>(pa.constScanLine(y));
+        const auto* lb = reinterpret_cast<const quint16*>(pb.constScanLine(y));
+        for (int x = 0; x < pa.width() * 4; x += 4)
+            for (int c = 0; c < 4; ++c) {
+                const double d = premultiplied(la + x, c) - premultiplied(lb + x, c);
+                squares += d * d;
+            }
+    }
+    const double mean = squares / (4.0 * pa.width() * pa.height());
+    return mean == 0 ? 99.0 : std::min(99.0, -10.0 * std::log10(mean));
 }
 
 // The picture over white, as formats without transparency must show it.
@@ -373,6 +429,9 @@ struct PhotoKind {
     const char* name;
     std::function<QByteArray()> make;
     bool damaged = false;  // the reference reports the file as damaged but reads what is there
+    // How close a shrunk picture must be to the reference's resize. A dithered two-level
+    // picture is all edges, where the reference's windowed filter and area averaging part.
+    double shrinkFloorDb = 35;
 };
 
 PhotoKind png(const char* name, PngKind kind)
@@ -380,9 +439,9 @@ PhotoKind png(const char* name, PngKind kind)
     return {name, [kind] { return writePng(kind); }};
 }
 
-PhotoKind magick(const char* name, bool transparency, QStringList options)
+PhotoKind magick(const char* name, bool transparency, QStringList options, double floorDb = 35)
 {
-    return {name, [=] { return writtenByImageMagick(transparency, options); }};
+    return {name, [=] { return writtenByImageMagick(transparency, options); }, false, floorDb};
 }
 
 std::vector<PhotoKind> photoKinds()
@@ -412,7 +471,7 @@ std::vector<PhotoKind> photoKinds()
         png("png grey 4 interlaced", {4, PNG_COLOR_TYPE_GRAY, false, true}),
         png("png rgb 16 tRNS interlaced", {16, PNG_COLOR_TYPE_RGB, true, true}),
         png("png rgba 8 interlaced", {8, PNG_COLOR_TYPE_RGB_ALPHA, false, true}),
-        magick("bmp 1", false, {"-type", "Bilevel", "bmp3:-"}),
+        magick("bmp 1", false, {"-type", "Bilevel", "bmp3:-"}, 25),
         magick("bmp 4", false, {"+dither", "-colors", "16", "-type", "Palette", "bmp3:-"}),
         magick("bmp 8", false, {"+dither", "-colors", "200", "-type", "Palette", "bmp3:-"}),
         magick("bmp 16", false, {"-define", "bmp:subtype=RGB565", "bmp:-"}),
@@ -424,7 +483,7 @@ std::vector<PhotoKind> photoKinds()
         {"bmp rle4 cut off", [] { return rleBitmap(4, true); }, true},
         magick("gif", false, {"gif:-"}),
         magick("gif transparent", true, {"gif:-"}),
-        magick("tiff bilevel", false, {"-type", "Bilevel", "-compress", "Group4", "tiff:-"}),
+        magick("tiff bilevel", false, {"-type", "Bilevel", "-compress", "Group4", "tiff:-"}, 25),
         magick("tiff rgb", false, {"-type", "TrueColor", "tiff:-"}),
         magick("tiff rgba", true, {"-type", "TrueColorAlpha", "tiff:-"}),
         magick("ico", true, {"ico:-"}),
@@ -538,6 +597,54 @@ TEST_P(PhotoKindsTest, DecodesLikeTheReferenceAtEverySizeAndConvertsFaithfully)
         EXPECT_EQ(outputRun.exitCode, 0) << outputRun.errors.toStdString();
         EXPECT_TRUE(outputRun.errors.isEmpty()) << outputRun.errors.toStdString();
         EXPECT_TRUE(outputMatches(format.encoder, output, first.image));
+    }
+}
+
+// Shrunk through every path that shrinks a photo: the viewers' fit (from a file), the sheets'
+// cells (from a device, and the sheet's own load), the view's last scaling to the screen and
+// the scale tool's file; each against ImageMagick's resize of the same file to the same size.
+TEST_P(PhotoKindsTest, ShrinksLikeTheReferenceEverywhere)
+{
+    ASSERT_FALSE(imageMagick().isEmpty()) << "ImageMagick, the tests' reference, is missing";
+    QTemporaryDir dir;
+    const PhotoKind& kind = GetParam();
+    // What a reference makes of a damaged file is its own choice, not a standard.
+    if (kind.damaged) GTEST_SKIP() << "a damaged file has no reference resize";
+    const QByteArray bytes = kind.make();
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString path = imaging::testing::writeFile(
+        dir, "photo." + QString::fromLatin1(kind.name).section(QLatin1Char(' '), 0, 0), bytes);
+    const imaging::DecodedPhoto full = imaging::decodePhotoFile(path);
+    ASSERT_TRUE(full.ok()) << full.error.toStdString();
+
+    struct Shrunk {
+        const char* path;
+        QImage image;
+    };
+    const std::filesystem::path scaledFile = dir.filePath("scaled.png").toStdString();
+    const QSize toolSize(Width * 2 / 5, Height / 3);  // unequal factors on the two sides
+    EXPECT_EQ(scalePhotoToSize(path.toStdString(), scaledFile, toolSize, EncoderId::Png).kind,
+              FileResult::Kind::Written);
+    ProgramRun toolRun;
+    const QImage toolOutput =
+        referenceDecode(QString::fromStdString(scaledFile.native()), toolSize, &toolRun);
+    const std::vector<Shrunk> shrunk = {
+        {"viewer fit", imaging::decodePhotoFile(path, QSize(100, 100)).image},
+        {"cell fit", imaging::testing::decodeThroughDevice(bytes, CellBox).image},
+        {"sheet cell", fileops::loadPlainThumbnail(path.toStdString())},
+        {"view on screen", imaging::smoothlyScaled(full.image, QSize(97, 61))},
+        {"scale tool", toolOutput},
+    };
+    for (const Shrunk& s : shrunk) {
+        SCOPED_TRACE(s.path);
+        ASSERT_FALSE(s.image.isNull());
+        ASSERT_LT(s.image.width(), Width);
+        ProgramRun run;
+        const QImage expected = referenceResize(path, s.image.size(), &run);
+        ASSERT_FALSE(expected.isNull()) << run.errors.toStdString();
+        const double db = psnr(s.image, expected);
+        std::printf("[ psnr ] %s, %s: %.1f dB\n", kind.name, s.path, db);
+        EXPECT_GE(db, kind.shrinkFloorDb);
     }
 }
 
