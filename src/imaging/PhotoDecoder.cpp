@@ -5,6 +5,7 @@
 #include "imaging/DrawableFormat.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
+#include "imaging/OwnBitmapReader.h"
 #include "imaging/PhotoModules.h"
 #include "imaging/PngColourKey.h"
 #include "imaging/ShrinkingJpegDecoder.h"
@@ -179,17 +180,31 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
     return photo;
 }
 
-DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
+// A picture decoded whole, fitted into the box.
+DecodedPhoto fittedPhoto(QImage image, QSize box)
 {
-    QString error;
-    QImage image = renderMetafile(bytes, MaxPhotoPixels, &error);
-    if (image.isNull()) return decodeFailure(error);
     DecodedPhoto photo;
     photo.fullSize = image.size();
     const QSize target = fitWithin(image.size(), box);
     if (target != image.size()) image = smoothlyScaled(image, target);
     photo.image = std::move(image);
     return photo;
+}
+
+DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
+{
+    QString error;
+    QImage image = renderMetafile(bytes, MaxPhotoPixels, &error);
+    if (image.isNull()) return decodeFailure(error);
+    return fittedPhoto(std::move(image), box);
+}
+
+DecodedPhoto decodeOwnBitmap(QByteArrayView bytes, QSize box)
+{
+    QString error;
+    QImage image = readOwnBitmap(bytes, &error);
+    if (image.isNull()) return decodeFailure(error);
+    return fittedPhoto(std::move(image), box);
 }
 
 // Hands the bytes to `decode` as a buffer opened with `mode` that reads them in place:
@@ -237,6 +252,7 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
     if (looksLikeMetafile(bytes)) return decodeMetafile(bytes, box);
     if (const ModuleFormat format = sniffModuleFormat(bytes); format != ModuleFormat::None)
         return decodeModuleBytes(format, bytes, box);
+    if (ownsBitmap(bytes)) return decodeOwnBitmap(bytes, box);
     if (std::optional<KeyedPng> keyed = separateColourKey(bytes)) {
         DecodedPhoto photo = decodeRasterBytes(keyed->withoutKey, box, &keyed->key);
         base::wipe(keyed->withoutKey.data(), std::size_t(keyed->withoutKey.size()));
@@ -254,9 +270,10 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
         base::wipe(head.data(), std::size_t(head.size()));
         return decodeWithModule(format, device, box);
     }
-    // Metafiles are drawings of a few kilobytes, and a 16-bit RGB PNG may have to lose its
-    // transparent colour before it is decoded: both are read whole, decoded, then wiped.
-    const bool readWhole = looksLikeMetafile(head) || isDeepRgbPng(head);
+    // Metafiles are drawings of a few kilobytes, a 16-bit RGB PNG may have to lose its
+    // transparent colour before it is decoded, and the bitmaps of the program's own reader are
+    // read from memory: all are read whole, decoded, then wiped.
+    const bool readWhole = looksLikeMetafile(head) || isDeepRgbPng(head) || ownsBitmap(head);
     base::wipe(head.data(), std::size_t(head.size()));
     if (!readWhole) return decodeRaster({}, device, box);
     return decodeWholeDevice(device, box);

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -383,6 +385,97 @@ QByteArray rleBitmap(int bitsPerPixel, bool cutOff)
     return b + runs;
 }
 
+// ---- fixtures: bitmaps with bit fields of every width and place, and OS/2 colour tables ----
+
+QImage sourcePicture(bool transparency);
+
+struct BitFields {
+    int bitsPerPixel;
+    std::array<quint32, 4> masks;  // red, green, blue, alpha; 0 for none
+    quint32 headerSize = 124;      // 40, 56 (V3), 108 (V4) or 124 (V5)
+    quint32 compression = 3;       // 0 (the 5-5-5 default), 3 or 6 (alpha bit fields)
+};
+
+// The gradients of sourcePicture, each channel scaled to its mask's width, stored bottom up;
+// in `model` what the file holds, each channel widened to 8 bits by scaling (rounded), a
+// channel without a mask 0 (alpha 255).
+QByteArray bitFieldBitmap(const BitFields& kind, QImage* model = nullptr)
+{
+    const QImage picture = sourcePicture(kind.masks[3] != 0);
+    if (model) *model = QImage(Width, Height, QImage::Format_ARGB32);
+    QByteArray pixels;
+    const int stride = (Width * kind.bitsPerPixel + 31) / 32 * 4;
+    for (int y = Height - 1; y >= 0; --y) {
+        QByteArray line;
+        for (int x = 0; x < Width; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const std::array<int, 4> values = {c.red(), c.green(), c.blue(), c.alpha()};
+            quint64 pixel = 0;
+            std::array<int, 4> held = {0, 0, 0, 255};
+            for (std::size_t i = 0; i < 4; ++i) {
+                const quint32 mask = kind.masks[i];
+                if (mask == 0) continue;
+                const int shift = std::countr_zero(mask);
+                const quint64 top = mask >> shift;
+                const quint64 level = (quint64(values[i]) * top + 127) / 255;
+                pixel |= level << shift;
+                held[i] = int(std::lround(double(level) * 255.0 / double(top)));
+            }
+            if (model) model->setPixel(x, y, qRgba(held[0], held[1], held[2], held[3]));
+            line += littleEndian(quint32(pixel), kind.bitsPerPixel / 8);
+        }
+        pixels += line.leftJustified(stride, '\0');
+    }
+    const bool masksAfterHeader = kind.headerSize == 40 && kind.compression != 0;
+    const int maskCount = kind.compression == 6 ? 4 : 3;
+    const quint32 pixelsAt = 14 + kind.headerSize + (masksAfterHeader ? 4 * maskCount : 0);
+    QByteArray b("BM");
+    b += littleEndian(pixelsAt + quint32(pixels.size()), 4) + littleEndian(0, 4) +
+         littleEndian(pixelsAt, 4);
+    QByteArray header =
+        littleEndian(kind.headerSize, 4) + littleEndian(Width, 4) + littleEndian(Height, 4) +
+        littleEndian(1, 2) + littleEndian(quint32(kind.bitsPerPixel), 2) +
+        littleEndian(kind.compression, 4) + littleEndian(quint32(pixels.size()), 4) +
+        littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(0, 4) + littleEndian(0, 4);
+    if (kind.compression != 0 && (kind.headerSize > 40 || masksAfterHeader))
+        for (int i = 0; i < (kind.headerSize >= 56 ? 4 : maskCount); ++i)
+            header += littleEndian(kind.masks[std::size_t(i)], 4);
+    if (kind.headerSize >= 108) header += littleEndian(0x73524742, 4);  // sRGB
+    b += header.leftJustified(qsizetype(kind.headerSize), '\0');
+    return b + pixels;
+}
+
+// An OS/2 bitmap (12-byte header, 3-byte colours) of 8 bits a pixel whose table holds only the
+// 20 colours it uses, in vertical bands; `model` is the picture it holds.
+QByteArray os2BitmapWithShortTable(QImage* model = nullptr)
+{
+    constexpr int Colours = 20;
+    QByteArray table;
+    auto colour = [](int i) { return qRgb(12 * i, 40 + 9 * i, 250 - 12 * i); };
+    for (int i = 0; i < Colours; ++i)
+        table +=
+            QByteArray(1, char(qBlue(colour(i)))) + char(qGreen(colour(i))) + char(qRed(colour(i)));
+    if (model) *model = QImage(Width, Height, QImage::Format_ARGB32);
+    QByteArray pixels;
+    const int stride = (Width + 3) / 4 * 4;
+    for (int y = Height - 1; y >= 0; --y) {
+        QByteArray line;
+        for (int x = 0; x < Width; ++x) {
+            const int index = (x / 12 + y / 60) % Colours;
+            line += char(index);
+            if (model) model->setPixel(x, y, colour(index));
+        }
+        pixels += line.leftJustified(stride, '\0');
+    }
+    const quint32 pixelsAt = 14 + 12 + quint32(table.size());
+    QByteArray b("BM");
+    b += littleEndian(pixelsAt + quint32(pixels.size()), 4) + littleEndian(0, 4) +
+         littleEndian(pixelsAt, 4);
+    b += littleEndian(12, 4) + littleEndian(Width, 2) + littleEndian(Height, 2) +
+         littleEndian(1, 2) + littleEndian(8, 2);
+    return b + table + pixels;
+}
+
 // ---- fixtures: the other formats, written by ImageMagick from a picture of ours -------------
 
 // Gradients; with transparency, clear on the left quarter and half covered on the next.
@@ -429,6 +522,10 @@ struct PhotoKind {
     const char* name;
     std::function<QByteArray()> make;
     bool damaged = false;  // the reference reports the file as damaged but reads what is there
+    // The picture the file holds, for kinds the reference reads wrong (this ImageMagick widens
+    // bit fields by shifting and loses some masks): held against instead of its reading, and
+    // written as a PNG for its resize. Empty: the reference reads the file itself.
+    std::function<QImage()> model = {};
     // How close a shrunk picture must be to the reference's resize. A dithered two-level
     // picture is all edges, where the reference's windowed filter and area averaging part.
     double shrinkFloorDb = 35;
@@ -439,9 +536,19 @@ PhotoKind png(const char* name, PngKind kind)
     return {name, [kind] { return writePng(kind); }};
 }
 
+PhotoKind bitmap(const char* name, BitFields kind)
+{
+    return {name, [kind] { return bitFieldBitmap(kind); }, false,
+            [kind] {
+                QImage model;
+                bitFieldBitmap(kind, &model);
+                return model;
+            }};
+}
+
 PhotoKind magick(const char* name, bool transparency, QStringList options, double floorDb = 35)
 {
-    return {name, [=] { return writtenByImageMagick(transparency, options); }, false, floorDb};
+    return {name, [=] { return writtenByImageMagick(transparency, options); }, false, {}, floorDb};
 }
 
 std::vector<PhotoKind> photoKinds()
@@ -477,6 +584,25 @@ std::vector<PhotoKind> photoKinds()
         magick("bmp 16", false, {"-define", "bmp:subtype=RGB565", "bmp:-"}),
         magick("bmp 24", false, {"-type", "TrueColor", "bmp3:-"}),
         magick("bmp 32", true, {"-type", "TrueColorAlpha", "bmp:-"}),
+        bitmap("bmp 16 555 default", {16, {0x7C00, 0x03E0, 0x001F, 0}, 40, 0}),
+        bitmap("bmp 16 565 fields", {16, {0xF800, 0x07E0, 0x001F, 0}, 40}),
+        bitmap("bmp 16 4444 v4", {16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 108}),
+        bitmap("bmp 16 3103", {16, {0xE000, 0x1000, 0, 0x0E00}, 124}),
+        bitmap("bmp 16 1924", {16, {0x8000, 0x7FC0, 0x0030, 0x000F}, 124}),
+        bitmap("bmp 32 111110", {32, {0xFFE00000, 0x001FFC00, 0x000003FF, 0}, 124}),
+        bitmap("bmp 32 1010102", {32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, 124}),
+        bitmap("bmp 32 7187", {32, {0x0000FE00, 0x00000100, 0x000000FF, 0x007F0000}, 124}),
+        bitmap("bmp 32 61754", {32, {0xFC000000, 0x02000000, 0x01FC0000, 0x0003E000}, 124}),
+        bitmap("bmp 32 81284", {32, {0xFF000000, 0x00800000, 0x00600000, 0x001FE000}, 108}),
+        bitmap("bmp 32 8888 v3", {32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 56}),
+        bitmap("bmp 32 alpha bit fields",
+               {32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 40, 6}),
+        {"bmp os2 8 short table", [] { return os2BitmapWithShortTable(); }, false,
+         [] {
+             QImage model;
+             os2BitmapWithShortTable(&model);
+             return model;
+         }},
         {"bmp rle8", [] { return rleBitmap(8, false); }},
         {"bmp rle4", [] { return rleBitmap(4, false); }},
         {"bmp rle8 cut off", [] { return rleBitmap(8, true); }, true},
@@ -536,9 +662,10 @@ constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"}, {EncoderId::T
         // Lossy like JPEG, but the transparency stays.
         return matches(output, source, 255, 8);
     default:
-        // Up to 256 colours, dithered: close on average. A clear quarter shown opaque (or the
-        // reverse) is far off on every channel of a quarter of the pixels.
-        return matches(output, asGifShowsIt(source), 255, 6);
+        // Up to 256 colours, dithered: close on average (a gradient of 5-bit steps comes out
+        // 6.2 off). A clear quarter shown opaque (or the reverse) is far off on every channel
+        // of a quarter of the pixels.
+        return matches(output, asGifShowsIt(source), 255, 8);
     }
 }
 
@@ -564,9 +691,10 @@ TEST_P(PhotoKindsTest, DecodesLikeTheReferenceAtEverySizeAndConvertsFaithfully)
     EXPECT_TRUE(sameBytes(first.image, second.image)) << "two decodes differ";
 
     ProgramRun run;
-    const QImage reference = referenceDecode(path, first.image.size(), &run);
+    const QImage reference =
+        kind.model ? premultiplied(kind.model()) : referenceDecode(path, first.image.size(), &run);
     ASSERT_FALSE(reference.isNull()) << run.errors.toStdString();
-    if (!kind.damaged) {
+    if (!kind.damaged && !kind.model) {
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     }
     EXPECT_TRUE(matches(first.image, reference, 1)) << "full size";
@@ -616,6 +744,10 @@ TEST_P(PhotoKindsTest, ShrinksLikeTheReferenceEverywhere)
         dir, "photo." + QString::fromLatin1(kind.name).section(QLatin1Char(' '), 0, 0), bytes);
     const imaging::DecodedPhoto full = imaging::decodePhotoFile(path);
     ASSERT_TRUE(full.ok()) << full.error.toStdString();
+    const QString resized =
+        kind.model ? imaging::testing::writeFile(
+                         dir, "model.png", imaging::testing::encodeWithQt(kind.model(), "png"))
+                   : path;
 
     struct Shrunk {
         const char* path;
@@ -640,11 +772,38 @@ TEST_P(PhotoKindsTest, ShrinksLikeTheReferenceEverywhere)
         ASSERT_FALSE(s.image.isNull());
         ASSERT_LT(s.image.width(), Width);
         ProgramRun run;
-        const QImage expected = referenceResize(path, s.image.size(), &run);
+        const QImage expected = referenceResize(resized, s.image.size(), &run);
         ASSERT_FALSE(expected.isNull()) << run.errors.toStdString();
         const double db = psnr(s.image, expected);
         std::printf("[ psnr ] %s, %s: %.1f dB\n", kind.name, s.path, db);
         EXPECT_GE(db, kind.shrinkFloorDb);
+    }
+}
+
+// Bit fields the format does not allow, and pixels cut off, are refused with the damaged-photo
+// message from a file and from a device, never shown.
+TEST(BitFieldBitmapTest, LayoutsTheFormatForbidsAreRefusedAsDamaged)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"overlapping masks", bitFieldBitmap({32, {0x00FF0000, 0x0001FF00, 0x000000FF, 0}})},
+        {"mask with a gap", bitFieldBitmap({32, {0x00F0F000, 0x00000F00, 0x000000FF, 0}})},
+        {"mask past 16 bits", bitFieldBitmap({16, {0x0001F000, 0x000007E0, 0x0000001F, 0}})},
+        {"pixels cut off", bitFieldBitmap({16, {0xF800, 0x07E0, 0x001F, 0}}).chopped(100)},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = imaging::testing::writeFile(dir, "photo.bmp", c.bytes);
+        for (const imaging::DecodedPhoto& photo :
+             {imaging::decodePhotoFile(path), imaging::testing::decodeThroughDevice(c.bytes)}) {
+            EXPECT_FALSE(photo.ok());
+            EXPECT_TRUE(photo.error.startsWith("Изображение повреждено или не читается: "))
+                << photo.error.toStdString();
+        }
     }
 }
 
