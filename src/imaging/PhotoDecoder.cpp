@@ -3,6 +3,7 @@
 
 #include "base/Wipe.h"
 #include "imaging/DrawableFormat.h"
+#include "imaging/GreyAlphaTiff.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
 #include "imaging/OwnBitmapReader.h"
@@ -199,6 +200,16 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
     return fittedPhoto(std::move(image), box);
 }
 
+// A grey TIFF with alpha; none for any other TIFF.
+std::optional<DecodedPhoto> decodeGreyAlphaTiff(QByteArrayView bytes, QSize box)
+{
+    QString error;
+    std::optional<QImage> image = readGreyAlphaTiff(bytes, &error);
+    if (!image) return std::nullopt;
+    if (image->isNull()) return decodeFailure(error);
+    return fittedPhoto(inDrawableFormat(std::move(*image)), box);
+}
+
 DecodedPhoto decodeOwnBitmap(QByteArrayView bytes, QSize box)
 {
     QString error;
@@ -253,6 +264,8 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
     if (const ModuleFormat format = sniffModuleFormat(bytes); format != ModuleFormat::None)
         return decodeModuleBytes(format, bytes, box);
     if (ownsBitmap(bytes)) return decodeOwnBitmap(bytes, box);
+    if (looksLikeTiff(bytes))
+        if (std::optional<DecodedPhoto> photo = decodeGreyAlphaTiff(bytes, box)) return *photo;
     if (std::optional<KeyedPng> keyed = separateColourKey(bytes)) {
         DecodedPhoto photo = decodeRasterBytes(keyed->withoutKey, box, &keyed->key);
         base::wipe(keyed->withoutKey.data(), std::size_t(keyed->withoutKey.size()));
@@ -272,8 +285,10 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
     }
     // Metafiles are drawings of a few kilobytes, a 16-bit RGB PNG may have to lose its
     // transparent colour before it is decoded, and the bitmaps of the program's own reader are
-    // read from memory: all are read whole, decoded, then wiped.
-    const bool readWhole = looksLikeMetafile(head) || isDeepRgbPng(head) || ownsBitmap(head);
+    // read from memory, as is a TIFF, whose kind its directory (often at the end) tells: all
+    // are read whole, decoded, then wiped.
+    const bool readWhole =
+        looksLikeMetafile(head) || isDeepRgbPng(head) || ownsBitmap(head) || looksLikeTiff(head);
     base::wipe(head.data(), std::size_t(head.size()));
     if (!readWhole) return decodeRaster({}, device, box);
     return decodeWholeDevice(device, box);
