@@ -1,6 +1,7 @@
 #include "imaging/AreaShrinker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #ifdef __SSE2__
@@ -42,7 +43,7 @@ inline std::uint64_t toDeepPixel(Floats4 v)
 {
     std::uint64_t pixel = 0;
     for (int i = 0; i < 4; ++i)
-        pixel |= std::uint64_t(std::clamp(int(v[i] + 0.5f), 0, 0xFFFF)) << (16 * i);
+        pixel |= std::uint64_t(std::clamp(std::lround(v[i]), 0L, 0xFFFFL)) << (16 * i);
     return pixel;
 }
 

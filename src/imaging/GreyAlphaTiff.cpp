@@ -105,8 +105,8 @@ bool readLines(TIFF* tiff, QImage& picture, bool separate, bool whiteIsZero, boo
             std::memcpy(alpha.data(), line.data(), alpha.size() * sizeof(Sample));
         }
         for (int x = 0; x < width; ++x) {
-            std::uint32_t g = separate ? grey[std::size_t(x)] : grey[std::size_t(2 * x)];
-            const std::uint32_t a = separate ? alpha[std::size_t(x)] : grey[std::size_t(2 * x + 1)];
+            std::uint32_t g = separate ? grey[std::size_t(x)] : grey[2 * std::size_t(x)];
+            const std::uint32_t a = separate ? alpha[std::size_t(x)] : grey[2 * std::size_t(x) + 1];
             // White is the alpha itself when the grey is premultiplied.
             if (whiteIsZero) g = (premultiplied ? a : Top) - std::min(g, premultiplied ? a : Top);
             if constexpr (sizeof(Sample) == 1)

@@ -105,6 +105,10 @@ bool readLayout(QByteArrayView bytes, Layout* layout, QString* reason)
             *reason = QStringLiteral("пиксели BMP внутри заголовка");
             return false;
         }
+        if (layout->pixelsAt > bytes.size()) {
+            *reason = QStringLiteral("файл BMP обрезан");
+            return false;
+        }
         const std::int64_t count =
             std::min<std::int64_t>((std::int64_t(layout->pixelsAt) - tableAt) / 3,
                                    std::int64_t(1) << layout->bitsPerPixel);

@@ -801,6 +801,8 @@ TEST(BitFieldBitmapTest, LayoutsTheFormatForbidsAreRefusedAsDamaged)
         {"mask with a gap", bitFieldBitmap({32, {0x00F0F000, 0x00000F00, 0x000000FF, 0}})},
         {"mask past 16 bits", bitFieldBitmap({16, {0x0001F000, 0x000007E0, 0x0000001F, 0}})},
         {"pixels cut off", bitFieldBitmap({16, {0xF800, 0x07E0, 0x001F, 0}}).chopped(100)},
+        {"masks cut off", bitFieldBitmap({32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}}).left(60)},
+        {"colour table cut off", os2BitmapWithShortTable().left(40)},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
