@@ -354,10 +354,17 @@ QByteArray littleEndian(quint32 value, int bytes)
 }
 
 // Three colours in diagonal bands, as RLE8 or RLE4 runs; `cutOff` keeps only the lower half
-// of the lines and no end mark, as a file that ended early.
-QByteArray rleBitmap(int bitsPerPixel, bool cutOff)
+// of the lines and no end mark, as a file that ended early. `model` is the picture it holds,
+// the lines it never reaches in the first colour.
+QByteArray rleBitmap(int bitsPerPixel, bool cutOff, QImage* model = nullptr)
 {
     const QList<QRgb> colours = {qRgb(200, 40, 40), qRgb(40, 160, 40), qRgb(30, 30, 220)};
+    if (model) {
+        *model = QImage(Width, Height, QImage::Format_ARGB32);
+        model->fill(colours[0]);
+        for (int y = cutOff ? Height / 2 : 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) model->setPixel(x, y, colours[((x + y) / 30) % 3]);
+    }
     QByteArray runs;
     const int lines = cutOff ? Height / 2 : Height;
     for (int line = 0; line < lines; ++line) {
@@ -605,8 +612,19 @@ std::vector<PhotoKind> photoKinds()
          }},
         {"bmp rle8", [] { return rleBitmap(8, false); }},
         {"bmp rle4", [] { return rleBitmap(4, false); }},
-        {"bmp rle8 cut off", [] { return rleBitmap(8, true); }, true},
-        {"bmp rle4 cut off", [] { return rleBitmap(4, true); }, true},
+        // What a reference makes of a file cut off is its own choice: the model is the guide.
+        {"bmp rle8 cut off", [] { return rleBitmap(8, true); }, true,
+         [] {
+             QImage model;
+             rleBitmap(8, true, &model);
+             return model;
+         }},
+        {"bmp rle4 cut off", [] { return rleBitmap(4, true); }, true,
+         [] {
+             QImage model;
+             rleBitmap(4, true, &model);
+             return model;
+         }},
         magick("gif", false, {"gif:-"}),
         magick("gif transparent", true, {"gif:-"}),
         magick("tiff bilevel", false, {"-type", "Bilevel", "-compress", "Group4", "tiff:-"}, 25),
@@ -745,7 +763,7 @@ TEST_P(PhotoKindsTest, ShrinksLikeTheReferenceEverywhere)
     QTemporaryDir dir;
     const PhotoKind& kind = GetParam();
     // What a reference makes of a damaged file is its own choice, not a standard.
-    if (kind.damaged) GTEST_SKIP() << "a damaged file has no reference resize";
+    if (kind.damaged && !kind.model) GTEST_SKIP() << "a damaged file without a model";
     const QByteArray bytes = kind.make();
     ASSERT_FALSE(bytes.isEmpty());
     const QString path = imaging::testing::writeFile(
