@@ -7,6 +7,7 @@
 #include "fileops/FileopsLog.h"
 #include "fileops/RandomAccessDevice.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/SmoothScaling.h"
 
 namespace umbravue::fileops {
 namespace {
@@ -60,7 +61,7 @@ QImage thumbnailOf(imaging::DecodedPhoto decoded, const std::filesystem::path& p
         browse::fitThumbnail(decoded.fullSize.width(), decoded.fullSize.height());
     const QSize size(fit.width, fit.height);
     if (decoded.image.size() == size) return std::move(decoded.image);
-    return decoded.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return imaging::smoothlyScaled(decoded.image, size);
 }
 
 }  // namespace

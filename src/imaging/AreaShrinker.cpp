@@ -1,6 +1,7 @@
 #include "imaging/AreaShrinker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #ifdef __SSE2__
@@ -26,6 +27,26 @@ inline Floats4 toFloats(std::uint32_t pixel)
 #endif
 }
 
+// The four 16-bit words of a deep pixel as four floats, and back (rounded, clamped).
+inline Floats4 toFloats(std::uint64_t pixel)
+{
+#ifdef __SSE2__
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pixel));
+    return Floats4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128())));
+#else
+    return Floats4{float(pixel & 0xFFFF), float((pixel >> 16) & 0xFFFF),
+                   float((pixel >> 32) & 0xFFFF), float(pixel >> 48)};
+#endif
+}
+
+inline std::uint64_t toDeepPixel(Floats4 v)
+{
+    std::uint64_t pixel = 0;
+    for (int i = 0; i < 4; ++i)
+        pixel |= std::uint64_t(std::clamp(std::lround(v[i]), 0L, 0xFFFFL)) << (16 * i);
+    return pixel;
+}
+
 inline std::uint32_t toPixel(Floats4 v)
 {
 #ifdef __SSE2__
@@ -45,14 +66,18 @@ inline std::uint32_t toPixel(Floats4 v)
 // Positions are counted in units where a source column is `to` wide and a target column
 // `from` wide, so every overlap is a whole number and the shares of a target pixel add up
 // to exactly from.width() (and its rows to from.height()). The sums stay exact in floats:
-// they are whole numbers below 2^24 until the last step.
-AreaShrinker::AreaShrinker(QSize from, QSize to)
-    : from_(from), to_(to), target_(to, QImage::Format_RGB32)
+// they are whole numbers below 2^24 until the last step. Sums of 16-bit values grow past that
+// and keep 24 significant bits, far finer than a 16-bit step.
+AreaShrinker::AreaShrinker(QSize from, QSize to, QImage::Format format)
+    : from_(from), to_(to), deep_(format == QImage::Format_RGBA64_Premultiplied),
+      target_(to, format)
 {
     if (to.isEmpty() || to.width() > from.width() || to.height() > from.height())
         throw std::invalid_argument("a shrinker only makes pictures smaller");
+    if (format != QImage::Format_RGB32 && !deep_)
+        throw std::invalid_argument("a shrinker takes 32-bit opaque or 64-bit premultiplied lines");
     if (target_.isNull()) throw std::bad_alloc();
-    target_.fill(Qt::black);
+    target_.fill(deep_ ? Qt::transparent : Qt::black);
     const std::int64_t sourceColumn = to.width(), targetColumn = from.width();
     columns_.reserve(std::size_t(to.width()));
     for (int c = 0; c < to.width(); ++c) {
@@ -67,7 +92,7 @@ AreaShrinker::AreaShrinker(QSize from, QSize to)
     rowSums_.assign(std::size_t(from.width()) * 4, 0.0f);
 }
 
-void AreaShrinker::addToRow(const std::uint32_t* line, float weight)
+template <typename Pixel> void AreaShrinker::addToRow(const Pixel* line, float weight)
 {
     float* sums = rowSums_.data();
     for (int x = 0; x < from_.width(); ++x, sums += 4) {
@@ -87,7 +112,7 @@ void AreaShrinker::emitRow()
         std::memcpy(&v, &rowSums_[std::size_t(x) * 4], sizeof v);
         return v;
     };
-    auto* out = reinterpret_cast<QRgb*>(target_.scanLine(targetRow_));
+    uchar* const out = target_.scanLine(targetRow_);
     for (int c = 0; c < to_.width(); ++c) {
         const ColumnSpan& span = columns_[std::size_t(c)];
         Floats4 sum = pixelSums(span.first) * span.firstShare;
@@ -96,7 +121,10 @@ void AreaShrinker::emitRow()
             for (int x = span.first + 1; x < span.last; ++x) whole += pixelSums(x);
             sum += whole * wholeShare + pixelSums(span.last) * span.lastShare;
         }
-        out[c] = toPixel(sum * perArea) | 0xFF000000u;  // the source's fourth byte is not alpha
+        if (deep_)
+            reinterpret_cast<std::uint64_t*>(out)[c] = toDeepPixel(sum * perArea);
+        else  // the source's fourth byte is not alpha
+            reinterpret_cast<std::uint32_t*>(out)[c] = toPixel(sum * perArea) | 0xFF000000u;
     }
     std::fill(rowSums_.begin(), rowSums_.end(), 0.0f);
     ++targetRow_;
@@ -104,6 +132,18 @@ void AreaShrinker::emitRow()
 }
 
 void AreaShrinker::addLine(const std::uint32_t* line)
+{
+    if (deep_) throw std::logic_error("a 32-bit line given to a 64-bit shrinker");
+    addSourceLine(line);
+}
+
+void AreaShrinker::addLine(const std::uint64_t* line)
+{
+    if (!deep_) throw std::logic_error("a 64-bit line given to a 32-bit shrinker");
+    addSourceLine(line);
+}
+
+template <typename Pixel> void AreaShrinker::addSourceLine(const Pixel* line)
 {
     if (complete()) throw std::logic_error("more lines than the picture has");
     // This line covers `to.height()` units; a target row is complete after `from.height()`.

@@ -4,11 +4,14 @@
 #include "base/SystemErrorWords.h"
 #include "base/Wipe.h"
 #include "imaging/DrawableFormat.h"
+#include "imaging/GreyAlphaTiff.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
+#include "imaging/OwnBitmapReader.h"
 #include "imaging/PhotoModules.h"
 #include "imaging/PngColourKey.h"
 #include "imaging/ShrinkingJpegDecoder.h"
+#include "imaging/SmoothScaling.h"
 #include "imaging/WebpOrientation.h"
 
 #include <QBuffer>
@@ -197,9 +200,19 @@ DecodedPhoto decodeRaster(QByteArrayView bytes, QIODevice& device, QSize box,
     photo.fullSize = image.size();
     if (!box.isEmpty()) {
         const QSize fitted = fitWithin(image.size(), box);
-        if (fitted != image.size())
-            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (fitted != image.size()) image = smoothlyScaled(image, fitted);
     }
+    photo.image = std::move(image);
+    return photo;
+}
+
+// A picture decoded whole, fitted into the box.
+DecodedPhoto fittedPhoto(QImage image, QSize box)
+{
+    DecodedPhoto photo;
+    photo.fullSize = image.size();
+    const QSize target = fitWithin(image.size(), box);
+    if (target != image.size()) image = smoothlyScaled(image, target);
     photo.image = std::move(image);
     return photo;
 }
@@ -209,13 +222,25 @@ DecodedPhoto decodeMetafile(QByteArrayView bytes, QSize box)
     QString error;
     QImage image = renderMetafile(bytes, MaxPhotoPixels, &error);
     if (image.isNull()) return decodeFailure(error);
-    DecodedPhoto photo;
-    photo.fullSize = image.size();
-    const QSize target = fitWithin(image.size(), box);
-    if (target != image.size())
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    photo.image = std::move(image);
-    return photo;
+    return fittedPhoto(std::move(image), box);
+}
+
+// A grey TIFF with alpha; none for any other TIFF.
+std::optional<DecodedPhoto> decodeGreyAlphaTiff(QByteArrayView bytes, QSize box)
+{
+    QString error;
+    std::optional<QImage> image = readGreyAlphaTiff(bytes, &error);
+    if (!image) return std::nullopt;
+    if (image->isNull()) return decodeFailure(error);
+    return fittedPhoto(inDrawableFormat(std::move(*image)), box);
+}
+
+DecodedPhoto decodeOwnBitmap(QByteArrayView bytes, QSize box)
+{
+    QString error;
+    QImage image = readOwnBitmap(bytes, &error);
+    if (image.isNull()) return decodeFailure(error);
+    return fittedPhoto(std::move(image), box);
 }
 
 // Hands the bytes to `decode` as a buffer opened with `mode` that reads them in place:
@@ -263,6 +288,9 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
     if (looksLikeMetafile(bytes)) return decodeMetafile(bytes, box);
     if (const ModuleFormat format = sniffModuleFormat(bytes); format != ModuleFormat::None)
         return decodeModuleBytes(format, bytes, box);
+    if (ownsBitmap(bytes)) return decodeOwnBitmap(bytes, box);
+    if (looksLikeTiff(bytes))
+        if (std::optional<DecodedPhoto> photo = decodeGreyAlphaTiff(bytes, box)) return *photo;
     if (std::optional<KeyedPng> keyed = separateColourKey(bytes)) {
         DecodedPhoto photo = decodeRasterBytes(keyed->withoutKey, box, &keyed->key);
         base::wipe(keyed->withoutKey.data(), std::size_t(keyed->withoutKey.size()));
@@ -280,9 +308,12 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
         base::wipe(head.data(), std::size_t(head.size()));
         return decodeWithModule(format, device, box);
     }
-    // Metafiles are drawings of a few kilobytes, and a 16-bit RGB PNG may have to lose its
-    // transparent colour before it is decoded: both are read whole, decoded, then wiped.
-    const bool readWhole = looksLikeMetafile(head) || isDeepRgbPng(head);
+    // Metafiles are drawings of a few kilobytes, a 16-bit RGB PNG may have to lose its
+    // transparent colour before it is decoded, and the bitmaps of the program's own reader are
+    // read from memory, as is a TIFF, whose kind its directory (often at the end) tells: all
+    // are read whole, decoded, then wiped.
+    const bool readWhole =
+        looksLikeMetafile(head) || isDeepRgbPng(head) || ownsBitmap(head) || looksLikeTiff(head);
     base::wipe(head.data(), std::size_t(head.size()));
     if (!readWhole) return decodeRaster({}, device, box);
     return decodeWholeDevice(device, box);

@@ -8,6 +8,7 @@
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
+#include "imaging/SmoothScaling.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -102,8 +103,7 @@ QImage scaledExactly(const QImage& image, QSize size)
 {
     if (image.size() == size) return image;
     const bool shrinks = size.width() <= image.width() && size.height() <= image.height();
-    if (!shrinks || image.hasAlphaChannel())
-        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!shrinks || image.hasAlphaChannel()) return imaging::smoothlyScaled(image, size);
     const QImage source = image.convertToFormat(QImage::Format_RGB32);
     imaging::AreaShrinker shrinker(source.size(), size);
     for (int y = 0; y < source.height(); ++y)

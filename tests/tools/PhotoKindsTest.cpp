@@ -2,9 +2,11 @@
 // and into a sheet cell, and converted to every output format; ImageMagick is the independent
 // decoder the pixels are held against.
 #include "browse/ThumbnailSheet.h"
+#include "fileops/ThumbnailLoads.h"
 #include "imaging/ImagingTestSupport.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
+#include "imaging/SmoothScaling.h"
 #include "tools/PhotoWork.h"
 
 #include <QFile>
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -60,16 +65,22 @@ ProgramRun runImageMagick(const QStringList& arguments, const QByteArray& input 
 
 // The file's first picture as ImageMagick reads it, 8 bits a channel, premultiplied so that
 // the colour under a transparent pixel does not count.
+// The file ImageMagick is given for the photo at `path`, empty when none can be made: this
+// ImageMagick reads no JPEG XL, so libjxl's own decoder makes a PNG of it first.
+QString readableByImageMagick(const QString& path)
+{
+    if (!path.endsWith(".jxl")) return path;
+    const QString readable = path + ".png";
+    QProcess djxl;
+    djxl.start("djxl", {path, readable, "--bits_per_sample=8"});
+    if (!djxl.waitForFinished(60000) || djxl.exitCode() != 0) return {};
+    return readable;
+}
+
 QImage referenceDecode(const QString& path, QSize size, ProgramRun* run)
 {
-    // This ImageMagick reads no JPEG XL: libjxl's own decoder makes a PNG of it first.
-    QString readable = path;
-    if (path.endsWith(".jxl")) {
-        readable = path + ".png";
-        QProcess djxl;
-        djxl.start("djxl", {path, readable, "--bits_per_sample=8"});
-        if (!djxl.waitForFinished(60000) || djxl.exitCode() != 0) return {};
-    }
+    const QString readable = readableByImageMagick(path);
+    if (readable.isEmpty()) return {};
     *run = runImageMagick({readable + "[0]", "-depth", "8", "RGBA:-"});
     if (run->out.size() != qsizetype(size.width()) * size.height() * 4) return {};
     QImage image(size, QImage::Format_RGBA8888);
@@ -77,6 +88,27 @@ QImage referenceDecode(const QString& path, QSize size, ProgramRun* run)
         std::memcpy(image.scanLine(y), run->out.constData() + qsizetype(y) * size.width() * 4,
                     std::size_t(size.width()) * 4);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The file's first picture resized by ImageMagick to exactly `size`, 16 bits a channel,
+// premultiplied.
+QImage referenceResize(const QString& path, QSize size, ProgramRun* run)
+{
+    const QString geometry = QStringLiteral("%1x%2!").arg(size.width()).arg(size.height());
+    const QString readable = readableByImageMagick(path);
+    if (readable.isEmpty()) return {};
+    *run = runImageMagick(
+        {readable + "[0]", "-resize", geometry, "-depth", "16", "-endian", "MSB", "RGBA:-"});
+    if (run->out.size() != qsizetype(size.width()) * size.height() * 8) return {};
+    QImage image(size, QImage::Format_RGBA64);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<quint16*>(image.scanLine(y));
+        const auto* in =
+            reinterpret_cast<const uchar*>(run->out.constData()) + qsizetype(y) * size.width() * 8;
+        for (int i = 0; i < size.width() * 4; ++i)
+            line[i] = quint16(in[2 * i] << 8 | in[2 * i + 1]);  // ImageMagick writes big-endian
+    }
+    return image;
 }
 
 // ---- comparisons ------------------------------------------------------------------------------
@@ -125,6 +157,32 @@ Difference difference(const QImage& a, const QImage& b)
     if (d.worst <= worst && d.mean <= mean) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "differs by up to " << d.worst << ", on average " << d.mean;
+}
+
+// The peak signal-to-noise ratio in dB of two pictures of one size, over the premultiplied
+// colour and the alpha of every pixel at 16 bits: colour under clear pixels does not count,
+// alpha does.
+// Premultiplied here: Qt 6.4's own premultiplying of 64-bit pictures multiplies alpha too.
+double psnr(const QImage& a, const QImage& b)
+{
+    const QImage pa = a.convertToFormat(QImage::Format_RGBA64);
+    const QImage pb = b.convertToFormat(QImage::Format_RGBA64);
+    auto premultiplied = [](const quint16* pixel, int channel) {
+        const double alpha = pixel[3] / 65535.0;
+        return channel == 3 ? alpha : pixel[channel] / 65535.0 * alpha;
+    };
+    double squares = 0;
+    for (int y = 0; y < pa.height(); ++y) {
+        const auto* la = reinterpret_cast<const quint16*>(pa.constScanLine(y));
+        const auto* lb = reinterpret_cast<const quint16*>(pb.constScanLine(y));
+        for (int x = 0; x < pa.width() * 4; x += 4)
+            for (int c = 0; c < 4; ++c) {
+                const double d = premultiplied(la + x, c) - premultiplied(lb + x, c);
+                squares += d * d;
+            }
+    }
+    const double mean = squares / (4.0 * pa.width() * pa.height());
+    return mean == 0 ? 99.0 : std::min(99.0, -10.0 * std::log10(mean));
 }
 
 // The picture over white, as formats without transparency must show it.
@@ -297,13 +355,18 @@ QByteArray littleEndian(quint32 value, int bytes)
     return out;
 }
 
-const QList<QRgb> RleColours = {qRgb(200, 40, 40), qRgb(40, 160, 40), qRgb(30, 30, 220)};
-
 // Three colours in diagonal bands, as RLE8 or RLE4 runs; `cutOff` keeps only the lower half
-// of the lines and no end mark, as a file that ended early.
-QByteArray rleBitmap(int bitsPerPixel, bool cutOff)
+// of the lines and no end mark, as a file that ended early. `model` is the picture it holds,
+// the lines it never reaches in the first colour.
+QByteArray rleBitmap(int bitsPerPixel, bool cutOff, QImage* model = nullptr)
 {
-    const QList<QRgb>& colours = RleColours;
+    const QList<QRgb> colours = {qRgb(200, 40, 40), qRgb(40, 160, 40), qRgb(30, 30, 220)};
+    if (model) {
+        *model = QImage(Width, Height, QImage::Format_ARGB32);
+        model->fill(colours[0]);
+        for (int y = cutOff ? Height / 2 : 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) model->setPixel(x, y, colours[((x + y) / 30) % 3]);
+    }
     QByteArray runs;
     const int lines = cutOff ? Height / 2 : Height;
     for (int line = 0; line < lines; ++line) {
@@ -329,6 +392,97 @@ QByteArray rleBitmap(int bitsPerPixel, bool cutOff)
          littleEndian(0, 4);
     for (QRgb c : colours) b += littleEndian(quint32(c & 0xFFFFFF), 4);
     return b + runs;
+}
+
+// ---- fixtures: bitmaps with bit fields of every width and place, and OS/2 colour tables ----
+
+QImage sourcePicture(bool transparency);
+
+struct BitFields {
+    int bitsPerPixel;
+    std::array<quint32, 4> masks;  // red, green, blue, alpha; 0 for none
+    quint32 headerSize = 124;      // 40, 56 (V3), 108 (V4) or 124 (V5)
+    quint32 compression = 3;       // 0 (the 5-5-5 default), 3 or 6 (alpha bit fields)
+};
+
+// The gradients of sourcePicture, each channel scaled to its mask's width, stored bottom up;
+// in `model` what the file holds, each channel widened to 8 bits by scaling (rounded), a
+// channel without a mask 0 (alpha 255).
+QByteArray bitFieldBitmap(const BitFields& kind, QImage* model = nullptr)
+{
+    const QImage picture = sourcePicture(kind.masks[3] != 0);
+    if (model) *model = QImage(Width, Height, QImage::Format_ARGB32);
+    QByteArray pixels;
+    const int stride = (Width * kind.bitsPerPixel + 31) / 32 * 4;
+    for (int y = Height - 1; y >= 0; --y) {
+        QByteArray line;
+        for (int x = 0; x < Width; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const std::array<int, 4> values = {c.red(), c.green(), c.blue(), c.alpha()};
+            quint64 pixel = 0;
+            std::array<int, 4> held = {0, 0, 0, 255};
+            for (std::size_t i = 0; i < 4; ++i) {
+                const quint32 mask = kind.masks[i];
+                if (mask == 0) continue;
+                const int shift = std::countr_zero(mask);
+                const quint64 top = mask >> shift;
+                const quint64 level = (quint64(values[i]) * top + 127) / 255;
+                pixel |= level << shift;
+                held[i] = int(std::lround(double(level) * 255.0 / double(top)));
+            }
+            if (model) model->setPixel(x, y, qRgba(held[0], held[1], held[2], held[3]));
+            line += littleEndian(quint32(pixel), kind.bitsPerPixel / 8);
+        }
+        pixels += line.leftJustified(stride, '\0');
+    }
+    const bool masksAfterHeader = kind.headerSize == 40 && kind.compression != 0;
+    const int maskCount = kind.compression == 6 ? 4 : 3;
+    const quint32 pixelsAt = 14 + kind.headerSize + (masksAfterHeader ? 4 * maskCount : 0);
+    QByteArray b("BM");
+    b += littleEndian(pixelsAt + quint32(pixels.size()), 4) + littleEndian(0, 4) +
+         littleEndian(pixelsAt, 4);
+    QByteArray header =
+        littleEndian(kind.headerSize, 4) + littleEndian(Width, 4) + littleEndian(Height, 4) +
+        littleEndian(1, 2) + littleEndian(quint32(kind.bitsPerPixel), 2) +
+        littleEndian(kind.compression, 4) + littleEndian(quint32(pixels.size()), 4) +
+        littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(0, 4) + littleEndian(0, 4);
+    if (kind.compression != 0 && (kind.headerSize > 40 || masksAfterHeader))
+        for (int i = 0; i < (kind.headerSize >= 56 ? 4 : maskCount); ++i)
+            header += littleEndian(kind.masks[std::size_t(i)], 4);
+    if (kind.headerSize >= 108) header += littleEndian(0x73524742, 4);  // sRGB
+    b += header.leftJustified(qsizetype(kind.headerSize), '\0');
+    return b + pixels;
+}
+
+// An OS/2 bitmap (12-byte header, 3-byte colours) of 8 bits a pixel whose table holds only the
+// 20 colours it uses, in vertical bands; `model` is the picture it holds.
+QByteArray os2BitmapWithShortTable(QImage* model = nullptr)
+{
+    constexpr int Colours = 20;
+    QByteArray table;
+    auto colour = [](int i) { return qRgb(12 * i, 40 + 9 * i, 250 - 12 * i); };
+    for (int i = 0; i < Colours; ++i)
+        table +=
+            QByteArray(1, char(qBlue(colour(i)))) + char(qGreen(colour(i))) + char(qRed(colour(i)));
+    if (model) *model = QImage(Width, Height, QImage::Format_ARGB32);
+    QByteArray pixels;
+    const int stride = (Width + 3) / 4 * 4;
+    for (int y = Height - 1; y >= 0; --y) {
+        QByteArray line;
+        for (int x = 0; x < Width; ++x) {
+            const int index = (x / 12 + y / 60) % Colours;
+            line += char(index);
+            if (model) model->setPixel(x, y, colour(index));
+        }
+        pixels += line.leftJustified(stride, '\0');
+    }
+    const quint32 pixelsAt = 14 + 12 + quint32(table.size());
+    QByteArray b("BM");
+    b += littleEndian(pixelsAt + quint32(pixels.size()), 4) + littleEndian(0, 4) +
+         littleEndian(pixelsAt, 4);
+    b += littleEndian(12, 4) + littleEndian(Width, 2) + littleEndian(Height, 2) +
+         littleEndian(1, 2) + littleEndian(8, 2);
+    return b + table + pixels;
 }
 
 // ---- fixtures: the other formats, written by ImageMagick from a picture of ours -------------
@@ -373,20 +527,17 @@ QByteArray writtenByCjxl(bool transparency, const char* source, const QStringLis
 
 // ---- the table --------------------------------------------------------------------------------
 
-// A file that ended early holds the first lines of the file it was cut from (a bitmap's
-// lowest rows); the program shows the rows it lacks in the first colour of its table, the same
-// on every decode. How an outside decoder treats a cut file is its own choice, and changes
-// with its versions: the reference reads the whole file instead.
-struct CutOff {
-    std::function<QByteArray()> whole;
-    int rowsKept = 0;  // counted from the bottom
-    QRgb missingRows = 0;
-};
-
 struct PhotoKind {
     const char* name;
     std::function<QByteArray()> make;
-    std::optional<CutOff> cutOff = std::nullopt;
+    bool damaged = false;  // the reference reports the file as damaged but reads what is there
+    // The picture the file holds, for kinds the reference reads wrong (this ImageMagick widens
+    // bit fields by shifting and loses some masks): held against instead of its reading, and
+    // written as a PNG for its resize. Empty: the reference reads the file itself.
+    std::function<QImage()> model = {};
+    // How close a shrunk picture must be to the reference's resize. A dithered two-level
+    // picture is all edges, where the reference's windowed filter and area averaging part.
+    double shrinkFloorDb = 35;
 };
 
 // A failing case is named by its kind, as its test is ("bmp rle8 cut off").
@@ -400,9 +551,19 @@ PhotoKind png(const char* name, PngKind kind)
     return {name, [kind] { return writePng(kind); }};
 }
 
-PhotoKind magick(const char* name, bool transparency, QStringList options)
+PhotoKind bitmap(const char* name, BitFields kind)
 {
-    return {name, [=] { return writtenByImageMagick(transparency, options); }};
+    return {name, [kind] { return bitFieldBitmap(kind); }, false,
+            [kind] {
+                QImage model;
+                bitFieldBitmap(kind, &model);
+                return model;
+            }};
+}
+
+PhotoKind magick(const char* name, bool transparency, QStringList options, double floorDb = 35)
+{
+    return {name, [=] { return writtenByImageMagick(transparency, options); }, false, {}, floorDb};
 }
 
 std::vector<PhotoKind> photoKinds()
@@ -432,23 +593,59 @@ std::vector<PhotoKind> photoKinds()
         png("png grey 4 interlaced", {4, PNG_COLOR_TYPE_GRAY, false, true}),
         png("png rgb 16 tRNS interlaced", {16, PNG_COLOR_TYPE_RGB, true, true}),
         png("png rgba 8 interlaced", {8, PNG_COLOR_TYPE_RGB_ALPHA, false, true}),
-        magick("bmp 1", false, {"-type", "Bilevel", "bmp3:-"}),
+        magick("bmp 1", false, {"-type", "Bilevel", "bmp3:-"}, 25),
         magick("bmp 4", false, {"+dither", "-colors", "16", "-type", "Palette", "bmp3:-"}),
         magick("bmp 8", false, {"+dither", "-colors", "200", "-type", "Palette", "bmp3:-"}),
         magick("bmp 16", false, {"-define", "bmp:subtype=RGB565", "bmp:-"}),
         magick("bmp 24", false, {"-type", "TrueColor", "bmp3:-"}),
         magick("bmp 32", true, {"-type", "TrueColorAlpha", "bmp:-"}),
+        bitmap("bmp 16 555 default", {16, {0x7C00, 0x03E0, 0x001F, 0}, 40, 0}),
+        bitmap("bmp 16 565 fields", {16, {0xF800, 0x07E0, 0x001F, 0}, 40}),
+        bitmap("bmp 16 4444 v4", {16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 108}),
+        bitmap("bmp 16 3103", {16, {0xE000, 0x1000, 0, 0x0E00}, 124}),
+        bitmap("bmp 16 1924", {16, {0x8000, 0x7FC0, 0x0030, 0x000F}, 124}),
+        bitmap("bmp 32 111110", {32, {0xFFE00000, 0x001FFC00, 0x000003FF, 0}, 124}),
+        bitmap("bmp 32 1010102", {32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, 124}),
+        bitmap("bmp 32 7187", {32, {0x0000FE00, 0x00000100, 0x000000FF, 0x007F0000}, 124}),
+        bitmap("bmp 32 61754", {32, {0xFC000000, 0x02000000, 0x01FC0000, 0x0003E000}, 124}),
+        bitmap("bmp 32 81284", {32, {0xFF000000, 0x00800000, 0x00600000, 0x001FE000}, 108}),
+        bitmap("bmp 32 8888 v3", {32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 56}),
+        bitmap("bmp 32 alpha bit fields",
+               {32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 40, 6}),
+        {"bmp os2 8 short table", [] { return os2BitmapWithShortTable(); }, false,
+         [] {
+             QImage model;
+             os2BitmapWithShortTable(&model);
+             return model;
+         }},
         {"bmp rle8", [] { return rleBitmap(8, false); }},
         {"bmp rle4", [] { return rleBitmap(4, false); }},
-        {"bmp rle8 cut off", [] { return rleBitmap(8, true); },
-         CutOff{[] { return rleBitmap(8, false); }, Height / 2, RleColours[0]}},
-        {"bmp rle4 cut off", [] { return rleBitmap(4, true); },
-         CutOff{[] { return rleBitmap(4, false); }, Height / 2, RleColours[0]}},
+        // What a reference makes of a file cut off is its own choice: the model is the guide.
+        {"bmp rle8 cut off", [] { return rleBitmap(8, true); }, true,
+         [] {
+             QImage model;
+             rleBitmap(8, true, &model);
+             return model;
+         }},
+        {"bmp rle4 cut off", [] { return rleBitmap(4, true); }, true,
+         [] {
+             QImage model;
+             rleBitmap(4, true, &model);
+             return model;
+         }},
         magick("gif", false, {"gif:-"}),
         magick("gif transparent", true, {"gif:-"}),
-        magick("tiff bilevel", false, {"-type", "Bilevel", "-compress", "Group4", "tiff:-"}),
+        magick("tiff bilevel", false, {"-type", "Bilevel", "-compress", "Group4", "tiff:-"}, 25),
         magick("tiff rgb", false, {"-type", "TrueColor", "tiff:-"}),
         magick("tiff rgba", true, {"-type", "TrueColorAlpha", "tiff:-"}),
+        magick("tiff rgba 16", true, {"-type", "TrueColorAlpha", "-depth", "16", "tiff:-"}),
+        magick("tiff grey+alpha 8", true,
+               {"-colorspace", "Gray", "-type", "GrayscaleAlpha", "tiff:-"}),
+        magick("tiff grey+alpha 16", true,
+               {"-colorspace", "Gray", "-type", "GrayscaleAlpha", "-depth", "16", "tiff:-"}),
+        magick("tiff grey+alpha 16 deflate", true,
+               {"-colorspace", "Gray", "-type", "GrayscaleAlpha", "-depth", "16", "-compress",
+                "Zip", "tiff:-"}),
         magick("ico", true, {"ico:-"}),
         magick("webp lossy", false, {"-quality", "85", "webp:-"}),
         magick("webp lossless", false, {"-define", "webp:lossless=true", "webp:-"}),
@@ -499,22 +696,11 @@ constexpr OutputFormat OutputFormats[] = {{EncoderId::Png, "png"}, {EncoderId::T
         // Lossy like JPEG, but the transparency stays.
         return matches(output, source, 255, 8);
     default:
-        // Up to 256 colours, dithered: close on average. A clear quarter shown opaque (or the
-        // reverse) is far off on every channel of a quarter of the pixels.
-        return matches(output, asGifShowsIt(source), 255, 6);
+        // Up to 256 colours, dithered: close on average (a gradient of 5-bit steps comes out
+        // 6.2 off). A clear quarter shown opaque (or the reverse) is far off on every channel
+        // of a quarter of the pixels.
+        return matches(output, asGifShowsIt(source), 255, 8);
     }
-}
-
-// What the program must show of a cut file: the reference's picture of the whole file, with
-// the rows the cut file lacks in the colour the program gives them.
-QImage cutOffReference(const CutOff& cut, const QTemporaryDir& dir, QSize size, ProgramRun* run)
-{
-    const QString whole = imaging::testing::writeFile(dir, "whole.bmp", cut.whole());
-    QImage picture = referenceDecode(whole, size, run);
-    if (picture.isNull()) return picture;
-    for (int y = 0; y < picture.height() - cut.rowsKept; ++y)
-        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, cut.missingRows);
-    return picture;
 }
 
 class PhotoKindsTest : public ::testing::TestWithParam<PhotoKind> {};
@@ -539,11 +725,12 @@ TEST_P(PhotoKindsTest, DecodesLikeTheReferenceAtEverySizeAndConvertsFaithfully)
     EXPECT_TRUE(sameBytes(first.image, second.image)) << "two decodes differ";
 
     ProgramRun run;
-    const QImage reference = kind.cutOff
-                                 ? cutOffReference(*kind.cutOff, dir, first.image.size(), &run)
-                                 : referenceDecode(path, first.image.size(), &run);
+    const QImage reference =
+        kind.model ? premultiplied(kind.model()) : referenceDecode(path, first.image.size(), &run);
     ASSERT_FALSE(reference.isNull()) << run.errors.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    if (!kind.damaged && !kind.model) {
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    }
     EXPECT_TRUE(matches(first.image, reference, 1)) << "full size";
 
     // Fitted into a window (from the file) and into a sheet cell (from a device, as the sheet
@@ -572,6 +759,87 @@ TEST_P(PhotoKindsTest, DecodesLikeTheReferenceAtEverySizeAndConvertsFaithfully)
         EXPECT_EQ(outputRun.exitCode, 0) << outputRun.errors.toStdString();
         EXPECT_TRUE(outputRun.errors.isEmpty()) << outputRun.errors.toStdString();
         EXPECT_TRUE(outputMatches(format.encoder, output, first.image));
+    }
+}
+
+// Shrunk through every path that shrinks a photo: the viewers' fit (from a file), the sheets'
+// cells (from a device, and the sheet's own load), the view's last scaling to the screen and
+// the scale tool's file; each against ImageMagick's resize of the same file to the same size.
+TEST_P(PhotoKindsTest, ShrinksLikeTheReferenceEverywhere)
+{
+    ASSERT_FALSE(imageMagick().isEmpty()) << "ImageMagick, the tests' reference, is missing";
+    QTemporaryDir dir;
+    const PhotoKind& kind = GetParam();
+    // What a reference makes of a damaged file is its own choice, not a standard.
+    if (kind.damaged && !kind.model) GTEST_SKIP() << "a damaged file without a model";
+    const QByteArray bytes = kind.make();
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString path = imaging::testing::writeFile(
+        dir, "photo." + QString::fromLatin1(kind.name).section(QLatin1Char(' '), 0, 0), bytes);
+    const imaging::DecodedPhoto full = imaging::decodePhotoFile(path);
+    ASSERT_TRUE(full.ok()) << full.error.toStdString();
+    const QString resized =
+        kind.model ? imaging::testing::writeFile(
+                         dir, "model.png", imaging::testing::encodeWithQt(kind.model(), "png"))
+                   : path;
+
+    struct Shrunk {
+        const char* path;
+        QImage image;
+    };
+    const std::filesystem::path scaledFile = dir.filePath("scaled.png").toStdString();
+    const QSize toolSize(Width * 2 / 5, Height / 3);  // unequal factors on the two sides
+    EXPECT_EQ(scalePhotoToSize(path.toStdString(), scaledFile, toolSize, EncoderId::Png).kind,
+              FileResult::Kind::Written);
+    ProgramRun toolRun;
+    const QImage toolOutput =
+        referenceDecode(QString::fromStdString(scaledFile.native()), toolSize, &toolRun);
+    const std::vector<Shrunk> shrunk = {
+        {"viewer fit", imaging::decodePhotoFile(path, QSize(100, 100)).image},
+        {"cell fit", imaging::testing::decodeThroughDevice(bytes, CellBox).image},
+        {"sheet cell", fileops::loadPlainThumbnail(path.toStdString())},
+        {"view on screen", imaging::smoothlyScaled(full.image, QSize(97, 61))},
+        {"scale tool", toolOutput},
+    };
+    for (const Shrunk& s : shrunk) {
+        SCOPED_TRACE(s.path);
+        ASSERT_FALSE(s.image.isNull());
+        ASSERT_LT(s.image.width(), Width);
+        ProgramRun run;
+        const QImage expected = referenceResize(resized, s.image.size(), &run);
+        ASSERT_FALSE(expected.isNull()) << run.errors.toStdString();
+        const double db = psnr(s.image, expected);
+        std::printf("[ psnr ] %s, %s: %.1f dB\n", kind.name, s.path, db);
+        EXPECT_GE(db, kind.shrinkFloorDb);
+    }
+}
+
+// Bit fields the format does not allow, and pixels cut off, are refused with the damaged-photo
+// message from a file and from a device, never shown.
+TEST(BitFieldBitmapTest, LayoutsTheFormatForbidsAreRefusedAsDamaged)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"overlapping masks", bitFieldBitmap({32, {0x00FF0000, 0x0001FF00, 0x000000FF, 0}})},
+        {"mask with a gap", bitFieldBitmap({32, {0x00F0F000, 0x00000F00, 0x000000FF, 0}})},
+        {"mask past 16 bits", bitFieldBitmap({16, {0x0001F000, 0x000007E0, 0x0000001F, 0}})},
+        {"pixels cut off", bitFieldBitmap({16, {0xF800, 0x07E0, 0x001F, 0}}).chopped(100)},
+        {"masks cut off", bitFieldBitmap({32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}}).left(60)},
+        {"colour table cut off", os2BitmapWithShortTable().left(40)},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = imaging::testing::writeFile(dir, "photo.bmp", c.bytes);
+        for (const imaging::DecodedPhoto& photo :
+             {imaging::decodePhotoFile(path), imaging::testing::decodeThroughDevice(c.bytes)}) {
+            EXPECT_FALSE(photo.ok());
+            EXPECT_TRUE(photo.error.startsWith("Изображение повреждено или не читается: "))
+                << photo.error.toStdString();
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/WindowLook.h"
 
+#include "imaging/SmoothScaling.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -44,8 +46,7 @@ void PhotoView::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     const QSize devicePixels = (QSizeF(size()) * ratio).toSize();
     if (scaled_.size() != devicePixels) {
-        scaled_ = QPixmap::fromImage(
-            picture_.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_ = QPixmap::fromImage(imaging::smoothlyScaled(picture_, devicePixels));
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter(this).drawPixmap(rect(), scaled_);
