@@ -40,6 +40,9 @@ void typeSessionCode(QWidget* modal)
 TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
 {
 #if defined(UMBRAVUE_ADDRESS_SANITIZER)
+    // Its allocator replaces the C library's, so the setting by which the program overwrites
+    // freed blocks does not apply; its own free fill, without quarantine, still left some
+    // 50 KB of photo bytes in its heap.
     GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in its quarantine and "
                     "ignores the C library's settings for freed memory";
 #endif
