@@ -21,7 +21,9 @@ void keepOutOfCoreDumps() noexcept
 void restartWithFreedMemoryWiped(char** argv) noexcept
 {
     constexpr const char* Name = "GLIBC_TUNABLES";
-    // Freed blocks are filled with this byte, fresh ones with its complement.
+    // Freed blocks are filled with this byte, fresh ones with its complement. The per-thread
+    // cache of small blocks goes: a block freed into it is not filled (a code's characters,
+    // a decoder's row of a small photo stayed there).
     constexpr const char* Setting = "glibc.malloc.perturb=165:glibc.malloc.tcache_count=0";
     const char* tunables = std::getenv(Name);
     // Set already, by the first start or by the user.
