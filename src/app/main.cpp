@@ -29,6 +29,7 @@ LaunchRequest readArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    umbravue::base::restartWithFreedMemoryWiped(argv);
     umbravue::base::keepOutOfCoreDumps();  // before any key or photo is in memory
 
     // Help and version need no window system, so they are answered before Qt starts.

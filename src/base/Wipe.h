@@ -15,6 +15,13 @@ namespace umbravue::base {
 
 void wipe(void* data, std::size_t size) noexcept;
 
+// Clears `bytes` of this thread's stack below the caller: what the functions it called left
+// there (a decoder's rows, pieces of a photo's bytes, a key's working state). A thread's stack
+// outlives its work: a parked worker keeps it, and an ended thread's stack is kept, as it is,
+// for the next thread. So a thread that handled photo bytes calls this when a piece of work
+// ends. The default covers the deepest decoder.
+void wipeStackBelow(std::size_t bytes = std::size_t(256) * 1024) noexcept;
+
 // Allocates through SecretMemory: pages of its own, never in a core dump, locked against
 // swapping when Guard is Locked; wiped when freed.
 template <typename T, SwapGuard Guard> struct SecretAllocator {

@@ -3,6 +3,7 @@
 #include "base/FileError.h"
 #include "base/InputFile.h"
 #include "base/UsableCores.h"
+#include "base/Wipe.h"
 #include "cipher/CipherFault.h"
 #include "cipher/PhotoCipherTransform.h"
 
@@ -187,6 +188,7 @@ bool readTransformed(const KeyTables& keys, InputFile& file, std::span<std::uint
         } catch (...) {
             secondFailure = std::current_exception();
         }
+        base::wipeStackBelow();
     });
     bool firstRead = false;
     try {

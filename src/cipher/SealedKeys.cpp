@@ -16,6 +16,9 @@ static_assert(SealedKeyLength == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 constexpr std::string_view KeyCheckText = "umbravue sealed key check";
 constexpr char ContentKeyContext[crypto_kdf_CONTEXTBYTES + 1] = "UVsealed";
 constexpr std::uint64_t ContentKeyId = 1;
+// Argon2id and BLAKE2b leave their working state, the derived key in it, in the stack below
+// their caller; this much of it is cleared on the thread that ran them.
+constexpr std::size_t DerivationStackBytes = 64 * 1024;
 
 }  // namespace
 
@@ -25,8 +28,11 @@ void deriveMasterKey(std::span<const std::uint8_t> codeBytes, const SealedSalt& 
     ensureSodium();
     if (crypto_pwhash(master.data(), master.size(), reinterpret_cast<const char*>(codeBytes.data()),
                       codeBytes.size(), salt.data(), params.passes,
-                      std::size_t{params.memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
+                      std::size_t{params.memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        sodium_stackzero(DerivationStackBytes);
         throw std::bad_alloc();  // the only way it fails with parameters in range
+    }
+    sodium_stackzero(DerivationStackBytes);
 }
 
 std::shared_ptr<const SealedKeys>
@@ -42,6 +48,7 @@ sealedKeysFromMaster(std::span<const std::uint8_t, SealedKeyLength> master, cons
                        KeyCheckText.size(), master.data(), master.size());
     crypto_kdf_derive_from_key(keys->contentKey.bytes().data(), SealedKeyLength, ContentKeyId,
                                ContentKeyContext, master.data());
+    sodium_stackzero(DerivationStackBytes);
     return keys;
 }
 

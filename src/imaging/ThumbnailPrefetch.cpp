@@ -1,6 +1,7 @@
 #include "imaging/ThumbnailPrefetch.h"
 
 #include "base/UsableCores.h"
+#include "base/Wipe.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -26,7 +27,11 @@ ThumbnailPrefetch::ThumbnailPrefetch(int first, int end, Load load, int workers,
     slots_.resize(std::size_t(ahead_));
     if (end_ == first_) return;  // nothing to load
     try {
-        for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+        for (int i = 0; i < count; ++i)
+            workers_.emplace_back([this] {
+                work();
+                base::wipeStackBelow();  // work()'s own frame too, before the stack is reused
+            });
     } catch (...) {
         // A thread could not be started: the ones that run are stopped before the error leaves.
         stopAndJoin();
@@ -75,6 +80,7 @@ void ThumbnailPrefetch::work()
         } catch (...) {
             loaded.error = std::current_exception();
         }
+        base::wipeStackBelow();  // the decoder's rows and the photo's bytes
 
         lock.lock();
         if (position <= taken_) continue;  // skipped meanwhile

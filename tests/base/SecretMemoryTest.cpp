@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -127,3 +128,20 @@ TEST(ProcessProtection, NoCoreDumpIsPossibleAfterStart)
 
 }  // namespace
 }  // namespace umbravue::base
+
+// A thread given a small stack (the system's default can be set that low) wipes what it has
+// of its stack, no more: the wipe must not run off the stack's end.
+TEST(StackWipe, StaysWithinASmallThreadStack)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t(128) * 1024), 0);
+    pthread_t thread;
+    const auto wipeAll = [](void*) -> void* {
+        umbravue::base::wipeStackBelow();  // asks for 256 KiB
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, wipeAll, nullptr), 0);
+    EXPECT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+}

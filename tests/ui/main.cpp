@@ -4,12 +4,20 @@
 #include "ui/services/UmbravueApplication.h"
 #include "ui/support/ScriptedPrompts.h"
 
+#ifdef UMBRAVUE_TEST_FREED_MEMORY_WIPING
+#include "base/ProcessProtection.h"
+#endif
+
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+#ifdef UMBRAVUE_TEST_FREED_MEMORY_WIPING
+    // As the program starts.
+    umbravue::base::restartWithFreedMemoryWiped(argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #ifdef UMBRAVUE_TEST_SCALE_FACTOR

@@ -1,5 +1,7 @@
 #include "ui/services/WindowJob.h"
 
+#include "base/Wipe.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -17,7 +19,10 @@ QPointer<WindowJob> WindowJob::start(QObject* context, base::LoopHooks window, W
 {
     auto* job = new WindowJob(context, std::move(window), std::move(finish));
     ++runningJobs;
-    job->thread_ = std::thread([job, work = std::move(work)] { job->run(work); });
+    job->thread_ = std::thread([job, work = std::move(work)] {
+        job->run(work);
+        base::wipeStackBelow();  // the photos and keys the job handled
+    });
     return job;
 }
 
