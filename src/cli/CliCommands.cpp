@@ -85,6 +85,7 @@ const char* const UpgradeHelp =
     "takes the old file's place: an interrupted run leaves every file old or sealed. With\n"
     "--all, every .zelt file of each DIR (one level). Prints one line per file: upgraded,\n"
     "already sealed, wrong code, damaged or missing; the last three are left as they are.\n"
+    "A sealed file is read whole, as check reads it: already sealed means it opens.\n"
     "Exit status: 0 all upgraded or sealed already, 1 some passed over or stopped, 2 usage or\n"
     "input error, 3 the disk is full: the run stopped there, the files upgraded before stay.\n";
 
