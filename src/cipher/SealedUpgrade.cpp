@@ -74,7 +74,7 @@ UpgradeResult upgradeResultOf(ReadResult result)
     case ReadResult::WrongCode:
         return UpgradeResult::WrongCode;
     case ReadResult::Damaged:
-    case ReadResult::NotAuthenticated:  // the older readers never refuse by format
+    case ReadResult::NotAuthenticated:  // the readers here never refuse by format
     case ReadResult::Ok:
         break;
     }
@@ -89,7 +89,11 @@ UpgradeResult upgradeToSealed(const KeyTables& tables, SealedKeyRing& ring, cons
     // A link stays a link: the file it points to is the one rewritten.
     std::error_code linkError;
     const fs::path path = fs::is_symlink(given, linkError) ? fs::canonical(given) : given;
-    if (photoFormatOfFile(path) == PhotoFormat::Sealed) return UpgradeResult::AlreadySealed;
+    if (photoFormatOfFile(path) == PhotoFormat::Sealed) {
+        // Sealed already only when it opens as `check` opens it: every chunk, under this code.
+        const ReadResult sealed = checkSealedPhoto(ring, path);
+        return sealed == ReadResult::Ok ? UpgradeResult::AlreadySealed : upgradeResultOf(sealed);
+    }
     const EncryptedPhoto old = readEncryptedPhoto(tables, path);
     if (old.result != ReadResult::Ok) return upgradeResultOf(old.result);
     std::error_code error;

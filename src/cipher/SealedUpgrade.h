@@ -14,9 +14,9 @@ namespace umbravue::cipher {
 
 enum class UpgradeResult {
     Upgraded,
-    AlreadySealed,
-    WrongCode,  // the old file was written under another code; left as it is
-    Damaged,    // the old file cannot be read as a photo; left as it is
+    AlreadySealed,  // a sealed file that opens whole under this code
+    WrongCode,      // the file was written under another code; left as it is
+    Damaged,        // the file cannot be read as a photo; left as it is
     Missing,
 };
 

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
-#include <getopt.h>
 #include <memory>
 #include <new>
 #include <optional>
@@ -86,6 +85,7 @@ const char* const UpgradeHelp =
     "takes the old file's place: an interrupted run leaves every file old or sealed. With\n"
     "--all, every .zelt file of each DIR (one level). Prints one line per file: upgraded,\n"
     "already sealed, wrong code, damaged or missing; the last three are left as they are.\n"
+    "A sealed file is read whole, as check reads it: already sealed means it opens.\n"
     "Exit status: 0 all upgraded or sealed already, 1 some passed over or stopped, 2 usage or\n"
     "input error, 3 the disk is full: the run stopped there, the files upgraded before stay.\n";
 
@@ -117,66 +117,86 @@ bool isDiskFull(const base::FileError& error)
            error.code() == std::error_condition(EDQUOT, std::generic_category());
 }
 
+// An option the companion knows, by its whole name, and the commands that take it.
+struct KnownOption {
+    std::string_view name;
+    bool takesValue;
+    std::vector<std::string_view> commands;  // empty: every command
+};
+
+// The option of this name that `command` takes; none for any other word, a shortened name
+// too: a code typed after "--code" must never be taken for a code file's name.
+const KnownOption* knownOption(std::string_view name, std::string_view command)
+{
+    static const std::vector<KnownOption> Known = {
+        {"--help", false, {}},
+        {"--all", false, {"encrypt", "upgrade"}},
+        {"--out", true, {"encrypt", "decrypt"}},
+        {"--code-file", true, {}},
+        {"--format", true, {"encrypt"}},
+        {"--sealed-only", false, {"decrypt", "check"}},
+    };
+    for (const KnownOption& known : Known)
+        if (known.name == name &&
+            (known.commands.empty() || std::find(known.commands.begin(), known.commands.end(),
+                                                 command) != known.commands.end()))
+            return &known;
+    return nullptr;
+}
+
+void apply(Options& options, std::string_view name, const std::string& value)
+{
+    if (name == "--help") {
+        options.help = true;
+    } else if (name == "--all") {
+        options.all = true;
+    } else if (name == "--out") {
+        options.out = value;
+    } else if (name == "--code-file") {
+        options.codeFile = value;
+    } else if (name == "--format") {
+        if (value != "zelt" && value != "sealed") throw UsageError{"--format is zelt or sealed"};
+        options.sealed = value == "sealed";
+    } else if (name == "--sealed-only") {
+        options.reading = cipher::ReadingMode::SealedOnly;
+    }
+}
+
 // The usual rules of command-line options: --out DIR and --out=DIR alike, options before or
-// after the files, and everything after "--" a file, even when it starts with a dash.
+// after the files, and everything after "--" a file, even when it starts with a dash. A word
+// the user got wrong is named in the usage error without what followed it, which may be
+// the code itself.
 Options parse(const std::vector<std::string>& args)
 {
     Options options;
     options.command = args.front();
-    std::vector<std::string> words(args);  // getopt_long reorders what it is given
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-
-    enum { All = 1, Out, CodeFile, Format, SealedOnly };
-    const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
-                                  {"all", no_argument, nullptr, All},
-                                  {"out", required_argument, nullptr, Out},
-                                  {"code-file", required_argument, nullptr, CodeFile},
-                                  {"format", required_argument, nullptr, Format},
-                                  {"sealed-only", no_argument, nullptr, SealedOnly},
-                                  {nullptr, 0, nullptr, 0}};
-    optind = 0;  // a fresh start for every call
-    opterr = 0;  // the messages are ours
-    auto unknown = [&] {
-        return UsageError{"unknown option " + (optopt != 0 ? std::string("-") + char(optopt)
-                                                           : std::string(argv[optind - 1]))};
-    };
-    for (int c; (c = ::getopt_long(argc, argv.data(), ":h", longOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'h':
+    bool onlyFiles = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (onlyFiles || word.size() < 2 || word.front() != '-') {
+            options.files.emplace_back(word);
+        } else if (word == "--") {
+            onlyFiles = true;
+        } else if (word == "-h") {
             options.help = true;
-            break;
-        case All:
-            if (options.command != "encrypt" && options.command != "upgrade") throw unknown();
-            options.all = true;
-            break;
-        case Out:
-            if (options.command == "check" || options.command == "upgrade") throw unknown();
-            options.out = optarg;
-            break;
-        case CodeFile:
-            options.codeFile = optarg;
-            break;
-        case Format:
-            if (options.command != "encrypt") throw unknown();
-            if (std::string_view(optarg) != "zelt" && std::string_view(optarg) != "sealed")
-                throw UsageError{"--format is zelt or sealed"};
-            options.sealed = std::string_view(optarg) == "sealed";
-            break;
-        case SealedOnly:
-            if (options.command != "decrypt" && options.command != "check") throw unknown();
-            options.reading = cipher::ReadingMode::SealedOnly;
-            break;
-        case ':':
-            throw UsageError{std::string(argv[optind - 1]) + " needs a value"};
-        default:
-            throw unknown();
+        } else if (word[1] != '-') {
+            throw UsageError{"unknown option " + word.substr(0, 2)};
+        } else {
+            const std::size_t equals = word.find('=');
+            const std::string name = word.substr(0, equals);
+            const KnownOption* known = knownOption(name, options.command);
+            if (known == nullptr) throw UsageError{"unknown option " + name};
+            std::string value;
+            if (equals != std::string::npos) {
+                if (!known->takesValue) throw UsageError{name + " takes no value"};
+                value = word.substr(equals + 1);
+            } else if (known->takesValue) {
+                if (i + 1 == args.size()) throw UsageError{name + " needs a value"};
+                value = args[++i];
+            }
+            apply(options, name, value);
         }
     }
-    for (int i = optind; i < argc; ++i)
-        options.files.emplace_back(argv[static_cast<std::size_t>(i)]);
     return options;
 }
 
@@ -207,7 +227,8 @@ CodeKeys loadKeys(const Options& options, const CliEnvironment& env)
         try {
             code = cipher::loadCodeTextFile(*options.codeFile);
         } catch (const base::FileError& error) {
-            throw UsageError{std::string("cannot read the code file ") + error.what()};
+            // Named by its role only: a path typed in the wrong place may be the code itself.
+            throw UsageError{"cannot read the code file: " + error.code().message()};
         }
     } else if (auto asked = askCodeOnTerminal()) {
         code = std::move(*asked);

@@ -286,7 +286,8 @@ DecodedPhoto decodePhotoBytes(QByteArrayView bytes, QSize box)
 {
     if (bytes.isEmpty()) return decodeFailure(QStringLiteral("Файл пуст"));
     if (looksLikeMetafile(bytes)) return decodeMetafile(bytes, box);
-    if (const ModuleFormat format = sniffModuleFormat(bytes); format != ModuleFormat::None)
+    if (const ModuleFormat format = sniffModuleFormat(bytes, readAtIn(bytes));
+        format != ModuleFormat::None)
         return decodeModuleBytes(format, bytes, box);
     if (ownsBitmap(bytes)) return decodeOwnBitmap(bytes, box);
     if (looksLikeTiff(bytes))
@@ -304,7 +305,8 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
     if (device.size() == 0) return decodeFailure(QStringLiteral("Файл пуст"));
     QByteArray head(std::max(MetafileSniffBytes, ModuleSniffBytes), '\0');
     head.resize(std::max<qint64>(device.peek(head.data(), head.size()), 0));
-    if (const ModuleFormat format = sniffModuleFormat(head); format != ModuleFormat::None) {
+    if (const ModuleFormat format = sniffModuleFormat(head, readAtIn(device));
+        format != ModuleFormat::None) {
         base::wipe(head.data(), std::size_t(head.size()));
         return decodeWithModule(format, device, box);
     }
@@ -332,7 +334,7 @@ DecodedPhoto decodePhotoFile(const QString& path, QSize box)
     // headers and the preview: it is read from the file as it is decoded.
     QByteArray head(ModuleSniffBytes, '\0');
     head.resize(std::max<qint64>(file.peek(head.data(), head.size()), 0));
-    if (sniffModuleFormat(head) == ModuleFormat::CameraRaw)
+    if (sniffModuleFormat(head, readAtIn(file)) == ModuleFormat::CameraRaw)
         return decodeWithModule(ModuleFormat::CameraRaw, file, box);
     // Read whole and closed at once: the file is not held open while the photo is decoded.
     errno = 0;

@@ -1,6 +1,8 @@
 #include "imaging/PhotoModules.h"
 #include "imaging/DecodeFailures.h"
 
+#include "base/Wipe.h"
+
 #include "imaging/CameraRawModule.h"
 #include "imaging/DrawableFormat.h"
 #include "imaging/LazyModules.h"
@@ -66,27 +68,26 @@ enum : std::uint16_t {
 };
 inline constexpr std::uint32_t PhotometricCfa = 32803;
 
+// The most entries of a first directory that are looked at where it lies past the head.
+inline constexpr qsizetype MaxDirectoryEntries = 256;
+
 // A TIFF is a camera's raw file when its first directory carries DNGVersion, describes a
 // colour filter array (CFA photometric or CFAPattern), or names a camera maker and points to
 // sub-directories (where NEF, ARW, PEF and their kin keep the sensor data). Scanners and
 // editors write Make without SubIFDs, and none of them CFA data, so their TIFFs go on to
-// Qt's reader. Only the directory's entries within the head are looked at: raw files put it
-// right after the header.
-bool isRawTiff(QByteArrayView head)
+// Qt's reader. Only the directory's entries within `tiff` are looked at.
+bool directoryMarksRaw(const TiffIntegers& tiff, std::uint32_t ifd)
 {
-    const std::optional<TiffIntegers> tiff = TiffIntegers::ofHeader(head);
-    if (!tiff) return false;
-    const std::uint32_t ifd = tiff->firstDirectory();
-    if (ifd < 8 || !tiff->has(ifd, 2)) return false;
-    const std::uint32_t entries = tiff->read(ifd, 2);
+    if (ifd < 8 || !tiff.has(ifd, 2)) return false;
+    const std::uint32_t entries = tiff.read(ifd, 2);
     bool make = false, subIfds = false;
     for (std::uint32_t i = 0; i < entries; ++i) {
         const qsizetype at = qsizetype(ifd) + 2 + qsizetype(i) * 12;
-        if (!tiff->has(at, 12)) break;
-        const std::uint32_t tag = tiff->read(at, 2);
-        const std::uint32_t type = tiff->read(at + 2, 2);
+        if (!tiff.has(at, 12)) break;
+        const std::uint32_t tag = tiff.read(at, 2);
+        const std::uint32_t type = tiff.read(at + 2, 2);
         if (tag == TagDngVersion || tag == TagCfaPattern) return true;
-        if (tag == TagPhotometric && type == 3 && tiff->read(at + 8, 2) == PhotometricCfa)
+        if (tag == TagPhotometric && type == 3 && tiff.read(at + 8, 2) == PhotometricCfa)
             return true;
         make = make || tag == TagMake;
         subIfds = subIfds || tag == TagSubIfds;
@@ -94,7 +95,25 @@ bool isRawTiff(QByteArrayView head)
     return make && subIfds;
 }
 
-bool isCameraRaw(QByteArrayView head)
+// Cameras put the first directory right after the header; a file laid down with its sensor
+// data first (a DNG whose first directory holds the sensor data, written by a converter)
+// has it further on, where `readAt` fetches it from.
+bool isRawTiff(QByteArrayView head, const ReadAt& readAt)
+{
+    const std::optional<TiffIntegers> tiff = TiffIntegers::ofHeader(head);
+    if (!tiff) return false;
+    const std::uint32_t ifd = tiff->firstDirectory();
+    if (tiff->has(ifd, 2) || !readAt || ifd < 8) return directoryMarksRaw(*tiff, ifd);
+    // The header, then the directory as if it followed it.
+    QByteArray moved = head.first(8).toByteArray();
+    moved.append(readAt(ifd, 2 + MaxDirectoryEntries * 12));
+    const std::optional<TiffIntegers> movedTiff = TiffIntegers::ofHeader(moved);
+    const bool raw = movedTiff && directoryMarksRaw(*movedTiff, 8);
+    base::wipe(moved.data(), std::size_t(moved.size()));
+    return raw;
+}
+
+bool isCameraRaw(QByteArrayView head, const ReadAt& readAt)
 {
     // Canon's CR3 is an ISO base media file of its own brand.
     if (hasBrand(isoBrands(head), "crx ")) return true;
@@ -107,20 +126,43 @@ bool isCameraRaw(QByteArrayView head)
     if (startsWith(head, QByteArrayView("II*\0", 4)) && head.size() >= 10 &&
         head.sliced(8, 2) == QByteArrayView("CR"))
         return true;
-    return isRawTiff(head);
+    return isRawTiff(head, readAt);
 }
 
 }  // namespace
 
-ModuleFormat sniffModuleFormat(QByteArrayView head)
+ModuleFormat sniffModuleFormat(QByteArrayView head, const ReadAt& readAt)
 {
     // Camera RAW first: a CR3 is an ISO base media file too. A whole photo in memory is judged
     // by the same head as one read from a device, so both take it the same way.
-    if (isCameraRaw(head.first(std::min<qsizetype>(head.size(), ModuleSniffBytes))))
+    if (isCameraRaw(head.first(std::min<qsizetype>(head.size(), ModuleSniffBytes)), readAt))
         return ModuleFormat::CameraRaw;
     if (isHeif(head)) return ModuleFormat::Heif;
     if (isJpegXl(head)) return ModuleFormat::JpegXl;
     return ModuleFormat::None;
+}
+
+ReadAt readAtIn(QByteArrayView bytes)
+{
+    return [bytes](qint64 at, qint64 length) {
+        if (at < 0 || at >= bytes.size()) return QByteArray();
+        return bytes.sliced(at, std::min<qint64>(length, bytes.size() - at)).toByteArray();
+    };
+}
+
+ReadAt readAtIn(QIODevice& device)
+{
+    if (device.isSequential()) return {};
+    return [&device](qint64 at, qint64 length) {
+        const qint64 start = device.pos();
+        QByteArray bytes;
+        if (at >= 0 && at < device.size() - start && device.seek(start + at)) {
+            bytes.resize(std::min<qint64>(length, device.size() - start - at));
+            bytes.resize(std::max<qint64>(device.read(bytes.data(), bytes.size()), 0));
+        }
+        device.seek(start);
+        return bytes;
+    };
 }
 
 }  // namespace umbravue::imaging

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace umbravue::imaging {
 
@@ -19,8 +20,16 @@ enum class ModuleFormat { None, Heif, JpegXl, CameraRaw };
 // camera's TIFF-structured raw file, which follows the header.
 inline constexpr int ModuleSniffBytes = 4096;
 
-// The format a photo's first bytes announce, when a module reads it.
-ModuleFormat sniffModuleFormat(QByteArrayView head);
+// Up to `length` bytes of the photo from `at` on (counted from its start); fewer at its end.
+using ReadAt = std::function<QByteArray(qint64 at, qint64 length)>;
+// Over bytes in memory, and over a device that can seek (from its current position, to
+// which it returns); none for a sequential device.
+ReadAt readAtIn(QByteArrayView bytes);
+ReadAt readAtIn(QIODevice& device);
+
+// The format a photo's first bytes announce, when a module reads it. A TIFF whose first
+// directory lies past the head has it fetched through readAt, when given.
+ModuleFormat sniffModuleFormat(QByteArrayView head, const ReadAt& readAt = {});
 
 // What a decoding module gives the program.
 struct PhotoModuleDecoder {

@@ -49,6 +49,11 @@ QString unwrittenMessage(const RunReport& report)
     return QString::fromStdString(fileops::unwrittenFilesText(files));
 }
 
+QString stoppedMessage(int written)
+{
+    return QStringLiteral("Остановлено клавишей Ctrl. Записано файлов: %1").arg(written);
+}
+
 QString oneFileFailureMessage(const QString& toolText, const FileFailure& failure)
 {
     return toolText + QLatin1Char('\n') +

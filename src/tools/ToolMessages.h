@@ -35,6 +35,10 @@ QString passedOverText(PassReason reason);
 // every photo it took on was written.
 QString unwrittenMessage(const RunReport& report);
 
+// An all-photos run the user stopped with Ctrl: "Остановлено клавишей Ctrl. Записано
+// файлов: 12", so that "ГОТОВО" is not taken for the end of the list.
+QString stoppedMessage(int written);
+
 // A one-photo run that failed: the tool's text, then "name — reason" on the next line.
 QString oneFileFailureMessage(const QString& toolText, const FileFailure& failure);
 

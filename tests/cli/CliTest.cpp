@@ -380,6 +380,42 @@ TEST_F(CliTest, UsageAndInputErrorsExitWithTwoAndOneLine)
     EXPECT_FALSE(fs::exists(encrypted()));
 }
 
+// Option names count only whole: a code typed where it never belongs ("--code SECRET") is
+// refused with the usage error, and neither the word after a wrong option nor the path of a
+// code file that cannot be read reaches the terminal.
+TEST_F(CliTest, AWrongOptionIsRefusedWithoutShowingTheWordAfterIt)
+{
+    spit(root / "photos" / "a.jpg", "photo");
+    const std::string photo = q(root / "photos" / "a.jpg");
+    const std::string out = " --out " + q(root / "place") + " ";
+    struct Case {
+        std::string args;
+        std::string named;  // what the one error line names
+    } cases[] = {
+        {"decrypt --code SECRET" + out + photo, "unknown option --code"},
+        {"decrypt --code=SECRET" + out + photo, "unknown option --code"},
+        {"decrypt --code-f SECRET" + out + photo, "unknown option --code-f"},
+        {"encrypt --ou SECRET " + code() + " " + photo, "unknown option --ou"},
+        {"check --out SECRET " + code() + " " + photo, "unknown option --out"},
+        {"check --sealed SECRET " + code() + " " + photo, "unknown option --sealed"},
+        {"encrypt --all=SECRET" + out + code() + " " + photo, "--all takes no value"},
+        {"decrypt -cSECRET" + out + code() + " " + photo, "unknown option -c"},
+        {"decrypt --code-file SECRET" + out + photo, "cannot read the code file: "},
+        {"check --code-file=SECRET " + photo, "cannot read the code file: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(c.args, "cd " + q(root) + " && ");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("SECRET"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(root / "SECRET"));
+    EXPECT_FALSE(fs::exists(root / "place" / "Дешифрованное фото"));
+}
+
 // An output folder that does not exist yet is made with its parents; options take the usual
 // forms (--out=DIR), and after "--" a name that starts with a dash is a file.
 TEST_F(CliTest, MakesTheOutputFolderAndTakesOptionsTheUsualWays)

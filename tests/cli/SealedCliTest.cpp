@@ -222,10 +222,17 @@ TEST_F(SealedCliTest, UpgradeSealsOldFilesAndLeavesTheOthersAsTheyAre)
     fs::copy_file(encryptRun("w", "zelt", {{"w.jpg", somePhoto(3, 900)}}, "other.txt").front(),
                   folder / "w.zelt");
     spit(folder / "d.zelt", "short");
+    // Sealed files of another code, and damaged where only reading them whole finds it.
+    fs::copy_file(encryptRun("t", "sealed", {{"t.jpg", somePhoto(4, 900)}}, "other.txt").front(),
+                  folder / "t.zelt");
+    fs::copy_file(encryptRun("u", "sealed", {{"u.jpg", somePhoto(5, 200000)}}).front(),
+                  folder / "u.zelt");
+    flipByte(folder / "u.zelt", 200);
     fs::permissions(old[0], fs::perms(0640));
     fs::permissions(old[1], fs::perms(0604));
     std::map<std::string, std::string> untouched;
-    for (const char* name : {"s.zelt", "w.zelt", "d.zelt"}) untouched[name] = slurp(folder / name);
+    for (const char* name : {"s.zelt", "t.zelt", "u.zelt", "w.zelt", "d.zelt"})
+        untouched[name] = slurp(folder / name);
 
     Outcome r = cli({"upgrade", "--all", folder.string(), code()});
     EXPECT_EQ(r.status, 1) << r.err;
@@ -235,6 +242,8 @@ TEST_F(SealedCliTest, UpgradeSealsOldFilesAndLeavesTheOthersAsTheyAre)
                                                           {"b", "upgraded"},
                                                           {"d", "damaged"},
                                                           {"s", "already sealed"},
+                                                          {"t", "wrong code"},
+                                                          {"u", "damaged"},
                                                           {"w", "wrong code"}})
         expected += (folder / (name + ".zelt")).string() + ": " + word + "\n";
     EXPECT_EQ(r.out, expected);
@@ -244,8 +253,8 @@ TEST_F(SealedCliTest, UpgradeSealsOldFilesAndLeavesTheOthersAsTheyAre)
     EXPECT_EQ(fs::status(old[0]).permissions(), fs::perms(0640));
     EXPECT_EQ(fs::status(old[1]).permissions(), fs::perms(0604));
     for (const auto& [name, bytes] : untouched) EXPECT_EQ(slurp(folder / name), bytes) << name;
-    EXPECT_EQ(namesIn(folder),
-              (std::set<std::string>{"a.zelt", "b.zelt", "d.zelt", "s.zelt", "w.zelt"}));
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"a.zelt", "b.zelt", "d.zelt", "s.zelt",
+                                                      "t.zelt", "u.zelt", "w.zelt"}));
     r = decrypt(old, root_ / "back");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(root_ / "back" / cipher::DecryptedFolderName / "a.jpg"), photos[0].bytes);

@@ -5,9 +5,11 @@
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoModules.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTransform>
+#include <QtEndian>
 
 #include <filesystem>
 
@@ -318,6 +320,39 @@ TEST(CameraRaw, DevelopsOnTheCallingThreadAlone)
     });
     worker.join();
     EXPECT_EQ(after, before);
+}
+
+// A DNG laid down with its sensor data first has its first directory (which holds that
+// data: no preview) past the first few kilobytes. It is still a camera's raw file, developed
+// as dcraw develops it, from a file, a device and bytes in memory alike; into a cell from a
+// half-size develop.
+TEST(CameraRaw, DevelopsADngWhoseDirectoryFollowsItsSensorData)
+{
+    const QByteArray dng =
+        writeDng({.sensor = quarterPhoto(96, 64), .layout = TiffLayout::StripsFirst});
+    const auto directory = qFromLittleEndian<std::uint32_t>(dng.constData() + 4);
+    ASSERT_GT(directory, std::uint32_t(ModuleSniffBytes));
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "sensor.dng", dng);
+    const QImage reference = QImage::fromData(runProgram("dcraw", {"-w", "-c", path}), "PPM");
+    ASSERT_EQ(reference.size(), QSize(96, 64));
+    for (const QSize box : {QSize(), QSize(40, 30)}) {
+        SCOPED_TRACE(box.width());
+        QFile device(path);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        for (const DecodedPhoto& decoded : {decodePhotoFile(path, box), decodePhotoBytes(dng, box),
+                                            decodePhotoDevice(device, box)}) {
+            ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+            EXPECT_EQ(decoded.fullSize, QSize(96, 64));
+            if (box.isEmpty()) {
+                ASSERT_EQ(decoded.image.size(), reference.size());
+                EXPECT_LE(largestDifference(decoded.image, reference), 1);
+            } else {
+                EXPECT_EQ(decoded.image.size(), QSize(40, 27));
+                expectQuarters(decoded.image, 40);
+            }
+        }
+    }
 }
 
 // A few bytes must not make the program allocate gigabytes: a sensor or a preview announced

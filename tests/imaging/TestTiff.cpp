@@ -113,13 +113,22 @@ TiffEntry tiffRationals(std::uint16_t tag, TiffType type,
     return entry;
 }
 
-QByteArray writeTiff(const TiffDirectory& first, const std::vector<TiffDirectory>& subIfds)
+QByteArray writeTiff(const TiffDirectory& first, const std::vector<TiffDirectory>& subIfds,
+                     TiffLayout layout)
 {
-    // Header, the directories one after the other, then the strips in the same order.
+    // Header, the directories one after the other, then the strips in the same order; or
+    // the strips first, as writers that stream the picture out lay a file down.
     std::vector<const TiffDirectory*> directories{&first};
     for (const TiffDirectory& sub : subIfds) directories.push_back(&sub);
     std::vector<std::uint32_t> at, stripAt;
     std::uint32_t offset = 8;
+    const auto placeStrips = [&] {
+        for (const TiffDirectory* directory : directories) {
+            stripAt.push_back(offset);
+            offset += std::uint32_t(directory->strip.size() + 1) & ~1U;
+        }
+    };
+    if (layout == TiffLayout::StripsFirst) placeStrips();
     for (std::size_t i = 0; i < directories.size(); ++i) {
         at.push_back(offset);
         const std::size_t added = (i == 0 && !subIfds.empty()) ? 3 : 2;
@@ -127,12 +136,9 @@ QByteArray writeTiff(const TiffDirectory& first, const std::vector<TiffDirectory
         offset += directoryLength(*directories[i], added) +
                   (i == 0 && subIfds.size() > 1 ? 4 * std::uint32_t(subIfds.size()) : 0);
     }
-    for (const TiffDirectory* directory : directories) {
-        stripAt.push_back(offset);
-        offset += std::uint32_t(directory->strip.size() + 1) & ~1U;
-    }
+    if (layout == TiffLayout::DirectoriesFirst) placeStrips();
     QByteArray bytes("II*\0", 4);
-    append<std::uint32_t>(bytes, 8);
+    append<std::uint32_t>(bytes, at.front());
     for (std::size_t i = 0; i < directories.size(); ++i) {
         std::vector<TiffEntry> entries = directories[i]->entries;
         entries.push_back(tiffLongs(TagStripOffsets, {stripAt[i]}));
@@ -147,6 +153,11 @@ QByteArray writeTiff(const TiffDirectory& first, const std::vector<TiffDirectory
         writeDirectory(bytes, entries, 0);
     }
     for (std::size_t i = 0; i < directories.size(); ++i) {
+        if (bytes.size() > qsizetype(stripAt[i])) {  // the strips come first
+            bytes.replace(qsizetype(stripAt[i]), directories[i]->strip.size(),
+                          directories[i]->strip);
+            continue;
+        }
         bytes.resize(stripAt[i], '\0');
         bytes.append(directories[i]->strip);
     }
@@ -228,7 +239,7 @@ QByteArray writeDng(const DngSample& sample)
     if (sample.previewJpeg.isEmpty() && sample.previewBitmap.isNull()) {
         raw.entries.push_back(tiffLongs(TagNewSubFileType, {0}));
         raw.entries.insert(raw.entries.end(), camera.begin(), camera.end());
-        return writeTiff(raw);
+        return writeTiff(raw, {}, sample.layout);
     }
     raw.entries.push_back(tiffLongs(TagNewSubFileType, {0}));
     const bool bitmap = !sample.previewBitmap.isNull();
@@ -257,7 +268,7 @@ QByteArray writeDng(const DngSample& sample)
         tiffShorts(TagPlanarConfiguration, {1}),
     };
     preview.entries.insert(preview.entries.end(), camera.begin(), camera.end());
-    return writeTiff(preview, {raw});
+    return writeTiff(preview, {raw}, sample.layout);
 }
 
 }  // namespace umbravue::imaging::testing

@@ -40,9 +40,14 @@ struct TiffDirectory {
     QByteArray strip;                // the image data, in one strip
 };
 
+// Where the directories lie: right after the header, before the picture data (as cameras
+// write), or after it (as writers that stream the picture out do).
+enum class TiffLayout { DirectoriesFirst, StripsFirst };
+
 // The first directory, then the others as its SubIFDs. StripOffsets, StripByteCounts and
 // SubIFDs are added by the writer.
-QByteArray writeTiff(const TiffDirectory& first, const std::vector<TiffDirectory>& subIfds = {});
+QByteArray writeTiff(const TiffDirectory& first, const std::vector<TiffDirectory>& subIfds = {},
+                     TiffLayout layout = TiffLayout::DirectoriesFirst);
 
 // An ordinary 8-bit RGB TIFF as a scanner writes it: Make and Model, uncompressed.
 QByteArray scannerTiff(const QImage& image);
@@ -56,6 +61,7 @@ struct DngSample {
     QSize previewSize = {};       // the size the first directory announces for it
     QSize announcedSensor = {};   // a sensor size to announce instead of the true one
     QImage previewBitmap = {};    // instead of a JPEG: an uncompressed 8-bit RGB preview
+    TiffLayout layout = TiffLayout::DirectoriesFirst;
 };
 
 // A DNG: with a preview, the first directory holds the JPEG and its SubIFD the sensor data;

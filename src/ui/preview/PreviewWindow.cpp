@@ -212,7 +212,14 @@ browse::PhotoList& PreviewWindow::list() const
 
 void PreviewWindow::showChosenPhoto(bool byKeyboard)
 {
-    host_.showPickedPhoto(byKeyboard);
+    // The preview closes once a cell is chosen, also when the viewer cannot show its photo:
+    // the error box then stands over the viewer, not over a preview left open.
+    try {
+        host_.showPickedPhoto(byKeyboard);
+    } catch (...) {
+        close();
+        throw;
+    }
     close();
 }
 

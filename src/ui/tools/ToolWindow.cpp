@@ -72,6 +72,7 @@ void ToolWindow::closeEvent(QCloseEvent* event)
 {
     if (runInProgress()) {
         // The run stops after the photos in progress; the window closes once it has ended.
+        closing_ = true;
         run_->requestStop();
         connect(run_, &WindowJob::ended, this, &QWidget::close, Qt::UniqueConnection);
         event->ignore();
@@ -200,6 +201,10 @@ void ToolWindow::finishRun(const tools::RunReport& report, const QString& noneWr
     if (report.written > 0) doneLabel_->show();
     progressBar_->setValue(0);
     QStringList parts;
+    // Stopped with Ctrl once it had begun on the photos (a stop before the first one leaves
+    // nothing to tell); a user who closed the window is not held up by a message.
+    const bool begun = report.written > 0 || !report.failures.empty() || !report.passedOver.empty();
+    if (report.stopped && begun && !closing_) parts << tools::stoppedMessage(report.written);
     if (report.written == 0 && !noneWrittenText.isEmpty()) parts << noneWrittenText;
     if (const QString unwritten = tools::unwrittenMessage(report); !unwritten.isEmpty())
         parts << unwritten;

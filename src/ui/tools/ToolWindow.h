@@ -90,9 +90,11 @@ private:
     const browse::PhotoList& list_;
     QWidget* progressHolder_ = nullptr;
     QPointer<WindowJob> run_;  // the all-photos run under way
+    bool closing_ = false;  // "Закрыть" stopped the run: the window goes once it has ended
 
-    // Ends an all-photos run: "ГОТОВО" when something was written, else noneWrittenText (when
-    // the tool has one); then, in the same message, every photo taken on and not written.
+    // Ends an all-photos run: "ГОТОВО" when something was written; a message that it was
+    // stopped and how many were written when Ctrl stopped it, noneWrittenText when nothing
+    // was written (when the tool has one), and every photo taken on and not written.
     void finishRun(const tools::RunReport& report, const QString& noneWrittenText);
 };
 

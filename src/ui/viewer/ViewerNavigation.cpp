@@ -45,9 +45,10 @@ void ViewerWindow::applyIntervalChoice(QRadioButton* choice)
 void ViewerWindow::stopForCommand()
 {
     carryOut(slideshow_.stopAction());
-    // Whatever the mode, the buttons now show the stopped colours.
+    // Whatever the mode, the buttons now show the stopped colours, once the first Open has
+    // given them a scheme: before it, in manual mode, "Стоп" does nothing and stays at rest.
     slideshowTimer_->stop();
-    paintButtons(browse::ButtonScheme::Stopped);
+    if (slideshow_.scheme()) paintButtons(browse::ButtonScheme::Stopped);
 }
 
 void ViewerWindow::carryOut(const browse::Reaction& reaction)

@@ -228,8 +228,9 @@ void ViewerWindow::layOut()
 
 void ViewerWindow::centreBar()
 {
-    if (buttonBar_->width() < viewingArea_->width())
-        buttonBar_->move((viewingArea_->width() - buttonBar_->width()) / 2, buttonBar_->y());
+    // A bar wider than the window (the plain viewer's, below 550) is centred as well: its
+    // two ends lose the same few pixels and every button stays in the window.
+    buttonBar_->move((viewingArea_->width() - buttonBar_->width()) / 2, buttonBar_->y());
 }
 
 void ViewerWindow::setStatus(const QString& text)

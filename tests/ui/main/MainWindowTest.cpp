@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
+#include "ui/plainviewer/PlainViewer.h"
 #include "ui/services/IdleLockTimer.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/WindowRuns.h"
@@ -455,6 +456,38 @@ TEST_F(MainWindowFixture, SlideshowSchemesAndIntervals)
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 20000);
     EXPECT_EQ(colours(), (std::array{Normal, Normal, Active}));
+}
+
+// Before the first photo, in manual mode, the commands that stop the slideshow leave the
+// buttons at rest: "Стоп" does nothing there and is not shown as the current state. Once a
+// photo is open the stopped colours show, whatever the command.
+TEST_F(MainWindowFixture, CommandsBeforeTheFirstPhotoLeaveTheButtonsAtRestInManualMode)
+{
+    const std::array rest{Normal, Normal, Normal};
+    QTest::mouseClick(button("plainViewerButton"), Qt::LeftButton);  // "Просмотр"
+    EXPECT_EQ(colours(), rest);
+    PlainViewer* viewer = window.plainViewer();
+    ASSERT_NE(viewer, nullptr);
+    script.cancelOpen();
+    viewer->openPhoto();
+    for (const char* name : {"backButton", "stopButton", "forwardButton"})
+        EXPECT_EQ(viewer->findChild<PanelButton*>(name)->color(), Normal) << name;
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    for (const char* command : {"openButton", "encryptButton"}) {
+        script.cancelOpen();
+        QTest::mouseClick(button(command), Qt::LeftButton);
+        EXPECT_EQ(colours(), rest) << command;
+    }
+    EXPECT_TRUE(script.allAnswersUsed());
+
+    makeEncrypted({"a.zelt", "b.zelt"});
+    openByDialog("a.zelt");
+    EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
+    script.cancelOpen();
+    window.openPhoto();
+    EXPECT_EQ(colours(), (std::array{Normal, Active, Normal}));
 }
 
 TEST_F(MainWindowFixture, KeyboardMapOfTheDigits)

@@ -165,6 +165,29 @@ TEST_F(PlainViewerTest, OnePhotoEnablesRotateButNotNavigation)
         EXPECT_FALSE(button(name)->isEnabled()) << name;
 }
 
+// Narrower than its bar (550), down to the least width (520), the window keeps the bar
+// centred: no button leaves the window, and the ends lose no more than 15 pixels each.
+TEST_F(PlainViewerTest, TheButtonBarStaysCentredInAWindowNarrowerThanIt)
+{
+    QWidget* bar = viewer->findChild<QWidget*>("buttonBar");
+    for (const QSize size : {QSize(520, 400), QSize(540, 450), QSize(758, 515), QSize(520, 400)}) {
+        SCOPED_TRACE(size.width());
+        viewer->resize(size);
+        EXPECT_EQ(bar->x(), (size.width() - 550) / 2);
+        EXPECT_EQ(bar->y(), size.height() - 44 + 2);
+        for (PanelButton* shown : bar->findChildren<PanelButton*>()) {
+            const QRect place(shown->mapTo(viewer, QPoint(0, 0)), shown->size());
+            const QRect seen = place.intersected(viewer->rect());
+            EXPECT_GE(seen.width(), place.width() - 15) << shown->objectName().toStdString();
+            EXPECT_EQ(seen.height(), place.height()) << shown->objectName().toStdString();
+        }
+    }
+    for (const char* name : {"copyButton", "openButton"}) {
+        const QRect place(button(name)->mapTo(viewer, QPoint(0, 0)), button(name)->size());
+        EXPECT_TRUE(viewer->rect().contains(place)) << name;
+    }
+}
+
 TEST_F(PlainViewerTest, TheHeldPhotoIsDecodedOncePerPosition)
 {
     for (const char* name : {"a.jpg", "b.jpg"}) writeJpeg(photo(name), 30, 20);

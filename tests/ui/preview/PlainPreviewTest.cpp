@@ -483,6 +483,27 @@ TEST_F(PlainPreviewFixture, SpaceAndDoubleClickShowThePhotoUnderThePointerInTheV
     EXPECT_EQ(label->text(), photo("p006.png"));
 }
 
+// Choosing a cell closes the preview whatever the viewer then makes of the photo: one that
+// cannot be decoded shows its error over the viewer, not over a preview left open.
+TEST_F(PlainPreviewFixture, SpaceOverAPhotoThatDoesNotDecodeClosesThePreviewToo)
+{
+    writePhotos(2);
+    writeFile(photo("p002.png"), "no picture here");
+    open("p000.png");
+    PlainPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    pointer.moveTo(cellOnScreen(*preview, 2));
+    QPointer<PlainPreview> watched(preview);
+    std::vector<bool> previewShownUnderMessage;
+    script.onMessage = [&](const QString&) {
+        previewShownUnderMessage.push_back(watched && watched->isVisible());
+    };
+    EXPECT_TRUE(preview->handleKey(Qt::Key_Space, Qt::NoModifier));
+    EXPECT_EQ(previewShownUnderMessage, std::vector<bool>{false});
+    EXPECT_FALSE(watched && watched->isVisible());
+    EXPECT_EQ(viewer->photoList().position(), 2);
+}
+
 TEST_F(PlainPreviewFixture, KeyboardMap)
 {
     writePhotos(30, QSize(4, 4));

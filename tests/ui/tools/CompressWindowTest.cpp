@@ -161,6 +161,25 @@ TEST_F(CompressWindowTest, ARunThatCannotWriteItsFirstPhotoLeavesNoFolder)
     EXPECT_TRUE(umbravue::imaging::testing::readsInRussian(reason)) << reason.toStdString();
 }
 
+// A run stopped with Ctrl says so, and how many photos it wrote, beside "ГОТОВО"; one that
+// also passed a photo over tells that one too.
+TEST_F(CompressWindowTest, CtrlDuringARunSaysItStoppedAndHowManyWereWritten)
+{
+    addPhoto("a.png");
+    addPhoto("a.bmp");  // its name taken by a.png
+    for (int i = 0; i < 6; ++i) addPhoto(QString("p%1.png").arg(i));
+    allFiles(true);
+    int checks = 0;
+    seams::CtrlHeldOverride ctrl([&] { return ++checks > 4; });  // after four photos
+    script.answerSave(path("out"));
+    runTool(*window);
+    EXPECT_EQ(entries("out"), QStringList({"a.jpg", "p0.jpg", "p1.jpg"}));
+    EXPECT_TRUE(doneShown(*window));
+    EXPECT_EQ(script.messages(),
+              QStringList({"Остановлено клавишей Ctrl. Записано файлов: 3\n"
+                           "Не записано файлов: 1\na.bmp — пропущено: имя занято"}));
+}
+
 TEST_F(CompressWindowTest, CloseDuringARunStopsItAndRunIsIgnored)
 {
     for (int i = 0; i < 8; ++i) addPhoto(QString("p%1.png").arg(i));
