@@ -6,6 +6,7 @@
 // the sealed photos are written at the default cost and, with UMBRAVUE_BENCH_SEALED_KIB, at a
 // larger memory cost such as a tuned session writes. The cost choice starts at once rather
 // than half a second after the window, so its trial derivation has run by the time of the figure.
+#include "CameraPhoto.h"
 #include "RoundSpread.h"
 
 #include "cipher/CodeEntry.h"
@@ -21,9 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -85,21 +84,13 @@ struct Folders {
 
     explicit Folders(cipher::SealedParams sealedParams)
     {
-        // A camera-like 6000 x 4000 photo: smooth gradients with fine noise.
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        auto* random = QRandomGenerator::global();
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int noise = int(random->bounded(24));
-                line[x] =
-                    qRgb((x / 24 + noise) & 0xFF, (y / 16 + noise) & 0xFF, ((x + y) / 40) & 0xFF);
-            }
-        }
         QDir(root.path()).mkdir("old");
         QDir(root.path()).mkdir("sealed");
         const QString jpeg = root.filePath("photo.jpg");
-        image.save(jpeg, "JPG", 90);
+        QFile file(jpeg);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bench::makeCameraJpeg()) < 0)
+            std::exit(1);
+        file.close();
         cipher::enterCode(Code, cipher::programKeyTables(), cipher::programSealedKeyRing());
         const auto keys = cipher::programSealedKeyRing().writingKeys(sealedParams);
         for (int i = 0; i < PhotoCount; ++i) {
