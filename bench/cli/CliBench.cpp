@@ -166,6 +166,21 @@ void fillLikePhoto(std::vector<char>& bytes, std::mt19937_64& random)
     }
 }
 
+// `count` photos of `length` bytes made in a new folder; their paths, sorted.
+std::vector<std::string> makePhotos(const fs::path& folder, int count, std::size_t length,
+                                    std::uint64_t seed)
+{
+    fs::create_directory(folder);
+    std::mt19937_64 random(seed);
+    std::vector<char> bytes(length);
+    for (int i = 0; i < count; ++i) {
+        fillLikePhoto(bytes, random);
+        std::ofstream(folder / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return filesIn(folder);
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -189,18 +204,10 @@ void FolderAgainstCopy(benchmark::State& state)
 {
     const Workspace space;
     const fs::path photos = space.root / "photos";
-    fs::create_directory(photos);
-    std::mt19937_64 random(7);
-    const auto count = static_cast<int>(state.range(0));
-    const auto length = static_cast<std::size_t>(state.range(1)) << 10;
     const bool sealed = state.range(2) != 0;
-    std::vector<char> bytes(length);
-    for (int i = 0; i < count; ++i) {
-        fillLikePhoto(bytes, random);
-        std::ofstream(photos / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    const std::vector<std::string> plainFiles = filesIn(photos);
+    const std::vector<std::string> plainFiles =
+        makePhotos(photos, static_cast<int>(state.range(0)),
+                   static_cast<std::size_t>(state.range(1)) << 10, 7);
     // The decryption's input, made once: every round decrypts the same files.
     space.encrypt({plainFiles.front()}, space.root / "source", true, sealed);
     const auto encrypted = filesIn(space.root / "source" / umbravue::cipher::EncryptedFolderName);
@@ -257,17 +264,8 @@ BENCHMARK(FolderAgainstCopy)
 void FolderOfManyRuns(benchmark::State& state)
 {
     const Workspace space;
-    const fs::path photos = space.root / "photos";
-    fs::create_directory(photos);
-    std::mt19937_64 random(11);
-    const auto count = static_cast<int>(state.range(0));
-    std::vector<char> bytes(std::size_t{300} << 10);
-    for (int i = 0; i < count; ++i) {
-        fillLikePhoto(bytes, random);
-        std::ofstream(photos / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    const std::vector<std::string> plainFiles = filesIn(photos);
+    const std::vector<std::string> plainFiles = makePhotos(
+        space.root / "photos", static_cast<int>(state.range(0)), std::size_t{300} << 10, 11);
     space.encrypt(plainFiles, space.root / "one", false, true);
     for (const std::string& file : plainFiles)
         space.encrypt({file}, space.root / "many", false, true);
