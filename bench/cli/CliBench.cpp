@@ -5,6 +5,8 @@
 //   `cp -r` + `sync -f` of the same folder, measured in turns in the same run: min, median
 //   and max of the per-round ratios, and the highest load average seen (want median <= 1.3
 //   for the large photos, <= 1.5 for the small ones)
+//   decrypting 100 sealed photos written by 100 companion runs into one folder, against the
+//   same photos written by one run (want median <= 1.1)
 // The large photos are sparse plain files: cheap to make, and their size is what matters here.
 // Needs about 3 x 2 GiB free in the temporary folder (UMBRAVUE_BENCH_DIR, else TMPDIR or /tmp).
 #include "RoundSpread.h"
@@ -164,6 +166,21 @@ void fillLikePhoto(std::vector<char>& bytes, std::mt19937_64& random)
     }
 }
 
+// `count` photos of `length` bytes made in a new folder; their paths, sorted.
+std::vector<std::string> makePhotos(const fs::path& folder, int count, std::size_t length,
+                                    std::uint64_t seed)
+{
+    fs::create_directory(folder);
+    std::mt19937_64 random(seed);
+    std::vector<char> bytes(length);
+    for (int i = 0; i < count; ++i) {
+        fillLikePhoto(bytes, random);
+        std::ofstream(folder / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return filesIn(folder);
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -187,18 +204,10 @@ void FolderAgainstCopy(benchmark::State& state)
 {
     const Workspace space;
     const fs::path photos = space.root / "photos";
-    fs::create_directory(photos);
-    std::mt19937_64 random(7);
-    const auto count = static_cast<int>(state.range(0));
-    const auto length = static_cast<std::size_t>(state.range(1)) << 10;
     const bool sealed = state.range(2) != 0;
-    std::vector<char> bytes(length);
-    for (int i = 0; i < count; ++i) {
-        fillLikePhoto(bytes, random);
-        std::ofstream(photos / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    const std::vector<std::string> plainFiles = filesIn(photos);
+    const std::vector<std::string> plainFiles =
+        makePhotos(photos, static_cast<int>(state.range(0)),
+                   static_cast<std::size_t>(state.range(1)) << 10, 7);
     // The decryption's input, made once: every round decrypts the same files.
     space.encrypt({plainFiles.front()}, space.root / "source", true, sealed);
     const auto encrypted = filesIn(space.root / "source" / umbravue::cipher::EncryptedFolderName);
@@ -246,6 +255,54 @@ BENCHMARK(FolderAgainstCopy)
     ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// Decrypting a folder of 100 sealed photos that 100 separate companion runs wrote, one photo
+// each, as a user adding photos week by week makes it, against the same 100 photos written
+// by one run: both sides in turns whose order alternates, the ratio per round (want median
+// <= 1.1). The companion writes under the salt of the code's files already in the folder, so
+// both folders cost one derivation to read; with a salt per run the first costs 100.
+void FolderOfManyRuns(benchmark::State& state)
+{
+    const Workspace space;
+    const std::vector<std::string> plainFiles = makePhotos(
+        space.root / "photos", static_cast<int>(state.range(0)), std::size_t{300} << 10, 11);
+    space.encrypt(plainFiles, space.root / "one", false, true);
+    for (const std::string& file : plainFiles)
+        space.encrypt({file}, space.root / "many", false, true);
+    const auto one = filesIn(space.root / "one" / umbravue::cipher::EncryptedFolderName);
+    const auto many = filesIn(space.root / "many" / umbravue::cipher::EncryptedFolderName);
+
+    std::vector<double> ratios;
+    std::vector<double> oneSeconds;
+    std::vector<double> manySeconds;
+    double loadMax = 0;
+    int round = 0;
+    for (auto _ : state) {
+        double ofOne = 0;
+        double ofMany = 0;
+        auto decryptOne = [&] {
+            readThrough(one);
+            ofOne = space.decrypt(one, space.root / "dec-one").seconds;
+        };
+        auto decryptMany = [&] {
+            readThrough(many);
+            ofMany = space.decrypt(many, space.root / "dec-many").seconds;
+        };
+        umbravue::bench::inTurns(round, decryptOne, decryptMany);
+        ratios.push_back(ofMany / ofOne);
+        oneSeconds.push_back(ofOne);
+        manySeconds.push_back(ofMany);
+        state.SetIterationTime(ofMany);
+        for (const char* folder : {"dec-one", "dec-many"}) fs::remove_all(space.root / folder);
+        double load[1] = {0};
+        if (::getloadavg(load, 1) == 1) loadMax = std::max(loadMax, load[0]);
+    }
+    reportRatios(state, "many_vs_one", ratios);
+    reportRatios(state, "one_s", oneSeconds);
+    reportRatios(state, "many_s", manySeconds);
+    state.counters["load_max"] = loadMax;
+}
+BENCHMARK(FolderOfManyRuns)->Arg(100)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -204,8 +204,13 @@ BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
     return encryptBatchIn(writeSealedPhoto, keys, request, hooks, folder);
 }
 
-BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
-                         const base::LoopHooks& hooks, const FolderSource& folder)
+namespace {
+
+// The batch with the writer made for its output folder.
+using WriterForFolder = std::function<PhotoWriter(const fs::path& outFolder)>;
+
+BatchReport encryptBatchWith(const WriterForFolder& writerFor, const BatchRequest& request,
+                             const base::LoopHooks& hooks, const FolderSource& folder)
 {
     BatchReport report;
     if (request.chosen.empty()) return report;
@@ -221,6 +226,7 @@ BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
     report.outFolder = outFolder.path();
     base::removeStaleTemporaryFiles(report.outFolder);  // what an earlier run killed outright left
     const base::FolderSyncAtEnd syncNames(report.outFolder);  // once, not after every file
+    const PhotoWriter write = writerFor(report.outFolder);
 
     if (request.wholeFolder)
         encryptFolder(write, request, hooks, folder, report);
@@ -229,6 +235,27 @@ BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
     else
         encryptSeveral(write, request, hooks, report);
     return report;
+}
+
+}  // namespace
+
+BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder)
+{
+    return encryptBatchWith([&write](const fs::path&) { return write; }, request, hooks, folder);
+}
+
+BatchReport encryptBatch(const SealedKeysForFolder& keysFor, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder)
+{
+    auto writerFor = [&keysFor](const fs::path& outFolder) -> PhotoWriter {
+        auto keys = std::make_shared<std::shared_ptr<const SealedKeys>>();
+        return [&keysFor, outFolder, keys](const fs::path& source, base::SafeOutputFile& target) {
+            if (!*keys) *keys = keysFor(outFolder);
+            writeSealedPhoto(**keys, source, extensionToRecord(source), target);
+        };
+    };
+    return encryptBatchWith(writerFor, request, hooks, folder);
 }
 
 }  // namespace umbravue::cipher

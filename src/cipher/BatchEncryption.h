@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder = {});
 // The batch as sealed files, every one under the same keys (the run's writing keys).
 BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder = {});
+
+// The keys a sealed batch writes with, chosen for its output folder before the first file
+// is written (and not at all when it writes none).
+using SealedKeysForFolder =
+    std::function<std::shared_ptr<const SealedKeys>(const std::filesystem::path& outFolder)>;
+BatchReport encryptBatch(const SealedKeysForFolder& keysFor, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder = {});
 
 }  // namespace umbravue::cipher

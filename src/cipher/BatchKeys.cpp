@@ -1,5 +1,7 @@
 #include "cipher/BatchKeys.h"
 
+#include "cipher/FolderWritingKeys.h"
+
 namespace umbravue::cipher {
 
 namespace {
@@ -15,15 +17,19 @@ keysOf(const SessionWriting& writing, const KeyTables& tables, SealedKeyRing& ri
 }  // namespace
 
 BatchKeys::BatchKeys(const SessionWriting& writing, const KeyTables& tables, SealedKeyRing& ring)
-    : keys_(keysOf(writing, tables, ring))
+    : keys_(keysOf(writing, tables, ring)), ring_(ring)
 {
 }
 
 BatchReport BatchKeys::encrypt(const BatchRequest& request, const base::LoopHooks& hooks,
                                const FolderSource& folder) const
 {
-    if (const auto* pending = std::get_if<SealedKeyRing::PendingKeys>(&keys_))
-        return encryptBatch(*pending->keys(), request, hooks, folder);
+    if (const auto* session = std::get_if<SealedKeyRing::PendingKeys>(&keys_)) {
+        const SealedKeysForFolder keysFor = [this, session](const std::filesystem::path& out) {
+            return folderWritingKeys(ring_, *session, out);
+        };
+        return encryptBatch(keysFor, request, hooks, folder);
+    }
     return encryptBatch(std::get<KeyTables>(keys_), request, hooks, folder);
 }
 

@@ -110,11 +110,34 @@ std::shared_ptr<const SealedKeys> SealedKeyRing::keysFor(const SealedSalt& salt,
 bool SealedKeyRing::holdsKeysFor(const SealedSalt& salt, SealedParams params) const
 {
     const std::lock_guard lock(mutex_);
+    return heldKeysLocked(salt, params) != nullptr;
+}
+
+std::shared_ptr<const SealedKeys> SealedKeyRing::heldKeysLocked(const SealedSalt& salt,
+                                                                SealedParams params) const
+{
     const auto found = slots_.find({salt, params});
-    if (found == slots_.end()) return false;
+    if (found == slots_.end()) return nullptr;
     // A slot whose lock is taken is being derived: asking would wait for it.
     const std::unique_lock slotLock(found->second->mutex, std::try_to_lock);
-    return slotLock.owns_lock() && found->second->keys != nullptr;
+    return slotLock.owns_lock() ? found->second->keys : nullptr;
+}
+
+SealedKeyRing::PendingKeys SealedKeyRing::pendingKeysFor(const SealedSalt& salt,
+                                                         SealedParams params,
+                                                         const PendingKeys& sameCode)
+{
+    const std::lock_guard lock(mutex_);
+    if (code_ == sameCode.code_) return pendingKeysLocked(salt, params);
+    return PendingKeys(derive_, sameCode.code_, salt, params, std::make_shared<Slot>());
+}
+
+std::shared_ptr<const SealedKeys> SealedKeyRing::heldKeysFor(const SealedSalt& salt,
+                                                             SealedParams params,
+                                                             const PendingKeys& sameCode) const
+{
+    const std::lock_guard lock(mutex_);
+    return code_ == sameCode.code_ ? heldKeysLocked(salt, params) : nullptr;
 }
 
 std::shared_ptr<const SealedKeys> SealedKeyRing::writingKeys(SealedParams params)

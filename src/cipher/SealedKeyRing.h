@@ -1,8 +1,9 @@
 #pragma once
 // The keys of the sealed format for one code, kept for the program session. Argon2id costs
 // most of a second, so it runs once per (salt, parameters) pair, not once per file: a
-// session writes all its files with one salt of its own, and a folder written over k
-// sessions costs k derivations to read. The code's canonical bytes and every derived key
+// session writes its files with one salt of its own, or with the salt of the code's files
+// already in the target folder (FolderWritingKeys), and a folder whose files use k salts
+// costs k derivations to read. The code's canonical bytes and every derived key
 // live in locked memory that no core dump holds, and are wiped by clear() (the program
 // locks) and at exit. Safe to use from several threads at once.
 #include "base/Wipe.h"
@@ -74,9 +75,21 @@ public:
     std::shared_ptr<const SealedKeys> writingKeys(SealedParams params = DefaultSealedParams);
     PendingKeys pendingWritingKeys(SealedParams params = DefaultSealedParams);
 
+    // The keys of another salt and parameters under the code `sameCode` was asked under: kept
+    // by the ring while that code is still set, else derived for this caller only. So a batch
+    // that took its keys when it started can pick the salt of its target folder later.
+    PendingKeys pendingKeysFor(const SealedSalt& salt, SealedParams params,
+                               const PendingKeys& sameCode);
+    // Those keys when the ring holds them derived under that code, else null: never derives
+    // and never waits.
+    std::shared_ptr<const SealedKeys> heldKeysFor(const SealedSalt& salt, SealedParams params,
+                                                  const PendingKeys& sameCode) const;
+
 private:
     using SlotKey = std::pair<SealedSalt, SealedParams>;
     PendingKeys pendingKeysLocked(const SealedSalt& salt, SealedParams params);  // mutex_ held
+    std::shared_ptr<const SealedKeys> heldKeysLocked(const SealedSalt& salt,
+                                                     SealedParams params) const;  // mutex_ held
 
     Derivation derive_;
     mutable std::mutex mutex_;

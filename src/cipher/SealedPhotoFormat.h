@@ -8,7 +8,7 @@
 //   offset   8,  1 byte   format version, 1
 //   offset   9,  4 bytes  Argon2id passes (opslimit), 1 .. 10
 //   offset  13,  4 bytes  Argon2id memory in KiB (memlimit / 1024), 8 .. 1,048,576
-//   offset  17, 16 bytes  salt of the key derivation (one per program session, not per file)
+//   offset  17, 16 bytes  salt of the key derivation (one per code and folder, not per file)
 //   offset  33, 16 bytes  file nonce, random for every file
 //   offset  49, 16 bytes  key check: BLAKE2b-128 of "umbravue sealed key check", keyed with
 //                         the derived key; a reader with another code gets another value

@@ -13,6 +13,7 @@
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/FolderWritingKeys.h"
 #include "cipher/PhotoFormat.h"
 #include "cipher/ReadingRule.h"
 #include "cipher/SealedPlainPhoto.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -301,9 +303,14 @@ int encrypt(const Options& options, const CliEnvironment& env)
         requests.push_back({options.files, false, *options.out / options.files.front().filename()});
     }
 
-    // One salt, so one key derivation, for every sealed file of the run.
-    const std::shared_ptr<const cipher::SealedKeys> sealing =
-        options.sealed ? keys.ring->writingKeys(env.sealedParams) : nullptr;
+    // One salt per folder, so one key derivation for every sealed file of the run: that of
+    // the code's sealed files already in the folder, else the run's own.
+    const std::optional<cipher::SealedKeyRing::PendingKeys> session =
+        options.sealed ? std::optional(keys.ring->pendingWritingKeys(env.sealedParams))
+                       : std::nullopt;
+    const cipher::SealedKeysForFolder sealing = [&](const fs::path& outFolder) {
+        return cipher::folderWritingKeys(*keys.ring, *session, outFolder);
+    };
     int status = AllDone;
     for (const auto& request : requests) {
         std::int64_t maximum = 0;
@@ -318,7 +325,7 @@ int encrypt(const Options& options, const CliEnvironment& env)
         };
         const cipher::FolderSource folder = browse::photoFolderSource();
         const cipher::BatchReport result =
-            sealing ? cipher::encryptBatch(*sealing, request, hooks, folder)
+            session ? cipher::encryptBatch(sealing, request, hooks, folder)
                     : cipher::encryptBatch(*keys.tables, request, hooks, folder);
         for (const auto& passed : result.passedOver) {
             report(env, progress,
@@ -565,7 +572,8 @@ int upgrade(const Options& options, const CliEnvironment& env)
         files = options.files;
     }
     const CodeKeys keys = loadKeys(options, env);
-    const auto sealing = keys.ring->writingKeys(env.sealedParams);
+    const cipher::SealedKeyRing::PendingKeys session =
+        keys.ring->pendingWritingKeys(env.sealedParams);
     std::vector<fs::path> folders;  // hidden copies an earlier run killed outright left
     for (const fs::path& file : files) {
         const fs::path folder = fs::absolute(file).parent_path();
@@ -573,6 +581,16 @@ int upgrade(const Options& options, const CliEnvironment& env)
         folders.push_back(folder);
         base::removeStaleTemporaryFiles(folder);
     }
+    // Each folder keeps the salt of the code's sealed files it already holds, chosen when its
+    // first file is upgraded.
+    std::map<fs::path, std::shared_ptr<const cipher::SealedKeys>> sealingOf;
+    auto sealingFor = [&](const fs::path& file) -> const cipher::SealedKeys& {
+        auto& keysOfFolder = sealingOf[fs::absolute(file).parent_path()];
+        if (!keysOfFolder)
+            keysOfFolder =
+                cipher::folderWritingKeys(*keys.ring, session, fs::absolute(file).parent_path());
+        return *keysOfFolder;
+    };
 
     ProgressLine progress(env, files.size() > 1);
     int status = AllDone;
@@ -586,7 +604,7 @@ int upgrade(const Options& options, const CliEnvironment& env)
         const fs::path& file = files[static_cast<std::size_t>(i)];
         try {
             const cipher::UpgradeResult result =
-                cipher::upgradeToSealed(*keys.tables, *keys.ring, *sealing, file);
+                cipher::upgradeToSealed(*keys.tables, *keys.ring, sealingFor(file), file);
             progress.clear();
             env.out << file.string() << ": " << describe(result) << "\n";
             if (result != cipher::UpgradeResult::Upgraded &&

@@ -89,6 +89,39 @@ TEST_F(BatchKeysTest, TheSealedFormatDerivesInTheRunOnceForTheSessionUnderOneSal
     EXPECT_EQ(unsealed(two[0], u"первый код"), readFile(dir / "b" / "three.jpeg"));
 }
 
+// A folder filled over several program sessions keeps the salt of the code's files in it:
+// each session derives that salt once and writes under it, and reading the folder costs one
+// derivation. A folder holding only another code's files gets the session's own salt.
+TEST_F(BatchKeysTest, SessionsWritingIntoOneFolderKeepOneSaltPerCode)
+{
+    const SessionWriting sealed{WritingFormat::Sealed, SmallParams};
+    CountingRing other{u"другой код"};
+    const auto theirs = encryptRun(BatchKeys(sealed, tables, other.ring), "week", {"x.jpg"});
+    std::vector<fs::path> ours;
+    for (int session = 0; session < 3; ++session) {
+        SCOPED_TRACE(session);
+        CountingRing fresh{u"первый код"};
+        const std::string name = "p" + std::to_string(session);
+        for (const std::string& batch : {name + "a", name + "b"}) {
+            const auto written = encryptRun(BatchKeys(sealed, tables, fresh.ring), "week",
+                                            {batch + "1.jpg", batch + "2.png"});
+            ASSERT_EQ(written.size(), 2u);
+            ours.insert(ours.end(), written.begin(), written.end());
+        }
+        // The first session tries the other code's salt, then takes its own; the later ones
+        // derive the salt they find and nothing else; a second batch derives nothing.
+        EXPECT_EQ(fresh.derivations, session == 0 ? 2 : 1);
+    }
+    for (const fs::path& file : ours) {
+        EXPECT_EQ(saltOf(file), saltOf(ours[0])) << file;
+        EXPECT_NE(saltOf(file), saltOf(theirs[0])) << file;
+    }
+    CountingRing reader{u"первый код"};
+    for (const fs::path& file : ours)
+        EXPECT_EQ(SealedPhotoReader(reader.ring, file).result(), ReadResult::Ok) << file;
+    EXPECT_EQ(reader.derivations, 1);
+}
+
 TEST_F(BatchKeysTest, ACodeEnteredWhileABatchRunsDoesNotReachIt)
 {
     for (const WritingFormat format : {WritingFormat::Compatible, WritingFormat::Sealed}) {

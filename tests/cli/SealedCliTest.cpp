@@ -196,6 +196,42 @@ TEST_F(SealedCliTest, CheckTellsEveryFileOfAMixedFolderWithOneDerivationPerSalt)
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// Separate runs into one folder, as a user adding photos week by week makes them: each run
+// writes under the salt the code's files there already use, so reading the folder costs one
+// derivation. Another code's files there do not lend it theirs.
+TEST_F(SealedCliTest, RunsIntoOneFolderKeepOneSaltPerCode)
+{
+    auto saltOf = [](const fs::path& file) { return slurp(file).substr(17, 16); };
+    std::vector<fs::path> ours;
+    const fs::path theirs =
+        encryptRun("week", "sealed", {{"x.jpg", somePhoto(9, 100)}}, "other.txt").front();
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        derivations_ = 0;
+        const std::string name = "p" + std::to_string(run);
+        const auto written = encryptRun(
+            "week", "sealed",
+            {{name + "a.jpg", somePhoto(run, 70000)}, {name + "b.png", somePhoto(run + 10, 100)}});
+        ours.insert(ours.end(), written.begin(), written.end());
+        // The first run meets only the other code's file: it tries that salt, then takes its
+        // own. Every later one derives the salt it finds, and nothing else.
+        EXPECT_EQ(derivations_, run == 0 ? 2 : 1);
+        EXPECT_NE(saltOf(ours.back()), saltOf(theirs));
+        EXPECT_EQ(saltOf(ours.back()), saltOf(ours.front()));
+    }
+    derivations_ = 0;
+    const Outcome r = decrypt(ours, root_ / "back");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(derivations_, 1);
+    // The other code tries the folder's most common salt, ours, and no second one: its run
+    // writes under a salt of its own.
+    derivations_ = 0;
+    const fs::path again =
+        encryptRun("week", "sealed", {{"y.jpg", somePhoto(8, 100)}}, "other.txt").front();
+    EXPECT_EQ(derivations_, 2);
+    EXPECT_NE(saltOf(again), saltOf(ours.front()));
+}
+
 TEST_F(SealedCliTest, DecryptWritesNothingOfASealedPhotoThatFailsItsCheck)
 {
     const std::string photo = somePhoto(1, 200000);  // four chunks
@@ -217,16 +253,17 @@ TEST_F(SealedCliTest, UpgradeSealsOldFilesAndLeavesTheOthersAsTheyAre)
     const std::vector<Photo> photos = {{"a.jpg", somePhoto(1, 200000)}, {"b.png", ""}};
     const std::vector<fs::path> old = encryptRun("old", "zelt", photos);
     const fs::path folder = old[0].parent_path();
-    fs::copy_file(encryptRun("s", "sealed", {{"s.jpg", somePhoto(2, 900)}}).front(),
-                  folder / "s.zelt");
+    // s.zelt and u.zelt share the salt of one run of this code: the folder's salt for it.
+    const std::vector<fs::path> sealed =
+        encryptRun("s", "sealed", {{"s.jpg", somePhoto(2, 900)}, {"u.jpg", somePhoto(5, 200000)}});
+    fs::copy_file(sealed[0], folder / "s.zelt");
     fs::copy_file(encryptRun("w", "zelt", {{"w.jpg", somePhoto(3, 900)}}, "other.txt").front(),
                   folder / "w.zelt");
     spit(folder / "d.zelt", "short");
     // Sealed files of another code, and damaged where only reading them whole finds it.
     fs::copy_file(encryptRun("t", "sealed", {{"t.jpg", somePhoto(4, 900)}}, "other.txt").front(),
                   folder / "t.zelt");
-    fs::copy_file(encryptRun("u", "sealed", {{"u.jpg", somePhoto(5, 200000)}}).front(),
-                  folder / "u.zelt");
+    fs::copy_file(sealed[1], folder / "u.zelt");
     flipByte(folder / "u.zelt", 200);
     fs::permissions(old[0], fs::perms(0640));
     fs::permissions(old[1], fs::perms(0604));
@@ -250,6 +287,9 @@ TEST_F(SealedCliTest, UpgradeSealsOldFilesAndLeavesTheOthersAsTheyAre)
 
     EXPECT_TRUE(isSealed(old[0]));
     EXPECT_TRUE(isSealed(old[1]));
+    // Sealed in the folder's salt, that of s.zelt, not one of the run's own.
+    EXPECT_EQ(slurp(old[0]).substr(17, 16), untouched["s.zelt"].substr(17, 16));
+    EXPECT_EQ(slurp(old[1]).substr(17, 16), untouched["s.zelt"].substr(17, 16));
     EXPECT_EQ(fs::status(old[0]).permissions(), fs::perms(0640));
     EXPECT_EQ(fs::status(old[1]).permissions(), fs::perms(0604));
     for (const auto& [name, bytes] : untouched) EXPECT_EQ(slurp(folder / name), bytes) << name;
