@@ -185,32 +185,6 @@ DecodedPhoto showPreview(LibRaw& raw, QSize box, const ProgramImaging& program)
     return photo;
 }
 
-// Develops the sensor data; at half size (each 2 x 2 block of the sensor one pixel) when that
-// still fills the box.
-DecodedPhoto develop(LibRaw& raw, QSize box, const ProgramImaging& program)
-{
-    libraw_output_params_t& params = raw.imgdata.params;
-    const QSize full =
-        upright(QSize(raw.imgdata.sizes.width, raw.imgdata.sizes.height), raw.imgdata.sizes.flip);
-    const QSize fitted = program.fitWithin(full, box);
-    params.half_size = 2 * fitted.width() <= full.width() && 2 * fitted.height() <= full.height();
-    params.use_camera_wb = 1;  // the colours the photographer saw
-    params.output_bps = 8;
-    if (int result = raw.unpack(); result != LIBRAW_SUCCESS) return damaged(result);
-    if (int result = raw.dcraw_process(); result != LIBRAW_SUCCESS) return damaged(result);
-    int result = LIBRAW_SUCCESS;
-    libraw_processed_image_t* developed = raw.dcraw_make_mem_image(&result);
-    if (!developed) return damaged(result);
-    DecodedPhoto photo;
-    photo.image = takePicture(developed, program);  // already turned upright by LibRaw
-    if (photo.image.isNull()) return damaged(LIBRAW_FILE_UNSUPPORTED);
-    photo.fullSize = params.half_size ? full : photo.image.size();
-    const QSize shown = program.fitWithin(photo.image.size(), box);
-    if (shown != photo.image.size())
-        photo.image = photo.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return photo;
-}
-
 // LibRaw's OpenMP loops would start a team of threads, one per core, for each thread that
 // decodes, and keep it spinning between loops: the program's workers already decode one photo
 // each, and such teams only compete with them for the same CPUs. The setting is the calling
@@ -227,6 +201,39 @@ void developOnThisThreadAlone()
             setThreadCount(1);
         dlclose(handle);
     }
+}
+
+// Develops the sensor data; at half size (each 2 x 2 block of the sensor one pixel) when that
+// still fills the box.
+DecodedPhoto develop(LibRaw& raw, QSize box, const ProgramImaging& program)
+{
+    libraw_output_params_t& params = raw.imgdata.params;
+    const QSize full =
+        upright(QSize(raw.imgdata.sizes.width, raw.imgdata.sizes.height), raw.imgdata.sizes.flip);
+    const QSize fitted = program.fitWithin(full, box);
+    params.half_size = 2 * fitted.width() <= full.width() && 2 * fitted.height() <= full.height();
+    params.use_camera_wb = 1;  // the colours the photographer saw
+    params.output_bps = 8;
+    if (int result = raw.unpack(); result != LIBRAW_SUCCESS) return damaged(result);
+    // Only a develop runs LibRaw's OpenMP loops: a preview never starts the runtime's
+    // per-thread state.
+    static thread_local bool threadBounded = false;
+    if (!threadBounded) {
+        developOnThisThreadAlone();
+        threadBounded = true;
+    }
+    if (int result = raw.dcraw_process(); result != LIBRAW_SUCCESS) return damaged(result);
+    int result = LIBRAW_SUCCESS;
+    libraw_processed_image_t* developed = raw.dcraw_make_mem_image(&result);
+    if (!developed) return damaged(result);
+    DecodedPhoto photo;
+    photo.image = takePicture(developed, program);  // already turned upright by LibRaw
+    if (photo.image.isNull()) return damaged(LIBRAW_FILE_UNSUPPORTED);
+    photo.fullSize = params.half_size ? full : photo.image.size();
+    const QSize shown = program.fitWithin(photo.image.size(), box);
+    if (shown != photo.image.size())
+        photo.image = photo.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return photo;
 }
 
 DecodedPhoto decodeWith(CheckedLibRaw& raw, DeviceRawStream& stream, QSize box,
@@ -253,11 +260,6 @@ DecodedPhoto decodeWith(CheckedLibRaw& raw, DeviceRawStream& stream, QSize box,
 DecodedPhoto decodeCameraRaw(QIODevice& device, QSize box, std::int64_t maxPixels,
                              const ProgramImaging& program)
 {
-    static thread_local bool threadBounded = false;
-    if (!threadBounded) {
-        developOnThisThreadAlone();
-        threadBounded = true;
-    }
     // LibRaw throws inside and catches its own; nothing else may leave the module either.
     try {
         // The stream outlives LibRaw, which holds on to it until it is recycled.
