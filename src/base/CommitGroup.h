@@ -7,8 +7,8 @@
 // writes whatever other programs left unwritten on the same file system, which the group
 // then waits for: one wait per group of up to FilesMax files, on the worker, against a disk
 // flush per photo. A group of a few large photos, file systems where that sync may not
-// reach the files (the named fallback: FAT, FUSE) and a sync that fails have each file
-// synced on its own, newest first, so the first sync commits the journal for the others.
+// reach the files (FUSE) and a sync that fails have each file synced on its own, newest
+// first, so the first sync commits the journal for the others.
 // A full group is synced and named on a thread of its own while the batch writes the next
 // one, so the disk and the processor work at the same time.
 //
