@@ -32,6 +32,12 @@ void CommitGroup::add(std::unique_ptr<SafeOutputFile> file, Outcome outcome)
     // Here, not on the worker: the write buffer goes back to this thread's kept pages, for
     // the next file.
     file->finishWriting();
+    if (file->hasHiddenName()) {
+        commitWaiting();  // the outcomes stay in the order the files came
+        filling_.push_back({std::move(file), std::move(outcome), nullptr});
+        commitWaiting();
+        return;
+    }
     fillingBytes_ += file->bytesWritten();
     filling_.push_back({std::move(file), std::move(outcome), nullptr});
     if (filling_.size() >= FilesMax || fillingBytes_ >= BytesMax) startCommitting();

@@ -7,10 +7,15 @@
 // writes whatever other programs left unwritten on the same file system, which the group
 // then waits for: one wait per group of up to FilesMax files, on the worker, against a disk
 // flush per photo. A group of a few large photos, file systems where that sync may not
-// reach the files (the named fallback: FAT, FUSE) and a sync that fails have each file
-// synced on its own, newest first, so the first sync commits the journal for the others.
+// reach the files (FUSE) and a sync that fails have each file synced on its own, newest
+// first, so the first sync commits the journal for the others.
 // A full group is synced and named on a thread of its own while the batch writes the next
 // one, so the disk and the processor work at the same time.
+//
+// A file under the named fallback's hidden name does not wait for a group: it holds the
+// photo's bytes (decrypted ones too) where a kill -9 leaves them, so it is synced and named
+// as soon as it is added, and a kill leaves at most the one file the batch is writing.
+// Anonymous files leave nothing, so they keep the group's one sync.
 //
 // Every file is still on disk before its name appears, and a kill at any moment leaves no
 // name on a file that is not whole. Outcomes are told on the batch's own thread, in the
@@ -45,8 +50,9 @@ public:
     CommitGroup& operator=(const CommitGroup&) = delete;
 
     // A file whose bytes are all written. It waits for its group; its outcome is told once
-    // the group is synced and named, during a later add() or commitWaiting(). Throws
-    // FileError when the last bytes cannot be written (the file is dropped).
+    // the group is synced and named, during a later add() or commitWaiting(). A file under a
+    // hidden name is named, and its outcome told, before add() returns. Throws FileError
+    // when the last bytes cannot be written (the file is dropped).
     void add(std::unique_ptr<SafeOutputFile> file, Outcome outcome);
     // Syncs and names every file waiting, and tells every outcome not yet told.
     void commitWaiting() noexcept;

@@ -82,6 +82,8 @@ public:
     // Drops what was written; the target is untouched.
     void discard() noexcept;
 
+    // True while the file lies under the named fallback's hidden name: a kill now leaves it.
+    bool hasHiddenName() const { return !temporary_.empty(); }
     const std::filesystem::path& target() const { return target_; }
     std::uint64_t bytesWritten() const { return written_; }
 

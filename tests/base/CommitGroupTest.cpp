@@ -1,5 +1,6 @@
 #include "base/CommitGroup.h"
 #include "base/FileError.h"
+#include "base/NamedTemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,21 @@ protected:
         });
     }
 
+    std::size_t hiddenFiles() const
+    {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (isTemporaryFileName(entry.path().filename().string())) ++count;
+        return count;
+    }
+
     fs::path dir;
     std::vector<std::string> told;
 };
 
-TEST_F(CommitGroupTest, NamesEveryFileOnlyWithItsGroupAndTellsTheOutcomesInOrder)
+// Anonymous files wait for their group; a file under a hidden name is named at once, so a
+// kill never leaves a finished photo under such a name.
+TEST_F(CommitGroupTest, NamesEveryFileWithItsGroupOrAtOnceAndTellsTheOutcomesInOrder)
 {
     for (bool anonymous : {true, false}) {
         SCOPED_TRACE(anonymous ? "anonymous" : "named fallback");
@@ -67,12 +78,16 @@ TEST_F(CommitGroupTest, NamesEveryFileOnlyWithItsGroupAndTellsTheOutcomesInOrder
 
         CommitGroup group;
         add(group, "first");
-        EXPECT_FALSE(fs::exists(dir / "first"));  // waits for its group
+        EXPECT_EQ(fs::exists(dir / "first"), !anonymous);
         std::vector<std::string> expected = {"first"};
         const std::size_t count = 2 * CommitGroup::FilesMax + 3;  // three groups
         for (std::size_t i = 1; i < count; ++i) {
             add(group, "photo" + std::to_string(i));
             expected.push_back("photo" + std::to_string(i));
+            if (!anonymous) {
+                EXPECT_EQ(told, expected);
+                EXPECT_EQ(hiddenFiles(), 0u) << i;
+            }
         }
         group.commitWaiting();
         EXPECT_EQ(told, expected);
