@@ -7,6 +7,9 @@
 #   package BUILD SOURCE   the Debian package builds and holds the same files under /usr, its
 #                          programs and modules stripped, with the dependencies the program
 #                          needs at run time
+#   release BUILD SOURCE   the README's release build (tests off) configures, and every library
+#                          its targets link is one it builds or finds: none of the tests' or
+#                          benchmarks' support libraries
 set -euo pipefail
 check=$1 build=$2 source=$3
 appId=org.umbravue.Umbravue
@@ -104,7 +107,20 @@ package() {
   done
 }
 
+# Configuring is enough: a library the build does not make reaches the link line as -lNAME,
+# which fails only at the very end of a long build.
+release() {
+  cmake -S "$source" -B "$work/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    >"$work/configure.log" 2>&1 || {
+    cat "$work/configure.log" >&2
+    fail "the release build does not configure"
+  }
+  if grep -o -- '-lumbravue[A-Za-z0-9_-]*' "$work/release/build.ninja" | sort -u | grep .; then
+    fail "the release build links libraries it does not build"
+  fi
+}
+
 case "$check" in
-validate | install | package) "$check" ;;
+validate | install | package | release) "$check" ;;
 *) fail "unknown check $check" ;;
 esac
