@@ -31,15 +31,47 @@ expectSameFiles() { # <actual list file> <what>
   fi
 }
 
+# Runs a validator and fails on its status or on any error or warning it prints: some report
+# errors and still end with 0. Hints and notes (appstreamcli's I: and P: lines) pass.
+validatorPasses() { # <what> <validator and arguments...>
+  local what=$1 output
+  shift
+  output=$("$@" 2>&1) || {
+    echo "$output" >&2
+    fail "$what"
+  }
+  echo "$output"
+  if grep -qiE '(^|: )(error|warning)\b|^[EW]: ' <<<"$output"; then fail "$what: the validator complains"; fi
+}
+
+# The formats the program reads, as the desktop entry offers them and the AppStream metadata
+# lists them: the same media types in both, and the description names today's formats.
+metadataNamesTheFormats() {
+  local entry=$build/desktop/$appId.desktop metainfo=$build/desktop/$appId.metainfo.xml format
+  diff -u <(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n' | sed '/^$/d' | sort) \
+    <(xmllint --xpath '//provides/mediatype/text()' "$metainfo" | sort) ||
+    fail "the AppStream media types differ from the desktop entry's MimeType"
+  for format in HEIC AVIF WebP 'JPEG XL' RAW; do
+    xmllint --xpath '//description/p[not(@xml:lang)]' "$metainfo" | tr -s ' \n' ' ' | grep -q "$format" ||
+      fail "the AppStream description does not name $format"
+  done
+  # A homepage, if any, is a real site, not a documentation domain.
+  if xmllint --xpath '//url[@type="homepage"]/text()' "$metainfo" 2>/dev/null |
+    grep -E '//([^/]*\.)?example\.(org|com|net)(/|$)'; then
+    fail "the AppStream homepage is a placeholder"
+  fi
+}
+
 validate() {
-  desktop-file-validate "$build/desktop/$appId.desktop" || fail "desktop entry"
+  validatorPasses "desktop entry" desktop-file-validate "$build/desktop/$appId.desktop"
   grep -qx 'Exec=umbravue %F' "$build/desktop/$appId.desktop" || fail "Exec does not take files"
   grep -q '^MimeType=application/x-umbravue-zelt;' "$build/desktop/$appId.desktop" ||
     fail "desktop entry does not name the .zelt type"
 
   xmllint --noout --relaxng "$source/tests/desktop/shared-mime-info.rng" \
     "$source/desktop/umbravue-mime.xml" || fail "file type definition"
-  appstreamcli validate --no-net --pedantic "$build/desktop/$appId.metainfo.xml" || fail "AppStream metadata"
+  validatorPasses "AppStream metadata" appstreamcli validate --no-net --pedantic "$build/desktop/$appId.metainfo.xml"
+  metadataNamesTheFormats
 
   # The database a desktop builds from our definition maps *.zelt to our type, with our icon
   # and both comments.
