@@ -6,7 +6,8 @@
 #                          the program finds its modules there
 #   package BUILD SOURCE   the Debian package builds and holds the same files under /usr, its
 #                          programs and modules stripped, with the dependencies the program
-#                          needs at run time
+#                          needs at run time, its documents, no needless maintainer scripts,
+#                          and lintian finds no error or warning in it
 #   release BUILD SOURCE   the README's release build (tests off) configures, and every library
 #                          its targets link is one it builds or finds: none of the tests' or
 #                          benchmarks' support libraries
@@ -107,7 +108,7 @@ modulesFound() { # <prefix>
     count=$((count + 1))
     [ "$(dirname "$(realpath "$1/$module")")" = "$modules" ] || fail "$module is not in $modules"
     if ldd "$1/$module" | grep 'not found'; then fail "$module needs a missing library"; fi
-  done < <(grep '/umbravue/lib.*\.so$' "$expected")
+  done < <(grep '/umbravue/modules/lib.*\.so$' "$expected")
   [ "$count" -gt 0 ] || fail "no modules are expected"
 }
 
@@ -123,7 +124,7 @@ package() {
   expectSameFiles "$work/listed" "the package"
   # The programs and modules come stripped: no symbol table and no debug information.
   dpkg-deb -x "$deb" "$work/unpacked"
-  for program in bin/umbravue bin/umbravue-cli $(grep '/umbravue/lib.*\.so$' "$expected"); do
+  for program in bin/umbravue bin/umbravue-cli $(grep '/umbravue/modules/lib.*\.so$' "$expected"); do
     if readelf -S --wide "$work/unpacked/usr/$program" | grep -qE ' \.(symtab|debug_)'; then
       fail "$program in the package is not stripped"
     fi
@@ -137,6 +138,46 @@ package() {
     fonts-urw-base35 qt6-image-formats-plugins qt6-translations-l10n; do
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed"
   done
+  packageDocuments "$deb" "$work/unpacked"
+  lintianPasses "$deb" "$work/unpacked"
+}
+
+# A maintainer, the documents of every Debian package, and no maintainer scripts: the desktop's
+# own triggers take the menu entry, file type and icons, and nothing needs ldconfig.
+packageDocuments() { # <deb> <unpacked>
+  local maintainer doc=$2/usr/share/doc/umbravue
+  maintainer=$(dpkg-deb -f "$1" Maintainer)
+  [[ "$maintainer" =~ ^Umbravue\ developers\ \<[^@\>]+@[a-z0-9.-]+\.[a-z]+\>$ && "$maintainer" != *localhost* ]] ||
+    fail "maintainer '$maintainer'"
+  head -n1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not machine-readable"
+  gzip -t "$doc/changelog.Debian.gz" || fail "the changelog is not gzip"
+  gzip -dc "$doc/changelog.Debian.gz" | head -n1 | grep -q "^umbravue ($(dpkg-deb -f "$1" Version)) " ||
+    fail "the changelog does not begin with the package's version"
+  if dpkg-deb --ctrl-tarfile "$1" | tar -t | grep -E 'post|pre'; then fail "maintainer scripts in the package"; fi
+}
+
+# lintian: no error and no warning, and the programs hardened (its hardening tags are only
+# informational, so they are named here). Two warnings do not apply: the package is not made
+# for Debian's archive, so its first changelog entry closes no bug of a request to package it;
+# and the programs have no manual pages yet, they describe themselves with --help.
+lintianPasses() { # <deb> <unpacked>
+  local tags
+  tags=$(lintian --display-info --suppress-tags initial-upload-closes-no-bugs,no-manual-page "$1" 2>&1 |
+    grep -v '^running with root privileges') || true
+  echo "$tags"
+  if grep -E '^(E|W): ' <<<"$tags"; then fail "lintian"; fi
+  # lintian names a program whose memory calls the compiler could not check, even when others
+  # of its calls are checked: the fortified functions it imports show the flags at work.
+  local tag file
+  while read -r tag file; do
+    file=${file#[}
+    file=${file%]}
+    if [ "$tag" != hardening-no-fortify-functions ] ||
+      ! nm -D "$2/$file" | grep -E ' U __[a-z_]+_chk@' | grep -qv __stack_chk_fail; then
+      fail "lintian: $tag $file"
+    fi
+  done < <(sed -n 's/^I: umbravue: \(hardening-[a-z-]*\) /\1 /p' <<<"$tags")
 }
 
 # Configuring is enough: a library the build does not make reaches the link line as -lNAME,
