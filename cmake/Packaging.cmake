@@ -31,17 +31,27 @@ if(UMBRAVUE_GUI)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
 endif()
 
-# What every Debian package documents: its copyright (machine-readable) and its changelog,
-# compressed as Debian's tools do it (gzip -9n: no name or time stamp, so the bytes repeat).
+# umbravue_install_gzipped(<configured file> <destination>): installs the file compressed as
+# Debian's tools do it (gzip -9n: no name or time stamp, so the bytes repeat).
+function(umbravue_install_gzipped file destination)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND sh -c "gzip -9n < '${file}' > '${file}.gz'"
+    DEPENDS ${file}
+    VERBATIM)
+  add_custom_target(umbravue_gzip_${name} ALL DEPENDS ${file}.gz)
+  install(FILES ${file}.gz DESTINATION ${destination})
+endfunction()
+
+# The manual pages of both programs.
+foreach(page umbravue.1 umbravue-cli.1)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} man/${page} @ONLY)
+  umbravue_install_gzipped(${PROJECT_BINARY_DIR}/man/${page} ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
+# What every Debian package documents: its copyright (machine-readable) and its changelog.
 set(packageDocs ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
-configure_file(${CMAKE_CURRENT_LIST_DIR}/package/changelog.in package/changelog @ONLY)
-add_custom_command(OUTPUT package/changelog.Debian.gz
-  COMMAND sh -c "gzip -9n < changelog > changelog.Debian.gz"
-  DEPENDS ${PROJECT_BINARY_DIR}/package/changelog
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/package
-  VERBATIM)
-add_custom_target(umbravue_package_changelog ALL DEPENDS package/changelog.Debian.gz)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/copyright
-              ${PROJECT_BINARY_DIR}/package/changelog.Debian.gz
-        DESTINATION ${packageDocs})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package/changelog.in package/changelog.Debian @ONLY)
+umbravue_install_gzipped(${PROJECT_BINARY_DIR}/package/changelog.Debian ${packageDocs})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/copyright DESTINATION ${packageDocs})
 include(CPack)

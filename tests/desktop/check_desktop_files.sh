@@ -158,12 +158,11 @@ packageDocuments() { # <deb> <unpacked>
 }
 
 # lintian: no error and no warning, and the programs hardened (its hardening tags are only
-# informational, so they are named here). Two warnings do not apply: the package is not made
-# for Debian's archive, so its first changelog entry closes no bug of a request to package it;
-# and the programs have no manual pages yet, they describe themselves with --help.
+# informational, so they are named here). One warning does not apply: the package is not made
+# for Debian's archive, so its first changelog entry closes no bug of a request to package it.
 lintianPasses() { # <deb> <unpacked>
   local tags
-  tags=$(lintian --display-info --suppress-tags initial-upload-closes-no-bugs,no-manual-page "$1" 2>&1 |
+  tags=$(lintian --display-info --suppress-tags initial-upload-closes-no-bugs "$1" 2>&1 |
     grep -v '^running with root privileges') || true
   echo "$tags"
   if grep -E '^(E|W): ' <<<"$tags"; then fail "lintian"; fi
