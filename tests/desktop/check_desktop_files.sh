@@ -139,7 +139,17 @@ package() {
     [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed"
   done
   packageDocuments "$deb" "$work/unpacked"
-  lintianPasses "$deb" "$work/unpacked"
+  if buildForAPackage; then
+    lintianPasses "$deb" "$work/unpacked"
+  else
+    echo "lintian left out: a sanitizer, fuzzer or debug build is no build for a package"
+  fi
+}
+
+# An optimised build without sanitizers, the kind the package is made from, hardened.
+buildForAPackage() {
+  ! grep -qE '^UMBRAVUE_(SANITIZE|FUZZ):BOOL=(ON|TRUE|1)$' "$build/CMakeCache.txt" &&
+    grep -qE '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt"
 }
 
 # A maintainer, the documents of every Debian package, and no maintainer scripts: the desktop's
