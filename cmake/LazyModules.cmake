@@ -1,11 +1,13 @@
 # Modules of our own that the program loads when it first needs them (src/base/LazyModule.h):
 # the libraries only some photos or commands need are linked into them, not into the program.
-# They are installed into <libdir>/umbravue, and the program finds them through its RUNPATH,
-# relative to itself ($ORIGIN). The build tree keeps the same layout relative to the program,
-# so the program carries that one RUNPATH built and installed alike, and nothing needs to be
-# rewritten at install time (a rewritable build RUNPATH gets an empty entry: the current folder).
+# They are installed into <libdir>/umbravue/modules: two levels below <libdir>, where the Debian
+# package does not take them for shared libraries of the system that need ldconfig calls. The
+# program finds them through its RUNPATH, relative to itself ($ORIGIN). The build tree keeps the
+# same layout relative to the program, so the program carries that one RUNPATH built and
+# installed alike, and nothing needs to be rewritten at install time (a rewritable build RUNPATH
+# gets an empty entry: the current folder).
 # The tests, benchmarks and fuzzers find the modules through the build folder's absolute path.
-set(UMBRAVUE_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/umbravue)
+set(UMBRAVUE_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/umbravue/modules)
 file(RELATIVE_PATH UMBRAVUE_MODULES_FROM_PROGRAM
   /${CMAKE_INSTALL_BINDIR} /${UMBRAVUE_MODULE_INSTALL_DIR})
 set(UMBRAVUE_PROGRAM_BUILD_DIR ${PROJECT_BINARY_DIR}/src/app)

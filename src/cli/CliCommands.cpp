@@ -44,6 +44,7 @@ const char* const GeneralHelp =
     "  decrypt   decrypt .zelt photos into DIR/Дешифрованное фото/\n"
     "  check     tell for each .zelt photo: ok, wrong code, damaged or missing\n"
     "  upgrade   rewrite .zelt photos of the older format as sealed ones, in place\n"
+    "--version prints the version and ends.\n"
     "'umbravue-cli COMMAND --help' describes a command. The code is read from --code-file FILE\n"
     "or asked on the terminal; it is never taken from the command line.\n";
 
@@ -629,6 +630,10 @@ int runCli(const std::vector<std::string>& args, const CliEnvironment& env)
     if (args.empty() || args.front() == "--help" || args.front() == "-h") {
         (args.empty() ? env.err : env.out) << GeneralHelp;
         return args.empty() ? UsageOrInputError : AllDone;
+    }
+    if (args.front() == "--version") {
+        env.out << "umbravue-cli " << UMBRAVUE_VERSION << "\n";
+        return AllDone;
     }
     struct Command {
         const char* name;

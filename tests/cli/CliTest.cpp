@@ -494,5 +494,13 @@ TEST_F(CliTest, EveryCommandHasHelp)
     EXPECT_EQ(run("--help").status, 0);
 }
 
+// The version reads as the window program's does: its name and the version, status 0.
+TEST_F(CliTest, VersionPrintsTheProgramsVersion)
+{
+    const Outcome r = run("--version");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "umbravue-cli " UMBRAVUE_VERSION "\n");
+}
+
 }  // namespace
 }  // namespace umbravue::cli
