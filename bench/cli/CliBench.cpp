@@ -4,7 +4,8 @@
 //   encrypting / decrypting 50 photos of 8 MiB and 1,000 photos of 300 KiB, each against
 //   `cp -r` + `sync -f` of the same folder, measured in turns in the same run: min, median
 //   and max of the per-round ratios, and the highest load average seen (want median <= 1.3
-//   for the large photos, <= 1.5 for the small ones)
+//   for the large photos, <= 1.5 for the small ones); for the sealed format also with the run's
+//   one key derivation counted apart, and that derivation's own time
 //   decrypting 100 sealed photos written by 100 companion runs into one folder, against the
 //   same photos written by one run (want median <= 1.1)
 // The large photos are sparse plain files: cheap to make, and their size is what matters here.
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,12 +43,16 @@ struct Finished {
     double peakMiB;
 };
 
-// Runs a program with its arguments (no shell) and waits for it.
-Finished runProgram(const std::vector<std::string>& args)
+// Runs a program with its arguments (no shell) and waits for it; `quiet` sends its output away.
+Finished runProgram(const std::vector<std::string>& args, bool quiet = false)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
+        if (quiet) {
+            const int nothing = ::open("/dev/null", O_WRONLY);
+            if (nothing >= 0) ::dup2(nothing, STDOUT_FILENO);
+        }
         std::vector<char*> argv;
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -87,6 +93,11 @@ public:
         if (sealed) args.insert(args.end(), {"--format", "sealed"});
         args.insert(args.end(), files.begin(), files.end());
         runProgram(args);
+    }
+    Finished check(const fs::path& file) const
+    {
+        return runProgram(
+            {UMBRAVUE_CLI_PATH, "check", "--code-file", codeFile.string(), file.string()}, true);
     }
     Finished decrypt(const std::vector<std::string>& files, const fs::path& out) const
     {
@@ -199,7 +210,9 @@ void reportRatios(benchmark::State& state, const char* name, std::vector<double>
 // round times all three, in turns whose order alternates from round to round, so every side
 // sees the same machine; the ratios are per round. Arguments: photos, KiB per photo, and 1
 // for the sealed format (each companion run then pays one Argon2id derivation, see
-// sealed_bench for its cost), 0 for the older one.
+// sealed_bench for its cost), 0 for the older one. For the sealed format each round also times
+// one companion run that checks a sealed 1-byte photo (its start and its one derivation) and
+// gives the ratios with that counted apart (want median <= 1.2 and <= 1.5).
 void FolderAgainstCopy(benchmark::State& state)
 {
     const Workspace space;
@@ -211,15 +224,27 @@ void FolderAgainstCopy(benchmark::State& state)
     // The decryption's input, made once: every round decrypts the same files.
     space.encrypt({plainFiles.front()}, space.root / "source", true, sealed);
     const auto encrypted = filesIn(space.root / "source" / umbravue::cipher::EncryptedFolderName);
+    // The run's one derivation, timed apart: a companion run that checks a sealed 1-byte photo.
+    const fs::path tiny = space.root / "tiny.jpg";
+    if (sealed) {
+        std::ofstream(tiny) << "x";
+        space.encrypt({tiny.string()}, space.root / "tiny", false, true);
+    }
+    const fs::path tinySealed =
+        space.root / "tiny" / umbravue::cipher::EncryptedFolderName / "tiny.zelt";
 
     std::vector<double> encryptRatios;
     std::vector<double> decryptRatios;
+    std::vector<double> deriveSeconds;
+    std::vector<double> encryptApartRatios;  // the derivation counted apart
+    std::vector<double> decryptApartRatios;
     double loadMax = 0;
     int round = 0;
     for (auto _ : state) {
         double copy = 0;
         double encrypt = 0;
         double decrypt = 0;
+        double derive = 0;
         // Every side starts from its input in the system's cache, as after the camera's import.
         auto runCopy = [&] {
             readThrough(plainFiles);
@@ -235,10 +260,16 @@ void FolderAgainstCopy(benchmark::State& state)
             encrypt = secondsSince(start);
             readThrough(encrypted);
             decrypt = space.decrypt(encrypted, space.root / "dec").seconds;
+            if (sealed) derive = space.check(tinySealed).seconds;
         };
         umbravue::bench::inTurns(round, runCopy, runCompanion);
         encryptRatios.push_back(encrypt / copy);
         decryptRatios.push_back(decrypt / copy);
+        if (sealed) {
+            deriveSeconds.push_back(derive);
+            encryptApartRatios.push_back((encrypt - derive) / copy);
+            decryptApartRatios.push_back((decrypt - derive) / copy);
+        }
         state.SetIterationTime(copy);
         for (const char* folder : {"copy", "enc", "dec"}) fs::remove_all(space.root / folder);
         double load[1] = {0};
@@ -246,12 +277,18 @@ void FolderAgainstCopy(benchmark::State& state)
     }
     reportRatios(state, "encrypt_vs_copy", encryptRatios);
     reportRatios(state, "decrypt_vs_copy", decryptRatios);
+    if (sealed) {
+        reportRatios(state, "derive_s", deriveSeconds);
+        reportRatios(state, "encrypt_apart_vs_copy", encryptApartRatios);
+        reportRatios(state, "decrypt_apart_vs_copy", decryptApartRatios);
+    }
     state.counters["load_max"] = loadMax;
 }
 BENCHMARK(FolderAgainstCopy)
     ->Args({50, 8 << 10, 0})
     ->Args({1000, 300, 0})
     ->Args({50, 8 << 10, 1})
+    ->Args({1000, 300, 1})
     ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
