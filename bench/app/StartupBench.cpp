@@ -16,8 +16,10 @@
 // median and max, with the load average before and after. Run it on a display of its own:
 //     xvfb-run -a -s '-screen 0 1280x800x24' build/bench/app/startup_bench [ROUNDS] [--list]
 // --list also names the shared objects the program has loaded and the text window has not.
+#include "CameraPhoto.h"
+
 #include <QImage>
-#include <QRandomGenerator>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -334,22 +336,22 @@ bool runRounds(MapWatch& watch, std::vector<Side>& sides, Until until, int round
     return true;
 }
 
-// A camera-like 6000 x 4000 photo, red all over: noise and gradients in every channel, so it
-// compresses like a real one.
+// The benches' camera-like 24-megapixel photo, turned red all over: multiplied by a pale red and
+// screened with a dark one, every pixel keeps its detail with red at 170 or more and green and
+// blue at 80 or less.
 QString writeRedPhoto(const QTemporaryDir& folder)
 {
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    auto* random = QRandomGenerator::global();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random->bounded(24));
-            line[x] = qRgb(200 + ((x / 200 + noise) % 56), (y / 80 + noise) & 0x3F,
-                           ((x + y) / 200 + noise) & 0x3F);
-        }
-    }
+    QImage photo = QImage::fromData(umbravue::bench::makeCameraJpeg(), "JPG")
+                       .convertToFormat(QImage::Format_RGB32);
+    if (photo.isNull()) return {};
+    QPainter painter(&photo);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.fillRect(photo.rect(), QColor(255, 80, 80));
+    painter.setCompositionMode(QPainter::CompositionMode_Screen);
+    painter.fillRect(photo.rect(), QColor(170, 0, 0));
+    painter.end();
     const QString path = folder.filePath("photo.jpg");
-    return image.save(path, "JPG", 90) ? path : QString();
+    return photo.save(path, "JPG", 90) ? path : QString();
 }
 
 int windowPainted(MapWatch& watch, int rounds, bool list)
