@@ -1,16 +1,34 @@
-// Start-up of the program against the smallest Qt Widgets program that shows a window. Each is
-// launched, the two alternating (and taking turns at going first), and timed from the launch to
-// the moment the X server maps its first window. At that moment the shared objects in its
-// address space are counted (/proc/PID/maps); then it is ended. One launch of each warms the
-// page cache first and is not counted. Run it on a display of its own, for example
+// Start-up of the program, launched afresh each time on an X display and watched there (xcb).
+//
+// 1. The main window painted, against the smallest Qt Widgets program that shows a window (it
+//    pays for no fonts) and the smallest one whose window shows one line of text (the fair
+//    floor), and against the program started with its malloc tunables already in its
+//    environment, which spares it the one re-execution it does to set them. Every side ends
+//    after its first window is exposed and painted (UMBRAVUE_QUIT_AFTER_FIRST_EXPOSE), and is
+//    timed from its launch to its end; the time its first window is mapped is kept as well.
+// 2. A 24-megapixel photo on screen, the program started with the photo against the viewers a
+//    user would run instead, those of qimgv, feh, eog and ristretto that are installed: from the
+//    launch until the centre of the newest window shows the photo (it is red all over, which no
+//    viewer's own controls are). It says which peers it ran and which it did not find.
+//
+// The sides alternate launch by launch and take turns at going first; one launch of each warms
+// the page cache and is not counted. Every ratio is taken per round, and printed with its min,
+// median and max, with the load average before and after. Run it on a display of its own:
 //     xvfb-run -a -s '-screen 0 1280x800x24' build/bench/app/startup_bench [ROUNDS] [--list]
-// --list also names the shared objects the program has loaded and the baseline has not.
+// --list also names the shared objects the program has loaded and the text window has not.
+#include "CameraPhoto.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,18 +50,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto LaunchTimeout = std::chrono::seconds(20);
-constexpr int DefaultRounds = 20;
-
-struct Side {
-    const char* name;
-    const char* path;
-    std::vector<double> ms;
-    std::set<std::string> sharedObjects;  // of the last launch
-};
+constexpr int DefaultRounds = 11;
+// What the program sets at its first start before it starts itself again.
+constexpr const char* ProgramTunables =
+    "GLIBC_TUNABLES=glibc.malloc.perturb=165:glibc.malloc.tcache_count=0";
 
 struct Launch {
-    double ms = 0;
+    double mappedMs = 0;
+    double doneMs = 0;  // painted and ended, or the photo on screen
     std::set<std::string> sharedObjects;
+};
+
+enum class Until { Ended, PhotoShown };
+
+struct Side {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<std::string> environment;
+    std::vector<double> mappedMs, doneMs;
+    std::set<std::string> sharedObjects;  // of the last launch
 };
 
 // Every mapped file whose name is a shared object's: libX.so, libX.so.6, libX.so.6.0.1.
@@ -72,14 +97,36 @@ std::string loadAverage()
     return one + " " + five + " " + fifteen;
 }
 
-// The children's environment: ours, with Qt told to use this X display.
-std::vector<std::string> childEnvironment()
+// Ours, with Qt told to use this X display, and the given variables on top.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
 {
     std::vector<std::string> variables;
+    const auto replaced = [&extra](const char* variable) {
+        if (std::strncmp(variable, "QT_QPA_PLATFORM=", 16) == 0) return true;
+        return std::any_of(extra.begin(), extra.end(), [variable](const std::string& e) {
+            const std::size_t name = e.find('=') + 1;
+            return std::strncmp(variable, e.c_str(), name) == 0;
+        });
+    };
     for (char** variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0) variables.emplace_back(*variable);
+        if (!replaced(*variable)) variables.emplace_back(*variable);
     variables.emplace_back("QT_QPA_PLATFORM=xcb");
+    variables.insert(variables.end(), extra.begin(), extra.end());
     return variables;
+}
+
+std::string findOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
 }
 
 class MapWatch {
@@ -104,63 +151,87 @@ public:
 
     bool usable() const { return !xcb_connection_has_error(connection_) && pidAtom_ != 0; }
 
-    // Starts the program and waits until a top-level window of its own is mapped.
-    std::optional<Launch> launch(const char* path, const std::vector<std::string>& environment)
+    std::optional<Launch> launch(const Side& side, Until until)
     {
-        std::vector<char*> envp;
-        for (const std::string& variable : environment)
+        std::vector<char*> envp, argv;
+        for (const std::string& variable : side.environment)
             envp.push_back(const_cast<char*>(variable.c_str()));
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(path), nullptr};
+        for (const std::string& word : side.argv) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
 
-        // Their chatter (Qt's warnings) would bury the figures; a failure shows as no window.
+        // Their chatter (warnings) would bury the figures; a failure shows as no window.
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
         posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&quiet, 1, 2);
 
-        const Clock::time_point start = Clock::now();
+        start_ = Clock::now();
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, path, &quiet, nullptr, argv, envp.data());
+        const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&quiet);
         if (spawned != 0) {
-            std::fprintf(stderr, "cannot start %s\n", path);
+            std::fprintf(stderr, "cannot start %s\n", argv[0]);
             return std::nullopt;
         }
-        std::optional<Launch> launch;
-        if (waitForMap(pid, start + LaunchTimeout)) {
-            launch.emplace();
-            launch->ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            launch->sharedObjects = sharedObjectsOf(pid);
-        } else {
-            std::fprintf(stderr, "%s mapped no window\n", path);
-        }
+        // The end of the child wakes the poll at once, rather than at its next timeout.
+        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+        std::optional<Launch> launch = watch(pid, pidfd, until);
+        if (!launch) std::fprintf(stderr, "%s: no window or no photo shown\n", side.name.c_str());
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        if (pidfd >= 0) close(pidfd);
         return launch;
     }
 
 private:
-    bool waitForMap(pid_t pid, Clock::time_point deadline)
+    double elapsedMs() const
     {
-        pollfd watched{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        while (Clock::now() < deadline) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
-                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                const bool ours =
-                    mapped && !map->override_redirect && windowPid(map->window) == pid;
-                std::free(event);
-                if (ours) return true;
-            }
-            if (xcb_connection_has_error(connection_)) return false;
-            if (waitpid(pid, nullptr, WNOHANG) == pid) return false;  // it ended without a window
-            poll(&watched, 1, 10);
-        }
-        return false;
+        return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
     }
 
-    pid_t windowPid(xcb_window_t window)
+    std::optional<Launch> watch(pid_t pid, int pidfd, Until until)
+    {
+        Launch launch;
+        xcb_window_t newest = 0;
+        pollfd watched[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {pidfd, POLLIN, 0}};
+        const Clock::time_point deadline = start_ + LaunchTimeout;
+        while (Clock::now() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+                    const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                    if (!map->override_redirect && isOf(map->window, pid)) {
+                        if (!newest) {
+                            launch.mappedMs = elapsedMs();
+                            launch.sharedObjects = sharedObjectsOf(pid);
+                        }
+                        newest = map->window;
+                    }
+                }
+                std::free(event);
+            }
+            if (xcb_connection_has_error(connection_)) return std::nullopt;
+            if (until == Until::PhotoShown && newest && showsThePhoto(newest)) {
+                launch.doneMs = elapsedMs();
+                return launch;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                launch.doneMs = elapsedMs();
+                const bool painted = until == Until::Ended && newest && WIFEXITED(status) &&
+                                     WEXITSTATUS(status) == 0;
+                if (painted) return launch;
+                return std::nullopt;
+            }
+            // Waiting for the photo, the screen is looked at every 2 ms.
+            poll(watched, pidfd >= 0 ? 2 : 1, until == Until::PhotoShown && newest ? 2 : 50);
+        }
+        return std::nullopt;
+    }
+
+    // A window whose owner says it is another process's is not ours; one that names none (some
+    // viewers do not) is, as the display is the bench's own.
+    bool isOf(xcb_window_t window, pid_t pid)
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
             xcb_get_property_reply(
@@ -168,13 +239,50 @@ private:
                 xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1),
                 nullptr),
             &std::free);
-        if (!reply || xcb_get_property_value_length(reply.get()) != 4) return 0;
-        return pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(reply.get())));
+        if (!reply || xcb_get_property_value_length(reply.get()) != 4) return true;
+        return pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(reply.get()))) == pid;
+    }
+
+    // The 16 x 16 pixels at the window's centre, read from the screen, are on average red.
+    bool showsThePhoto(xcb_window_t window)
+    {
+        using Geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>;
+        using Place = std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)>;
+        using Image = std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)>;
+        const Geometry size(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr),
+            &std::free);
+        const Place place(
+            xcb_translate_coordinates_reply(
+                connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr),
+            &std::free);
+        if (!size || !place) return false;
+        constexpr int Side = 16;
+        const int x = place->dst_x + size->width / 2 - Side / 2;
+        const int y = place->dst_y + size->height / 2 - Side / 2;
+        const Image image(
+            xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                              int16_t(std::max(0, x)), int16_t(std::max(0, y)),
+                                              Side, Side, ~0U),
+                                nullptr),
+            &std::free);
+        if (!image || xcb_get_image_data_length(image.get()) < Side * Side * 4) return false;
+        const uint8_t* pixel = xcb_get_image_data(image.get());  // B, G, R, unused
+        long red = 0, green = 0, blue = 0;
+        for (int i = 0; i < Side * Side; ++i, pixel += 4) {
+            blue += pixel[0];
+            green += pixel[1];
+            red += pixel[2];
+        }
+        constexpr long Pixels = Side * Side;
+        return red >= 170 * Pixels && green <= 90 * Pixels && blue <= 90 * Pixels;
     }
 
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
     xcb_atom_t pidAtom_ = 0;
+    Clock::time_point start_;
 };
 
 double median(std::vector<double> values)
@@ -184,13 +292,158 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void printRow(const char* name, const std::vector<double>& values, const char* unit,
-              std::size_t sharedObjects)
+void printRow(const std::string& name, const std::vector<double>& values, const char* unit)
 {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("%-22s %8.2f %8.2f %8.2f %-4s", name, *low, median(values), *high, unit);
-    if (sharedObjects) std::printf(" %6zu", sharedObjects);
-    std::printf("\n");
+    std::printf("%-52s %8.2f %8.2f %8.2f %s\n", name.c_str(), *low, median(values), *high, unit);
+}
+
+void printHeader(const char* title)
+{
+    std::printf("\n%s\n%-52s %8s %8s %8s\n", title, "", "min", "median", "max");
+}
+
+// Per round, the ratio of side `of` to side `against`.
+std::vector<double> ratios(const Side& of, const Side& against)
+{
+    std::vector<double> result;
+    for (std::size_t i = 0; i < of.doneMs.size(); ++i)
+        result.push_back(of.doneMs[i] / against.doneMs[i]);
+    return result;
+}
+
+// One warm-up launch of each, then the rounds; a side that fails its warm-up is left out.
+bool runRounds(MapWatch& watch, std::vector<Side>& sides, Until until, int rounds)
+{
+    std::vector<Side> working;
+    for (Side& side : sides)
+        if (watch.launch(side, until))
+            working.push_back(std::move(side));
+        else if (until == Until::Ended)
+            return false;
+    sides = std::move(working);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+            Side& side = sides[(turn + std::size_t(round)) % sides.size()];
+            std::optional<Launch> launch = watch.launch(side, until);
+            if (!launch) return false;
+            side.mappedMs.push_back(launch->mappedMs);
+            side.doneMs.push_back(launch->doneMs);
+            side.sharedObjects = std::move(launch->sharedObjects);
+            usleep(100000);  // the server and the page cache settle after the ended program
+        }
+    }
+    return true;
+}
+
+// The benches' camera-like 24-megapixel photo, turned red all over: multiplied by a pale red and
+// screened with a dark one, every pixel keeps its detail with red at 170 or more and green and
+// blue at 80 or less.
+QString writeRedPhoto(const QTemporaryDir& folder)
+{
+    QImage photo = QImage::fromData(umbravue::bench::makeCameraJpeg(), "JPG")
+                       .convertToFormat(QImage::Format_RGB32);
+    if (photo.isNull()) return {};
+    QPainter painter(&photo);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.fillRect(photo.rect(), QColor(255, 80, 80));
+    painter.setCompositionMode(QPainter::CompositionMode_Screen);
+    painter.fillRect(photo.rect(), QColor(170, 0, 0));
+    painter.end();
+    const QString path = folder.filePath("photo.jpg");
+    return photo.save(path, "JPG", 90) ? path : QString();
+}
+
+int windowPainted(MapWatch& watch, int rounds, bool list)
+{
+    const std::vector<std::string> painted =
+        environmentWith({"UMBRAVUE_QUIT_AFTER_FIRST_EXPOSE=1"});
+    std::vector<Side> sides = {
+        {"empty Qt window", {EMPTY_WINDOW_PATH}, painted, {}, {}, {}},
+        {"Qt window with one line of text", {TEXT_WINDOW_PATH}, painted, {}, {}, {}},
+        {"umbravue", {UMBRAVUE_PROGRAM_PATH}, painted, {}, {}, {}},
+        {"umbravue, tunables already set",
+         {UMBRAVUE_PROGRAM_PATH},
+         environmentWith({"UMBRAVUE_QUIT_AFTER_FIRST_EXPOSE=1", ProgramTunables}),
+         {},
+         {},
+         {}},
+    };
+    const std::string loadBefore = loadAverage();
+    if (!runRounds(watch, sides, Until::Ended, rounds)) return 1;
+    const std::string loadAfter = loadAverage();
+
+    printHeader("launch to first window painted (and ended)");
+    for (const Side& side : sides) printRow(side.name, side.doneMs, "ms");
+    printHeader("launch to first window mapped (same launches)");
+    for (const Side& side : sides) printRow(side.name, side.mappedMs, "ms");
+    printHeader("ratios per round, painted");
+    printRow("ratio umbravue / text window (want <= 1.10)", ratios(sides[2], sides[1]), "");
+    printRow("ratio umbravue / empty window", ratios(sides[2], sides[0]), "");
+    printRow("ratio text window / empty window", ratios(sides[1], sides[0]), "");
+    printRow("ratio umbravue / umbravue, tunables set", ratios(sides[2], sides[3]), "");
+    std::vector<double> restart;
+    for (std::size_t i = 0; i < sides[2].doneMs.size(); ++i)
+        restart.push_back(sides[2].doneMs[i] - sides[3].doneMs[i]);
+    printRow("the re-execution's cost, umbravue - tunables set", restart, "ms");
+    std::printf("shared objects at the first map:");
+    for (const Side& side : sides)
+        std::printf(" %s %zu;", side.name.c_str(), side.sharedObjects.size());
+    std::printf("\nload average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
+    if (list) {
+        std::printf("shared objects only the program has loaded:\n");
+        for (const std::string& path : sides[2].sharedObjects)
+            if (!sides[1].sharedObjects.count(path)) std::printf("  %s\n", path.c_str());
+    }
+    return 0;
+}
+
+int photoOnScreen(MapWatch& watch, int rounds)
+{
+    const QTemporaryDir folder;
+    const QString photoPath = writeRedPhoto(folder);
+    if (photoPath.isEmpty()) {
+        std::fprintf(stderr, "cannot write the 24-megapixel photo\n");
+        return 1;
+    }
+    const std::string photo = photoPath.toStdString();
+    const std::vector<std::string> environment = environmentWith({});
+    std::vector<Side> sides = {
+        {"umbravue", {UMBRAVUE_PROGRAM_PATH, photo}, environment, {}, {}, {}}};
+    std::string ran, absent;
+    for (const char* peer : {"qimgv", "feh", "eog", "ristretto"}) {
+        const std::string path = findOnPath(peer);
+        if (path.empty())
+            absent += std::string(" ") + peer;
+        else
+            sides.push_back({peer, {path, photo}, environment, {}, {}, {}});
+    }
+    const std::size_t found = sides.size();
+    const std::string loadBefore = loadAverage();
+    if (!runRounds(watch, sides, Until::PhotoShown, rounds)) return 1;
+    const std::string loadAfter = loadAverage();
+    if (sides.empty() || sides.front().name != "umbravue") {
+        std::fprintf(stderr, "umbravue showed no photo\n");
+        return 1;
+    }
+    for (std::size_t i = 1; i < sides.size(); ++i) ran += " " + sides[i].name;
+    printHeader("launch to a 24-megapixel photo on screen");
+    for (const Side& side : sides) printRow(side.name, side.doneMs, "ms");
+    std::printf("peers run:%s; not installed:%s%s\n", ran.empty() ? " none" : ran.c_str(),
+                absent.empty() ? " none" : absent.c_str(),
+                found == sides.size() ? "" : "; some failed their warm-up and were left out");
+    if (sides.size() > 1) {
+        printHeader("ratios per round, photo on screen");
+        std::size_t fastest = 1;
+        for (std::size_t i = 1; i < sides.size(); ++i) {
+            printRow("ratio umbravue / " + sides[i].name, ratios(sides[0], sides[i]), "");
+            if (median(sides[i].doneMs) < median(sides[fastest].doneMs)) fastest = i;
+        }
+        printRow("ratio umbravue / fastest peer, " + sides[fastest].name + " (want <= 0.50)",
+                 ratios(sides[0], sides[fastest]), "");
+    }
+    std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -213,38 +466,8 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    const std::vector<std::string> environment = childEnvironment();
-    Side sides[2] = {{"empty Qt window", EMPTY_WINDOW_PATH, {}, {}},
-                     {"umbravue", UMBRAVUE_PROGRAM_PATH, {}, {}}};
-    const std::string loadBefore = loadAverage();
-    for (Side& side : sides)
-        if (!watch.launch(side.path, environment)) return 1;
-
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        double ms[2] = {};
-        for (int turn = 0; turn < 2; ++turn) {
-            const int which = (round % 2) ? 1 - turn : turn;
-            std::optional<Launch> launch = watch.launch(sides[which].path, environment);
-            if (!launch) return 1;
-            ms[which] = launch->ms;
-            sides[which].ms.push_back(launch->ms);
-            sides[which].sharedObjects = std::move(launch->sharedObjects);
-            usleep(100000);  // the server and the page cache settle after the ended program
-        }
-        ratios.push_back(ms[1] / ms[0]);
-    }
-    const std::string loadAfter = loadAverage();
-
-    std::printf("launch to first window mapped, %d rounds after one warm-up launch each\n", rounds);
-    std::printf("%-22s %8s %8s %8s %-4s %6s\n", "", "min", "median", "max", "", "shared objects");
-    for (const Side& side : sides) printRow(side.name, side.ms, "ms", side.sharedObjects.size());
-    printRow("ratio", ratios, "", 0);
-    std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
-    if (list) {
-        std::printf("shared objects only the program has loaded:\n");
-        for (const std::string& path : sides[1].sharedObjects)
-            if (!sides[0].sharedObjects.count(path)) std::printf("  %s\n", path.c_str());
-    }
-    return 0;
+    std::printf("startup_bench: %d rounds after one warm-up launch of each side\n", rounds);
+    const int painted = windowPainted(watch, rounds, list);
+    const int photo = photoOnScreen(watch, rounds);
+    return painted ? painted : photo;
 }

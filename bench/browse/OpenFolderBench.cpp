@@ -1,5 +1,8 @@
 // Opening a folder of 10,000 photos (list it, sort it, find the chosen photo) against a bare
-// listing of the same folder with readdir, measured in the same run. Prints the ratio.
+// listing of the same folder with readdir, the sides alternating round by round
+// (UMBRAVUE_BENCH_ROUNDS, at least 5). Prints the min, median and max of the ratios per round,
+// with the load average before and after.
+#include "RoundSpread.h"
 #include "browse/PhotoFolderScan.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -17,6 +21,7 @@
 namespace {
 
 using namespace umbravue::browse;
+namespace bench = umbravue::bench;
 
 constexpr int PhotoCount = 10000;
 
@@ -55,58 +60,59 @@ struct BenchFolder {
 
 BenchFolder* folder = nullptr;
 
-void BareListing(benchmark::State& state)
+void bareListing()
 {
-    for (auto _ : state) {
-        DIR* dir = ::opendir(folder->path.c_str());
-        std::size_t entries = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            benchmark::DoNotOptimize(entry->d_name[0]);
-            ++entries;
-        }
-        ::closedir(dir);
-        benchmark::DoNotOptimize(entries);
+    DIR* dir = ::opendir(folder->path.c_str());
+    std::size_t entries = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        benchmark::DoNotOptimize(entry->d_name[0]);
+        ++entries;
     }
+    ::closedir(dir);
+    benchmark::DoNotOptimize(entries);
 }
 
-void OpenFolder(benchmark::State& state)
+void openFolder(PhotoList& list)
 {
+    scanPhotoFolder(list, folder->path, ViewerKind::Main);
+    list.setPosition(findPhotoPosition(list, folder->chosen));
+    benchmark::DoNotOptimize(list.position());
+}
+
+// CPU seconds of `Repeats` runs of the work: the machines are shared, and waiting for another
+// process is not our cost.
+constexpr int Repeats = 10;
+double cpuSecondsOf(const std::function<void()>& work)
+{
+    const double before = bench::cpuSeconds(RUSAGE_SELF);
+    for (int i = 0; i < Repeats; ++i) work();
+    return bench::cpuSeconds(RUSAGE_SELF) - before;
+}
+
+// Each round lists the folder bare, opens it with a list that held it before and opens it with
+// a fresh list (the first open of a session), in turns whose order alternates.
+void OpenFolderAgainstListing(benchmark::State& state)
+{
+    static int round = 0;
     PhotoList list;
     for (auto _ : state) {
-        scanPhotoFolder(list, folder->path, ViewerKind::Main);
-        list.setPosition(findPhotoPosition(list, folder->chosen));
-        benchmark::DoNotOptimize(list.position());
+        double bare = 0, open = 0, fresh = 0;
+        bench::inTurns(
+            round, [&] { bare = cpuSecondsOf(bareListing); },
+            [&] {
+                open = cpuSecondsOf([&] { openFolder(list); });
+                fresh = cpuSecondsOf([] {
+                    PhotoList first;
+                    openFolder(first);
+                });
+            });
+        state.SetIterationTime(open / Repeats);
+        state.counters["bare_ms"] = bare / Repeats * 1e3;
+        state.counters["open_ratio"] = open / bare;
+        state.counters["fresh_list_ratio"] = fresh / bare;
     }
     if (list.count() != PhotoCount) state.SkipWithError("the scan missed photos");
 }
-
-// The first open of a run: a list that has never held paths.
-void OpenFolderFreshList(benchmark::State& state)
-{
-    for (auto _ : state) {
-        PhotoList list;
-        scanPhotoFolder(list, folder->path, ViewerKind::Main);
-        list.setPosition(findPhotoPosition(list, folder->chosen));
-        benchmark::DoNotOptimize(list.position());
-    }
-}
-
-BENCHMARK(BareListing)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenFolder)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenFolderFreshList)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred &&
-                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
@@ -115,22 +121,21 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchFolder made;
     folder = &made;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::inRounds(
+        benchmark::RegisterBenchmark("OpenFolderAgainstListing", OpenFolderAgainstListing),
+        bench::roundsToRun())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    bench::CounterSpread reporter;
+    bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();
-    // CPU time: the machines are shared, and waiting for another process is not our cost.
-    const auto time = [&](const char* name) {
-        const auto found = reporter.seconds.find(name);
-        return found == reporter.seconds.end() ? 0.0 : found->second;
-    };
-    const double baseline = time("BareListing");
-    if (baseline <= 0) return 0;
-    int status = 0;
-    for (const char* name : {"OpenFolder", "OpenFolderFreshList"}) {
-        if (time(name) <= 0) continue;
-        const double ratio = time(name) / baseline;
-        std::printf("%s / BareListing = %.2f (limit 3.00)\n", name, ratio);
-        if (ratio > 3.0) status = 1;
-    }
-    return status;
+    std::printf("\nCPU time per round, ratios against the bare listing of the same round:\n");
+    reporter.printSpread("open_ratio, open / bare listing", "OpenFolderAgainstListing.open_ratio",
+                         "(limit 3.00)");
+    reporter.printSpread("fresh_list_ratio, first open / bare listing",
+                         "OpenFolderAgainstListing.fresh_list_ratio", "(limit 3.00)");
+    const auto found = reporter.spreads.find("OpenFolderAgainstListing.open_ratio");
+    if (found == reporter.spreads.end()) return 1;
+    const double fresh = reporter.spreads["OpenFolderAgainstListing.fresh_list_ratio"].median;
+    return found->second.median > 3.0 || fresh > 3.0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 //   buildKeyTables median for an 8,000-character code        (want <= 20 ms)
 //   readEncryptedPhoto of 20 MiB / plain read into memory    (want <= 1.5)
 // and the last one once more against a plain read into memory that is not cleared first.
+#include "RoundSpread.h"
 #include "base/SafeOutputFile.h"
 #include "base/Wipe.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -195,7 +196,9 @@ BENCHMARK(BM_ReadEncryptedPhoto20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
     benchmark::Shutdown();
     auto has = [](const char* name) { return medians.count(name) > 0; };
     std::printf("\nratios (medians of this run):\n");

@@ -2,6 +2,7 @@
 //   Argon2id at the default parameters, wall and processor time   (want 0.5 .. 1 s processor)
 //   a 20 MiB photo streamed through SealedPhotoReader / through EncryptedPhotoReader, in the
 //   64 KiB reads a decoder makes, both measured in this run
+#include "RoundSpread.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/EncryptedPhotoReader.h"
@@ -129,7 +130,9 @@ BENCHMARK(BM_SealedReader20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
     benchmark::Shutdown();
     auto has = [](const char* name) { return medians.count(name) > 0; };
     std::printf("\nmedians of this run:\n");

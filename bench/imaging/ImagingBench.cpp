@@ -7,6 +7,7 @@
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
 #include "MedianCollector.h"
+#include "RoundSpread.h"
 
 #include "imaging/PhotoDecoder.h"
 #include "imaging/PhotoEncoder.h"
@@ -134,7 +135,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::printf("test photo: 6000 x 4000 JPEG, quality 90, %.1f MB\n", cameraJpeg().size() / 1e6);
     umbravue::bench::MedianCollector reporter;
+    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
 
     const double full = reporter.medians["DecodeFullSize"];
     const double screen = reporter.medians["DecodeFitScreen"];

@@ -3,6 +3,7 @@
 // plain viewer, and the same photo sealed against its ".zelt" form; and the peak heap while the main window steps through 20 such photos,
 // against the size of one decoded screen-sized picture.
 #include "AllocationPeak.h"
+#include "RoundSpread.h"
 
 #include "cipher/CodeEntry.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -186,7 +187,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     photos();
     benchmark::Initialize(&argc, argv);
+    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
     benchmark::Shutdown();
     std::printf("\nratios (medians of this run):\n");
     if (figures.count("encrypted_ms"))
