@@ -102,10 +102,12 @@ install() {
 
 # The window program loads its modules on first use, from the folder its RUNPATH names relative
 # to itself: every installed module must be there, and every library a module needs on the
-# system. The launcher in bin/ needs the C library alone and no RUNPATH: it loads nothing else.
+# system. The launcher in bin/ needs the C library alone and no RUNPATH: it loads nothing else
+# (a sanitizer build links the sanitizers' runtime into it).
 modulesFound() { # <prefix>
   local runpath modules module count=0 program=$1/$windowProgram
-  if readelf -d "$1/bin/umbravue" | grep -E '\((RUNPATH|RPATH)\)|\(NEEDED\)' | grep -v '\[libc\.so\.6\]'; then
+  if buildForAPackage &&
+    readelf -d "$1/bin/umbravue" | grep -E '\((RUNPATH|RPATH)\)|\(NEEDED\)' | grep -v '\[libc\.so\.6\]'; then
     fail "the launcher needs more than the C library"
   fi
   runpath=$(readelf -d "$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
