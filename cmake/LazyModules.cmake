@@ -2,15 +2,19 @@
 # the libraries only some photos or commands need are linked into them, not into the program.
 # They are installed into <libdir>/umbravue/modules: two levels below <libdir>, where the Debian
 # package does not take them for shared libraries of the system that need ldconfig calls. The
-# program finds them through its RUNPATH, relative to itself ($ORIGIN). The build tree keeps the
-# same layout relative to the program, so the program carries that one RUNPATH built and
-# installed alike, and nothing needs to be rewritten at install time (a rewritable build RUNPATH
-# gets an empty entry: the current folder).
+# window program is installed beside them, in <libdir>/umbravue (the launcher in <bindir> starts
+# it), and finds them through its RUNPATH, relative to itself ($ORIGIN). The build tree keeps the
+# same layout relative to src/app, where the launcher is built, so the program carries that one
+# RUNPATH built and installed alike, and nothing needs to be rewritten at install time (a
+# rewritable build RUNPATH gets an empty entry: the current folder).
 # The tests, benchmarks and fuzzers find the modules through the build folder's absolute path.
-set(UMBRAVUE_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/umbravue/modules)
+set(UMBRAVUE_PROGRAM_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/umbravue)
+set(UMBRAVUE_MODULE_INSTALL_DIR ${UMBRAVUE_PROGRAM_INSTALL_DIR}/modules)
 file(RELATIVE_PATH UMBRAVUE_MODULES_FROM_PROGRAM
-  /${CMAKE_INSTALL_BINDIR} /${UMBRAVUE_MODULE_INSTALL_DIR})
-set(UMBRAVUE_PROGRAM_BUILD_DIR ${PROJECT_BINARY_DIR}/src/app)
+  /${UMBRAVUE_PROGRAM_INSTALL_DIR} /${UMBRAVUE_MODULE_INSTALL_DIR})
+file(RELATIVE_PATH programFromBinDir /${CMAKE_INSTALL_BINDIR} /${UMBRAVUE_PROGRAM_INSTALL_DIR})
+cmake_path(ABSOLUTE_PATH programFromBinDir BASE_DIRECTORY ${PROJECT_BINARY_DIR}/src/app
+  NORMALIZE OUTPUT_VARIABLE UMBRAVUE_PROGRAM_BUILD_DIR)
 cmake_path(ABSOLUTE_PATH UMBRAVUE_MODULES_FROM_PROGRAM BASE_DIRECTORY ${UMBRAVUE_PROGRAM_BUILD_DIR}
   NORMALIZE OUTPUT_VARIABLE UMBRAVUE_MODULE_BUILD_DIR)
 list(APPEND CMAKE_BUILD_RPATH ${UMBRAVUE_MODULE_BUILD_DIR})
@@ -37,14 +41,11 @@ function(umbravue_add_lazy_module name)
   target_compile_definitions(${ARG_USER} PRIVATE ${macro}_FILE="$<TARGET_FILE_NAME:${name}>")
 endfunction()
 
-# umbravue_program_finds_modules(<target>): an installed program (in the build tree at
-# UMBRAVUE_PROGRAM_BUILD_DIR) that finds the modules relative to itself.
+# umbravue_program_finds_modules(<target>): the program built in UMBRAVUE_PROGRAM_BUILD_DIR and
+# installed in UMBRAVUE_PROGRAM_INSTALL_DIR, that finds the modules relative to itself.
 function(umbravue_program_finds_modules target)
-  get_target_property(builtIn ${target} BINARY_DIR)
-  if(NOT builtIn STREQUAL UMBRAVUE_PROGRAM_BUILD_DIR)
-    message(FATAL_ERROR "${target} is built in ${builtIn}, its modules are built for ${UMBRAVUE_PROGRAM_BUILD_DIR}")
-  endif()
   set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${UMBRAVUE_PROGRAM_BUILD_DIR}
     INSTALL_RPATH "$ORIGIN/${UMBRAVUE_MODULES_FROM_PROGRAM}"
     BUILD_WITH_INSTALL_RPATH ON)
 endfunction()

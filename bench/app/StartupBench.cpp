@@ -2,8 +2,10 @@
 //
 // 1. The main window painted, against the smallest Qt Widgets program that shows a window (it
 //    pays for no fonts) and the smallest one whose window shows one line of text (the fair
-//    floor), and against the program started with its malloc tunables already in its
-//    environment, which spares it the one re-execution it does to set them. Every side ends
+//    floor). The program is started as users start it, through its launcher, which sets its
+//    malloc tunables; against it, the launcher with the tunables already in its environment
+//    (it then only starts the window program: the setting's cost), and the window program
+//    started directly, which runs itself again to set them. Every side ends
 //    after its first window is exposed and painted (UMBRAVUE_QUIT_AFTER_FIRST_EXPOSE), and is
 //    timed from its launch to its end; the time its first window is mapped is kept as well.
 // 2. A 24-megapixel photo on screen, the program started with the photo against the viewers a
@@ -368,6 +370,7 @@ int windowPainted(MapWatch& watch, int rounds, bool list)
          {},
          {},
          {}},
+        {"window program started directly", {UMBRAVUE_WINDOW_PROGRAM_PATH}, painted, {}, {}, {}},
     };
     const std::string loadBefore = loadAverage();
     if (!runRounds(watch, sides, Until::Ended, rounds)) return 1;
@@ -385,7 +388,8 @@ int windowPainted(MapWatch& watch, int rounds, bool list)
     std::vector<double> restart;
     for (std::size_t i = 0; i < sides[2].doneMs.size(); ++i)
         restart.push_back(sides[2].doneMs[i] - sides[3].doneMs[i]);
-    printRow("the re-execution's cost, umbravue - tunables set", restart, "ms");
+    printRow("the setting's cost, umbravue - tunables set", restart, "ms");
+    printRow("ratio window program started directly / umbravue", ratios(sides[4], sides[2]), "");
     std::printf("shared objects at the first map:");
     for (const Side& side : sides)
         std::printf(" %s %zu;", side.name.c_str(), side.sharedObjects.size());

@@ -56,6 +56,86 @@ TEST(ProcessSetup, NoCoreDumpIsPossibleOnceTheProgramStarts)
     EXPECT_EQ(limit, "0 0");
 }
 
+// The environment variable `name` of a running process as its environment block holds it, or
+// "<unset>"; "" while it cannot be read.
+std::string startEnvironmentOf(pid_t process, const std::string& name)
+{
+    std::ifstream environ("/proc/" + std::to_string(process) + "/environ", std::ios::binary);
+    if (!environ) return {};
+    std::string variable;
+    while (std::getline(environ, variable, '\0'))
+        if (variable.rfind(name + "=", 0) == 0) return variable.substr(name.size() + 1);
+    return "<unset>";
+}
+
+// The allocator wipes freed memory only when the setting is there as the process starts, and
+// the program started the way users start it gets it without running itself a second time (and
+// loading its libraries twice): the dynamic loader's log names each library it loads. The
+// user's own tunables stay, a perturb setting of theirs included.
+TEST(ProcessSetup, TheProgramStartsOnceWithFreedMemoryWiped)
+{
+    const std::string setting = "glibc.malloc.perturb=165:glibc.malloc.tcache_count=0";
+    struct Case {
+        const char* given;  // nullptr: unset
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, setting},
+        {"", setting},
+        {"glibc.malloc.check=0", "glibc.malloc.check=0:" + setting},
+        {"glibc.malloc.perturb=7", "glibc.malloc.perturb=7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "unset");
+        char pattern[] = "/tmp/umbravue-loader-log-XXXXXX";
+        const int log = ::mkstemp(pattern);
+        ASSERT_GE(log, 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(log, 2);
+            if (c.given)
+                ::setenv("GLIBC_TUNABLES", c.given, 1);
+            else
+                ::unsetenv("GLIBC_TUNABLES");
+            ::setenv("LD_DEBUG", "files", 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::unsetenv("UMBRAVUE_QUIT_AFTER_FIRST_EXPOSE");
+            ::execl(UMBRAVUE_APP_PATH, UMBRAVUE_APP_PATH, nullptr);
+            ::_exit(127);
+        }
+        // Once the process runs the window program, its environment is the one it started with.
+        std::string tunables;
+        for (int i = 0; i < 400; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::error_code error;
+            const std::string exe =
+                std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error)
+                    .string();
+            tunables = startEnvironmentOf(child, "GLIBC_TUNABLES");
+            if (!error && exe.find("/lib/umbravue/umbravue") != std::string::npos &&
+                !tunables.empty())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its libraries' load
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::ifstream logFile(pattern);
+        std::string line;
+        int qtLoads = 0;
+        while (std::getline(logFile, line))
+            if (line.find("file=libQt6Core.so") != std::string::npos &&
+                line.find("generating link map") != std::string::npos)
+                ++qtLoads;
+        ::close(log);
+        std::filesystem::remove(pattern);
+        // The C library cuts the value at its first separator as it parses it in place.
+        EXPECT_FALSE(tunables.empty());
+        EXPECT_EQ(c.expected.rfind(tunables, 0), 0U) << tunables << " starts no " << c.expected;
+        EXPECT_EQ(qtLoads, 1) << "the program's libraries were loaded " << qtLoads << " times";
+    }
+}
+
 // The processes of this user whose environment holds `entry` (a NUL-separated list).
 std::vector<pid_t> processesWithEnvironment(const std::string& entry, const std::string& name)
 {

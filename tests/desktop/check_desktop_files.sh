@@ -2,8 +2,8 @@
 # Checks of what the program gives the desktop. One check per call:
 #   validate BUILD SOURCE  the desktop entry, the file type and the AppStream metadata pass their
 #                          validators, and the file type database built from ours names .zelt
-#   install BUILD SOURCE   an install into an empty prefix holds exactly the expected files, and
-#                          the program finds its modules there
+#   install BUILD SOURCE   an install into an empty prefix holds exactly the expected files, the
+#                          launcher starts the window program there, and that finds its modules
 #   package BUILD SOURCE   the Debian package builds and holds the same files under /usr, its
 #                          programs and modules stripped, with the dependencies the program
 #                          needs at run time, its documents, no needless maintainer scripts,
@@ -15,6 +15,7 @@ set -euo pipefail
 check=$1 build=$2 source=$3
 appId=org.umbravue.Umbravue
 expected="$source/tests/desktop/installed-files.txt"
+windowProgram=lib/umbravue/umbravue # started by the launcher, bin/umbravue
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -91,19 +92,28 @@ install() {
   filesUnder "$work/prefix" >"$work/installed"
   expectSameFiles "$work/installed" "the install"
   [ -x "$work/prefix/bin/umbravue" ] && [ -x "$work/prefix/bin/umbravue-cli" ] || fail "programs not executable"
+  # The launcher finds the window program relative to itself, wherever the prefix is.
+  [[ "$("$work/prefix/bin/umbravue" --version)" =~ ^umbravue\ [0-9] ]] ||
+    fail "the installed launcher does not start the window program"
   file "$work/prefix/share/icons/hicolor/48x48/apps/$appId.png" | grep -q 'PNG image data, 48 x 48' ||
     fail "48 px icon is not a 48 x 48 PNG"
   modulesFound "$work/prefix"
 }
 
-# The program loads its modules on first use, from the folder its RUNPATH names relative to
-# itself: every installed module must be there, and every library a module needs on the system.
+# The window program loads its modules on first use, from the folder its RUNPATH names relative
+# to itself: every installed module must be there, and every library a module needs on the
+# system. The launcher in bin/ needs the C library alone and no RUNPATH: it loads nothing else
+# (a sanitizer build links the sanitizers' runtime into it).
 modulesFound() { # <prefix>
-  local runpath modules module count=0
-  runpath=$(readelf -d "$1/bin/umbravue" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+  local runpath modules module count=0 program=$1/$windowProgram
+  if buildForAPackage &&
+    readelf -d "$1/bin/umbravue" | grep -E '\((RUNPATH|RPATH)\)|\(NEEDED\)' | grep -v '\[libc\.so\.6\]'; then
+    fail "the launcher needs more than the C library"
+  fi
+  runpath=$(readelf -d "$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
   # One entry, relative to the program: no build folder, no empty entry (the current folder).
   [[ "$runpath" == '$ORIGIN/'* && "$runpath" != *:* ]] || fail "umbravue's RUNPATH is '$runpath'"
-  modules=$(realpath -m "$1/bin/${runpath#\$ORIGIN/}")
+  modules=$(realpath -m "$(dirname "$program")/${runpath#\$ORIGIN/}")
   while read -r module; do
     count=$((count + 1))
     [ "$(dirname "$(realpath "$1/$module")")" = "$modules" ] || fail "$module is not in $modules"
@@ -124,7 +134,7 @@ package() {
   expectSameFiles "$work/listed" "the package"
   # The programs and modules come stripped: no symbol table and no debug information.
   dpkg-deb -x "$deb" "$work/unpacked"
-  for program in bin/umbravue bin/umbravue-cli $(grep '/umbravue/modules/lib.*\.so$' "$expected"); do
+  for program in bin/umbravue bin/umbravue-cli $windowProgram $(grep '/umbravue/modules/lib.*\.so$' "$expected"); do
     if readelf -S --wide "$work/unpacked/usr/$program" | grep -qE ' \.(symtab|debug_)'; then
       fail "$program in the package is not stripped"
     fi
