@@ -117,19 +117,29 @@ TEST(ProcessSetup, TheProgramStartsOnceWithFreedMemoryWiped)
                 !tunables.empty())
                 break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its libraries' load
+        // Qt loads its platform plugin only once main is past the point where a program would
+        // run itself again, so every load of the libraries is in the log by then, however slow
+        // the machine.
+        int qtLoads = 0;
+        bool pastStart = false;
+        for (int i = 0; i < 600 && !pastStart; ++i) {
+            std::ifstream logFile(pattern);
+            std::string line;
+            qtLoads = 0;
+            while (std::getline(logFile, line)) {
+                if (line.find("file=libQt6Core.so") != std::string::npos &&
+                    line.find("generating link map") != std::string::npos)
+                    ++qtLoads;
+                pastStart = pastStart || line.find("libqoffscreen.so") != std::string::npos;
+            }
+            if (!pastStart) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        std::ifstream logFile(pattern);
-        std::string line;
-        int qtLoads = 0;
-        while (std::getline(logFile, line))
-            if (line.find("file=libQt6Core.so") != std::string::npos &&
-                line.find("generating link map") != std::string::npos)
-                ++qtLoads;
         ::close(log);
         std::filesystem::remove(pattern);
         // The C library cuts the value at its first separator as it parses it in place.
+        EXPECT_TRUE(pastStart) << "the platform plugin was never loaded";
         EXPECT_FALSE(tunables.empty());
         EXPECT_EQ(c.expected.rfind(tunables, 0), 0U) << tunables << " starts no " << c.expected;
         EXPECT_EQ(qtLoads, 1) << "the program's libraries were loaded " << qtLoads << " times";
