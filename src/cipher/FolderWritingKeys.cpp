@@ -2,8 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/FileNames.h"
-#include "base/InputFile.h"
-#include "cipher/PhotoFormat.h"
+#include "cipher/SealedKeyNeed.h"
 
 #include <algorithm>
 #include <map>
@@ -27,12 +26,7 @@ struct SaltGroup {
 std::optional<SealedHeader> sealedHeaderOf(const fs::path& path)
 {
     try {
-        base::InputFile file(path);
-        ClearHeader head{};
-        if (!file.isRegular() || file.readAt(head.data(), head.size(), 0) != head.size() ||
-            photoFormatOf(head) != PhotoFormat::Sealed)
-            return std::nullopt;
-        return decodeSealedHeader(head);
+        return sealedHeaderOfFile(path);
     } catch (const base::FileError&) {
         return std::nullopt;  // a file the writer cannot read tells nothing of the folder
     }

@@ -3,11 +3,17 @@
 // asks before it opens a sealed photo, derives off its thread when the answer is yes, and
 // opens the photo once the keys are there.
 #include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoFormat.h"
 
 #include <filesystem>
 #include <optional>
 
 namespace umbravue::cipher {
+
+// The clear header of the file at `path` when it is a sealed photo whose header a writer
+// makes; nullopt for anything else (missing, no regular file, too short, the older format, a
+// damaged header). Throws base::FileError when an existing file cannot be read.
+std::optional<SealedHeader> sealedHeaderOfFile(const std::filesystem::path& path);
 
 // The keys to derive before the file at `path` opens at once: a sealed photo with a header
 // a writer makes, whose salt and parameters the ring holds no keys for under its code.
