@@ -19,6 +19,7 @@
 //     xvfb-run -a -s '-screen 0 1280x800x24' build/bench/app/startup_bench [ROUNDS] [--list]
 // --list also names the shared objects the program has loaded and the text window has not.
 #include "CameraPhoto.h"
+#include "RoundSpread.h"
 
 #include <QImage>
 #include <QPainter>
@@ -89,14 +90,6 @@ std::set<std::string> sharedObjectsOf(pid_t pid)
             found.insert(path);
     }
     return found;
-}
-
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // Ours, with Qt told to use this X display, and the given variables on top.
@@ -372,9 +365,9 @@ int windowPainted(MapWatch& watch, int rounds, bool list)
          {}},
         {"window program started directly", {UMBRAVUE_WINDOW_PROGRAM_PATH}, painted, {}, {}, {}},
     };
-    const std::string loadBefore = loadAverage();
+    const std::string loadBefore = umbravue::bench::loadAverages();
     if (!runRounds(watch, sides, Until::Ended, rounds)) return 1;
-    const std::string loadAfter = loadAverage();
+    const std::string loadAfter = umbravue::bench::loadAverages();
 
     printHeader("launch to first window painted (and ended)");
     for (const Side& side : sides) printRow(side.name, side.doneMs, "ms");
@@ -423,9 +416,9 @@ int photoOnScreen(MapWatch& watch, int rounds)
             sides.push_back({peer, {path, photo}, environment, {}, {}, {}});
     }
     const std::size_t found = sides.size();
-    const std::string loadBefore = loadAverage();
+    const std::string loadBefore = umbravue::bench::loadAverages();
     if (!runRounds(watch, sides, Until::PhotoShown, rounds)) return 1;
-    const std::string loadAfter = loadAverage();
+    const std::string loadAfter = umbravue::bench::loadAverages();
     if (sides.empty() || sides.front().name != "umbravue") {
         std::fprintf(stderr, "umbravue showed no photo\n");
         return 1;

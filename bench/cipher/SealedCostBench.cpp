@@ -5,51 +5,30 @@
 //   guesses per second an attacker with this machine gets: one derivation per processor the
 //   process may run on, as many as the machine's memory holds at once
 // Run it pinned to see a smaller machine: taskset -c 0,1 build/bench/cipher/sealed_cost_bench
+#include "RoundSpread.h"
+#include "base/UsableCores.h"
 #include "cipher/DerivationBudget.h"
 #include "cipher/SealedCostChoice.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sched.h>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace umbravue::cipher;
-
-struct Spread {
-    double min, median, max;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-std::string load()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-int processors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-}
+using umbravue::bench::loadAverages;
+using umbravue::bench::Spread;
+using umbravue::bench::spreadOf;
 
 double guessesPerSecond(SealedParams params, double seconds)
 {
     const std::uint64_t fit = physicalMemoryBytes() / (std::uint64_t{params.memoryKiB} * 1024);
-    const auto parallel = std::max<std::uint64_t>(1, std::min<std::uint64_t>(processors(), fit));
+    const auto parallel =
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(umbravue::base::usableCores(), fit));
     return double(parallel) / seconds;
 }
 
@@ -67,8 +46,8 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::printf("machine: %llu MiB, %d processors for this process, load before: %s\n",
-                static_cast<unsigned long long>(physicalMemoryBytes() >> 20), processors(),
-                load().c_str());
+                static_cast<unsigned long long>(physicalMemoryBytes() >> 20),
+                umbravue::base::usableCores(), loadAverages().c_str());
     std::map<SealedParams, int> choices;
     std::vector<double> chosenTimes, defaultTimes;
     SealedParams chosen = DefaultSealedParams;
@@ -91,5 +70,6 @@ int main(int argc, char** argv)
     print("chosen", chosen, chosenTimes);
     print("default", DefaultSealedParams, defaultTimes);
     std::printf("ratio chosen / default (medians): %.2f\nload after: %s\n",
-                spreadOf(chosenTimes).median / spreadOf(defaultTimes).median, load().c_str());
+                spreadOf(chosenTimes).median / spreadOf(defaultTimes).median,
+                loadAverages().c_str());
 }
