@@ -7,6 +7,7 @@
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/desktop/UserActivity.h"
@@ -195,7 +196,9 @@ void MainWindow::showCurrentPhoto()
         return;
     }
     imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
-    const QString path = fromFsPath(list.currentPath());
+    // The photo's own name, also where its file is named by a hash.
+    const QString path =
+        fromFsPath(fileops::programShownPhotoNames().pathShown(list.currentPath()));
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);

@@ -65,6 +65,9 @@ protected:
     bool readyToOpen() override;
     QString openFilter() const override;
     void enableAfterOpen(bool navigable) override;
+    // A folder of photos whose names are sealed inside opens once their names are read.
+    void orderNewList(const std::shared_ptr<browse::PhotoList>& scanned,
+                      const std::function<void()>& open) override;
     bool readyForFullScreen() override { return photoShown_; }
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -122,6 +125,9 @@ private:
     fileops::LastExportFolder lastExportFolder_;
     WindowSaveDialog exportDialog_;
     QPointer<WindowJob> run_;  // the batch encryption or export of all photos under way
+    // Reads the names sealed in the photos of a folder being opened; the latest open wins.
+    QPointer<WindowJob> nameReading_;
+    std::uint64_t openRequests_ = 0;
     // Counts the requests to show a photo: a key derived off this thread shows its photo
     // only when no later request came meanwhile.
     std::uint64_t showRequests_ = 0;

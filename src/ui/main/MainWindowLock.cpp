@@ -2,6 +2,7 @@
 // session locks, before the machine sleeps, and after a while with no input.
 #include "cipher/CodeEntry.h"
 #include "cipher/KeyTables.h"
+#include "fileops/ShownPhotoNames.h"
 #include "ui/desktop/SessionLockWatch.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
@@ -44,6 +45,7 @@ void MainWindow::setLockAfter(int minutes)
 void MainWindow::lockProgram()
 {
     if (runInProgress()) run_->requestStop();
+    if (nameReading_) nameReading_->requestStop();
     stopForCommand();
     if (PreviewWindow* window = preview()) {
         window->close();
@@ -53,6 +55,8 @@ void MainWindow::lockProgram()
     ++locks_;         // nor is a command that waits for a key carried out
     photoView()->clearPicture();
     photoShown_ = false;
+    // The names read from inside the photos go with the pictures.
+    fileops::programShownPhotoNames().clear();
     cipher::forgetCode(cipher::programKeyTables(), cipher::programSealedKeyRing());
 }
 

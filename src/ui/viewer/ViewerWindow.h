@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -135,6 +136,11 @@ protected:
     virtual bool readyToOpen() { return true; }
     virtual QString openFilter() const = 0;  // the open dialog's filter
     virtual void openDialogCancelled() {}
+    // Puts a freshly scanned list in the order the window shows it, then calls `open`, at once
+    // or later from the event loop; until then the window keeps its old list. As scanned by
+    // default.
+    virtual void orderNewList(const std::shared_ptr<browse::PhotoList>& scanned,
+                              const std::function<void()>& open);
     virtual void photoListOpened() {}                  // after the scan and the find
     virtual void enableAfterOpen(bool navigable) = 0;  // navigable: the list is not one photo
     virtual void positionChanged() {}                  // before a step shows its photo
@@ -175,6 +181,7 @@ private:
     void placeChoices();
     void carryOut(const browse::Reaction& reaction);
     void openPath(const QString& path);
+    void openList(const browse::PhotoList& opened);
     std::optional<QString> askPhotoToOpen();
     bool takesDroppedFile(const QString& path) const;
     void enterFullScreen();
