@@ -197,8 +197,8 @@ void MainWindow::showCurrentPhoto()
     }
     imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
     // The photo's own name, also where its file is named by a hash.
-    const QString path =
-        fromFsPath(fileops::programShownPhotoNames().pathShown(list.currentPath()));
+    statusPhoto_ = list.currentPath();
+    const QString path = fromFsPath(fileops::programShownPhotoNames().pathShown(statusPhoto_));
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);

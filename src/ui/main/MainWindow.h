@@ -117,6 +117,9 @@ private:
     browse::PhotoList plainList_;
     QPointer<PlainViewer> plainViewer_;
     double photoAspect_ = 0.0;
+    // The photo whose name the status line shows: a lock puts its name on disk in place of
+    // the name sealed inside it.
+    std::string statusPhoto_;
     bool photoShown_ = false;
     // Folders the encryption dialogs start in; kept for the run only.
     QString lastSourceFolder_;

@@ -3,6 +3,7 @@
 #include "cipher/CodeEntry.h"
 #include "cipher/KeyTables.h"
 #include "fileops/ShownPhotoNames.h"
+#include "imaging/FilePaths.h"
 #include "ui/desktop/SessionLockWatch.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
@@ -55,7 +56,12 @@ void MainWindow::lockProgram()
     ++locks_;         // nor is a command that waits for a key carried out
     photoView()->clearPicture();
     photoShown_ = false;
-    // The names read from inside the photos go with the pictures.
+    // The names read from inside the photos go with the pictures: the status line names the
+    // file, as a file manager does.
+    const std::string named = std::exchange(statusPhoto_, {});
+    const QString shownPath = fromFsPath(fileops::programShownPhotoNames().pathShown(named));
+    if (!named.empty() && statusText().startsWith(shownPath))
+        setStatus(fromFsPath(named) + statusText().mid(shownPath.size()));
     fileops::programShownPhotoNames().clear();
     cipher::forgetCode(cipher::programKeyTables(), cipher::programSealedKeyRing());
 }

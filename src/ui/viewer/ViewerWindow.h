@@ -154,6 +154,7 @@ protected:
     void fitImage(double aspect, browse::Centring centring);
     QSize viewSize() const;
     void setStatus(const QString& text);
+    const QString& statusText() const { return statusText_; }
     // Writes the list's position into the position label and places it.
     void showListPosition();
     void showPosition();
