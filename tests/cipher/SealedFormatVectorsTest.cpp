@@ -43,8 +43,8 @@ template <std::size_t N> std::array<std::uint8_t, N> fixed(const std::string& he
 // The file of a vector as the program's writer lays it out, from the vector's salt and nonce.
 std::vector<std::uint8_t> fileOf(const SealedKeys& keys, const testing::SealedVector& vector)
 {
-    const SealedHeader fields{keys.params, keys.salt, fixed<16>(vector.at("file nonce")),
-                              keys.keyCheck};
+    const SealedHeader fields{SealedVersion1, keys.params, keys.salt,
+                              fixed<16>(vector.at("file nonce")), keys.keyCheck};
     const ClearHeader header = encodeSealedHeader(fields);
     std::vector<std::uint8_t> file(header.begin(), header.end());
     const auto extension = fromHex(vector.at("extension"));

@@ -305,9 +305,8 @@ TEST_F(SealedPhotoTest, TheFirstBytesTellTheFormat)
 
 TEST_F(SealedPhotoTest, TheWriterRefusesExtensionsThatCannotBeRecordedAndLeavesNoFile)
 {
-    writeFile(dir / "p.plain", photoBytes(10, 1));
     for (const std::string_view extension : {"jpg", ".JPG", ".jpeg12", "./x", ".j/g"}) {
-        EXPECT_THROW(sealPhotoFile(*keys, dir / "p.plain", dir / "p.zelt", extension),
+        EXPECT_THROW(sealBytes(*keys, dir, "p", photoBytes(10, 1), extension),
                      std::invalid_argument)
             << extension;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.zelt"));

@@ -1,6 +1,8 @@
 #include "SealedTestSupport.h"
 
+#include "base/SafeOutputFile.h"
 #include "cipher/SealedPhotoFile.h"
+#include "cipher/SealedPhotoName.h"
 
 #include <stdexcept>
 
@@ -20,10 +22,21 @@ std::filesystem::path sealBytes(const cipher::SealedKeys& keys, const TempFolder
                                 const std::string& name, const std::vector<std::uint8_t>& plain,
                                 std::string_view extension)
 {
-    const auto source = dir / (name + ".plain");
     const auto target = dir / (name + ".zelt");
-    writeFile(source, plain);
-    cipher::sealPhotoFile(keys, source, target, extension);
+    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
+    cipher::writeVersion1SealedBytes(keys, plain, extension, out);
+    out.commit();
+    return target;
+}
+
+std::filesystem::path sealNamedBytes(const cipher::SealedKeys& keys, const TempFolder& dir,
+                                     const std::string& photoName,
+                                     const std::vector<std::uint8_t>& plain)
+{
+    const auto target = dir / cipher::hiddenFileName(keys, photoName);
+    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
+    cipher::writeSealedBytes(keys, plain, photoName, out);
+    out.commit();
     return target;
 }
 

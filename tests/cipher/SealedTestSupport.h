@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the sealed format's tests: a key ring that counts its derivations, cheap
-// derivation parameters, photos sealed from bytes and read back whole.
+// derivation parameters, photos sealed from bytes (in either version) and read back whole.
 #include "CipherTestSupport.h"
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedPhotoReader.h"
@@ -20,9 +20,14 @@ struct CountingRing {
     cipher::SealedKeyRing ring;
 };
 
+// A file of version 1, as earlier writers made them, named `name`.zelt.
 std::filesystem::path sealBytes(const cipher::SealedKeys& keys, const TempFolder& dir,
                                 const std::string& name, const std::vector<std::uint8_t>& plain,
                                 std::string_view extension = ".jpg");
+// A file of version 2, as the writers make them, under its hidden name.
+std::filesystem::path sealNamedBytes(const cipher::SealedKeys& keys, const TempFolder& dir,
+                                     const std::string& photoName,
+                                     const std::vector<std::uint8_t>& plain);
 
 // Every byte from the position on, in reads of `step` bytes.
 std::vector<std::uint8_t> readRest(cipher::SealedPhotoReader& reader, std::size_t step = 4096);
