@@ -4,6 +4,7 @@
 #include "base/FileNames.h"
 #include "base/Wipe.h"
 #include "browse/PhotoFolderScan.h"
+#include "cipher/SealedPhotoName.h"
 
 #include <algorithm>
 #include <system_error>
@@ -32,8 +33,31 @@ void wipeName(std::string& name) noexcept
 
 ShownPhoto readShownPhoto(const PhotoKeys& keys, const std::filesystem::path& path)
 {
-    (void)keys;  // the names sealed inside a file need the keys of its salt
-    return ownNameAndSize(path);
+    ShownPhoto own = ownNameAndSize(path);
+    cipher::PhotoNameAndLength found = cipher::photoNameAndLength(keys.tables, keys.ring, path);
+    // A file of the older versions is named after its photo and shown as the file it is; so
+    // is one that does not open under the code.
+    if (found.result != cipher::ReadResult::Ok || !found.nameSealed) {
+        wipeName(found.name);
+        return own;
+    }
+    return {.name = std::move(found.name),
+            .size = found.length,
+            .nameSealed = true,
+            .fileSize = own.fileSize};
+}
+
+void rememberOpenedPhoto(ShownPhotoNames& names, const std::filesystem::path& path,
+                         const EncryptedPhotoSource& source)
+{
+    if (source.result() != cipher::ReadResult::Ok || source.photoName().empty()) return;
+    const ShownPhoto own = ownNameAndSize(path);
+    names.remember(path.native(),
+                   {.name = source.photoName(),
+                    .size = source.size(),
+                    .nameSealed = true,
+                    .fileSize = own.fileSize},
+                   names.era());
 }
 
 ShownPhoto shownPhotoOf(const PhotoKeys& keys, ShownPhotoNames& names,
@@ -153,8 +177,10 @@ void orderByShownNames(browse::PhotoList& list, const ShownPhotoNames& names)
         const std::string path = list.pathAt(i);
         std::optional<ShownPhoto> known = names.known(path);
         anyOwnName = anyOwnName || (known && known->nameSealed);
-        shown.push_back(known ? std::move(known->name)
-                              : std::filesystem::path(path).filename().native());
+        if (known)
+            shown.push_back(std::move(known->name));
+        else
+            shown.push_back(std::filesystem::path(path).filename().native());
     }
     // A folder where every photo shows its name on disk is in that order already.
     if (anyOwnName) browse::orderByShownNames(list, shown);

@@ -83,6 +83,11 @@ ShownPhotoNames& programShownPhotoNames();
 ShownPhoto shownPhotoOf(const PhotoKeys& keys, ShownPhotoNames& names,
                         const std::filesystem::path& path);
 
+// Keeps the name sealed inside a photo that was just opened, so the status line shows it
+// without reading the file again; nothing for a file of the older versions.
+void rememberOpenedPhoto(ShownPhotoNames& names, const std::filesystem::path& path,
+                         const EncryptedPhotoSource& source);
+
 // Reads and remembers what each photo shows, as one job off the window's thread: the
 // derivations of the salts it meets first run here too. Asks the hooks before each file and
 // stops when told to; a file that cannot be read shows its name on disk.

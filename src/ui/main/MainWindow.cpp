@@ -198,7 +198,9 @@ void MainWindow::showCurrentPhoto()
     imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
     // The photo's own name, also where its file is named by a hash.
     statusPhoto_ = list.currentPath();
-    const QString path = fromFsPath(fileops::programShownPhotoNames().pathShown(statusPhoto_));
+    fileops::ShownPhotoNames& names = fileops::programShownPhotoNames();
+    fileops::rememberOpenedPhoto(names, statusPhoto_, source);
+    const QString path = fromFsPath(names.pathShown(statusPhoto_));
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);

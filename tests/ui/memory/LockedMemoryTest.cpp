@@ -71,7 +71,8 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         script.answerOpen(folder.filePath("1 older.zelt"));
         window.openPhoto();
         ASSERT_TRUE(window.photoShown()) << script.messages().join('\n').toStdString();
-        for (const char* name : {"2 sealed.zelt", "3 older small.zelt", "4 sealed small.zelt"}) {
+        // A sealed photo shows the name sealed inside it.
+        for (const char* name : {"2 sealed.png", "3 older small.zelt", "4 sealed small.jpg"}) {
             window.goForward();
             ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
             ASSERT_TRUE(QTest::qWaitFor([&] { return window.photoShown(); }, 60000)) << name;
