@@ -5,6 +5,7 @@
 // copies are named after the photos, and a name typed in a dialog is used as typed; the
 // delete confirmation and photos the program cannot open name the file on disk; the lock
 // takes the names away with the pictures.
+#include "ImagingTestSupport.h"
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/ViewerTestSupport.h"
@@ -18,12 +19,13 @@
 #include "ui/main/MainWindow.h"
 #include "ui/preview/EncryptedPreview.h"
 #include "ui/services/Pointer.h"
+#include "ui/services/WindowJob.h"
 #include "ui/widgets/PanelButton.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,11 +70,7 @@ QByteArray noisePng()
     std::mt19937 random(11);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random() & 0xffffff);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return umbravue::imaging::testing::encodeWithQt(image, "png");
 }
 
 struct SealedNamesFixture : ::testing::Test {
@@ -96,12 +94,17 @@ struct SealedNamesFixture : ::testing::Test {
     QString sealNamed(const QString& photoName, const QByteArray& bytes,
                       cipher::SealedKeyRing& ring = cipher::programSealedKeyRing())
     {
+        return sealNamedIn(folder, photoName, bytes, ring);
+    }
+    QString sealNamedIn(const QTemporaryDir& in, const QString& photoName, const QByteArray& bytes,
+                        cipher::SealedKeyRing& ring)
+    {
         const auto keys = ring.writingKeys(cipher::SealedParams{1, 8});
         const QString source = target.filePath("source");
         writeFile(source, bytes);
         const QString onDisk =
             QString::fromStdString(cipher::hiddenFileName(*keys, photoName.toUtf8().toStdString()));
-        cipher::sealPhotoFile(*keys, toFsPath(source), toFsPath(photo(onDisk)),
+        cipher::sealPhotoFile(*keys, toFsPath(source), toFsPath(in.filePath(onDisk)),
                               photoName.toUtf8().toStdString());
         QFile::remove(source);
         return onDisk;
@@ -205,6 +208,42 @@ TEST_F(SealedNamesFixture, TheListFollowsThePhotosNamesAndTheStatusLineShowsThem
     EXPECT_EQ(fromFsPath(window.photoList().currentPath()), photo(listed().first()));
 }
 
+// Reading the names of a folder's photos, and deriving the key of a salt met first, runs off
+// the window's thread; the window keeps its list until the new one is in order, and an
+// Open action meanwhile wins over the one before.
+TEST_F(SealedNamesFixture, AFolderOpensOnceItsNamesAreReadOffTheThread)
+{
+    encryptOlder("a.zelt", png(Qt::red));
+    open("a.zelt");
+    ASSERT_EQ(status(), photo("a.zelt") + OlderFormatMark);
+
+    cipher::SealedKeyRing writer;  // the same code under a salt of its own
+    ASSERT_TRUE(writer.setCode(u"код имён фото"));
+    QTemporaryDir second;
+    QTemporaryDir third;
+    const QString b = sealNamedIn(second, "b.png", png(Qt::green), writer);
+    sealNamedIn(second, "c.png", png(Qt::blue), writer);
+    const QString d = sealNamedIn(third, "d.png", png(Qt::gray), writer);
+
+    script.answerOpen(second.filePath(b));
+    window.openPhoto();
+    EXPECT_EQ(WindowJob::running(), 1);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(window.photoList().count(), 1);  // the old list, still at hand
+    EXPECT_EQ(status(), photo("a.zelt") + OlderFormatMark);
+    window.goForward();  // a list of one photo: forward stays on it
+    EXPECT_EQ(fromFsPath(window.photoList().currentPath()), photo("a.zelt"));
+
+    script.answerOpen(third.filePath(d));
+    window.openPhoto();
+    ASSERT_TRUE(finishWindowRuns());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(listed(), QStringList{d});
+    EXPECT_EQ(status(), third.filePath("d.png"));
+    EXPECT_TRUE(script.messages().isEmpty());
+}
+
 TEST_F(SealedNamesFixture, TheLockTakesTheNamesAwayUntilTheCodeIsBack)
 {
     const QString ten = sealNamed("IMG_10.png", png(Qt::red));
@@ -266,6 +305,21 @@ TEST_F(SealedNamesFixture, TheSheetsNameAndSizeAreThePhotosOwn)
                                QString::number(c.cell)})
                       .join('\n'));
     }
+
+    // A photo whose key the ring no longer holds, nor its name: the key is derived off the
+    // window's thread first, and the name and size are told once it is there.
+    fileops::programShownPhotoNames().clear();
+    cipher::programSealedKeyRing().clear();
+    ASSERT_TRUE(cipher::programSealedKeyRing().setCode(u"код имён фото"));
+    const qsizetype told = script.messages().size();
+    pointer.moveTo(cellOnScreen(*preview, 2));
+    EXPECT_TRUE(preview->handleKey(Qt::Key_V, Qt::NoModifier));
+    EXPECT_EQ(WindowJob::running(), 1);
+    EXPECT_EQ(script.messages().size(), told);
+    ASSERT_TRUE(finishWindowRuns());
+    ASSERT_EQ(script.messages().size(), told + 1);
+    EXPECT_EQ(script.messages().last().section('\n', 1, 2),
+              "шум 1.png\n" + QString::number(noise.size() / 1000) + " КБ");
 }
 
 // The decrypted copies: of one photo under its own name, its extension as it stands, or
