@@ -288,6 +288,10 @@ TEST_F(SealedVersion2Test, ThePaddingOfEverySizeClassIsNeverReturnedWrittenOrCou
         EXPECT_EQ(checkSealedPhoto(code.ring, path), ReadResult::Ok);
         EXPECT_EQ(photoNameAndLength(tables, code.ring, path).length, c.length);
     }
+    // Photos of one class give files of one size, whatever their own lengths.
+    for (const auto& [a, b] : {std::pair{65537, 67584}, std::pair{255, 256}, std::pair{9, 10}})
+        EXPECT_EQ(fs::file_size(dir / hiddenFileName(*keys, "p" + std::to_string(a))),
+                  fs::file_size(dir / hiddenFileName(*keys, "p" + std::to_string(b))));
     // Over every length up to 70,000: the model's classes, no more than 11.7 % of padding,
     // and classes that are few (a length tells little).
     std::set<std::uint64_t> classes;
