@@ -71,6 +71,6 @@ PhotoNameAndLength photoNameAndLength(const KeyTables& tables, SealedKeyRing& ri
 // The name a version 1 or older-format file shows: its own name with the extension
 // replaced by the recorded one.
 std::string shownNameFromFileName(const std::filesystem::path& path,
-                                    std::string_view recordedExtension);
+                                  std::string_view recordedExtension);
 
 }  // namespace umbravue::cipher

@@ -354,11 +354,14 @@ int encrypt(const Options& options, const CliEnvironment& env)
             report(env, progress, request.chosen.front().string() + ": no such file");
             return SomePassedOver;
         case cipher::BatchOutcome::TargetExists:
+            // A sealed photo's target has its hidden name: the photo is named instead.
             report(env, progress,
-                   (result.outFolder / cipher::encryptedName(request.typedTarget.filename()))
-                           .string() +
-                       ": the target exists");
-            return SomePassedOver;  // a sealed photo is passed over instead, by its hidden name
+                   options.sealed
+                       ? "passed over " + request.chosen.front().string() + ": the target exists"
+                       : (result.outFolder / cipher::encryptedName(request.typedTarget.filename()))
+                                 .string() +
+                             ": the target exists");
+            return SomePassedOver;
         }
     }
     return status;

@@ -4,6 +4,8 @@
 #include "cipher/SealedPhotoFile.h"
 #include "cipher/SealedPhotoName.h"
 
+#include <cstring>
+#include <sodium.h>
 #include <stdexcept>
 
 namespace umbravue::testing {
@@ -38,6 +40,23 @@ std::filesystem::path sealNamedBytes(const cipher::SealedKeys& keys, const TempF
     cipher::writeSealedBytes(keys, plain, photoName, out);
     out.commit();
     return target;
+}
+
+std::optional<std::vector<std::uint8_t>> openWithSodium(const std::vector<std::uint8_t>& file,
+                                                        const std::uint8_t* key, std::size_t at,
+                                                        std::size_t length, std::uint64_t number,
+                                                        std::uint8_t kind)
+{
+    std::uint8_t nonce[24];
+    std::memcpy(nonce, &file[33], 16);
+    for (int i = 0; i < 8; ++i) nonce[16 + i] = static_cast<std::uint8_t>(number >> (8 * i));
+    std::vector<std::uint8_t> data(file.begin(), file.begin() + 81);
+    data.push_back(kind);
+    std::vector<std::uint8_t> out(length - 16);
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), nullptr, nullptr, &file[at], length,
+                                                   data.data(), data.size(), nonce, key) != 0)
+        return std::nullopt;
+    return out;
 }
 
 std::vector<std::uint8_t> readRest(cipher::SealedPhotoReader& reader, std::size_t step)

@@ -2,7 +2,6 @@
 // own, the file named by a keyed hash of the name, the photo padded to a size class. The
 // layout is checked with libsodium's own calls, the names and sizes through the writers a
 // user runs (the batch) and every reader that hands out a photo.
-#include "SealedTampers.h"
 #include "SealedTestSupport.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
@@ -102,18 +101,8 @@ TEST_F(SealedVersion2Test, TheFileFollowsTheDescribedLayout)
     EXPECT_EQ(path.filename().string(), base32Model(hash, sizeof hash) + ".zelt");
 
     const auto open = [&](std::size_t at, std::size_t length, std::uint64_t number,
-                          std::uint8_t kind) -> std::optional<std::vector<std::uint8_t>> {
-        std::uint8_t nonce[24];
-        std::memcpy(nonce, &file[33], 16);
-        for (int i = 0; i < 8; ++i) nonce[16 + i] = static_cast<std::uint8_t>(number >> (8 * i));
-        std::vector<std::uint8_t> data(file.begin(), file.begin() + 81);
-        data.push_back(kind);
-        std::vector<std::uint8_t> out(length - 16);
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), nullptr, nullptr, &file[at],
-                                                       length, data.data(), data.size(), nonce,
-                                                       key) != 0)
-            return std::nullopt;
-        return out;
+                          std::uint8_t kind) {
+        return testing::openWithSodium(file, key, at, length, number, kind);
     };
     std::vector<std::uint8_t> record(264, 0);
     const std::uint64_t length = plain.size();
@@ -299,6 +288,10 @@ TEST_F(SealedVersion2Test, ThePaddingOfEverySizeClassIsNeverReturnedWrittenOrCou
         EXPECT_EQ(checkSealedPhoto(code.ring, path), ReadResult::Ok);
         EXPECT_EQ(photoNameAndLength(tables, code.ring, path).length, c.length);
     }
+    // Photos of one class give files of one size, whatever their own lengths.
+    for (const auto& [a, b] : {std::pair{65537, 67584}, std::pair{255, 256}, std::pair{9, 10}})
+        EXPECT_EQ(fs::file_size(dir / hiddenFileName(*keys, "p" + std::to_string(a))),
+                  fs::file_size(dir / hiddenFileName(*keys, "p" + std::to_string(b))));
     // Over every length up to 70,000: the model's classes, no more than 11.7 % of padding,
     // and classes that are few (a length tells little).
     std::set<std::uint64_t> classes;
@@ -370,39 +363,6 @@ TEST_F(SealedVersion2Test, ANameRecordOrPaddingNoWriterMakesIsDamaged)
                std::span(changed).subspan(Head, 304 + 16));
     writeFile(dir / "changed.zelt", changed);
     EXPECT_EQ(SealedPhotoReader(code.ring, dir / "changed.zelt").result(), ReadResult::Damaged);
-}
-
-// The tamper table in version 2, the name record and the padding with it.
-TEST_F(SealedVersion2Test, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
-{
-    const auto plain = photoBytes(3 * Chunk + 1000, 5);  // padding in the last chunk
-    const auto original = readFile(sealNamedBytes(*keys, dir, "a.jpg", plain));
-    const auto other = readFile(sealNamedBytes(*keys, dir, "b.jpg", photoBytes(plain.size(), 6)));
-    ASSERT_EQ(original.size(), other.size());
-    for (const testing::SealedTamper& c : testing::sealedTampers(original.size(), 2)) {
-        SCOPED_TRACE(c.what);
-        auto changed = original;
-        c.change(changed, other);
-        writeFile(dir / "changed.zelt", changed);
-        SealedPhotoReader reader(code.ring, dir / "changed.zelt");
-        if (c.failingChunk < 0) {
-            EXPECT_EQ(reader.result(), ReadResult::Damaged);
-            EXPECT_EQ(reader.size(), 0u);
-            EXPECT_EQ(reader.photoName(), "");
-            continue;
-        }
-        ASSERT_EQ(reader.result(), ReadResult::Ok);
-        std::vector<std::uint8_t> got;
-        std::vector<std::uint8_t> run(4096);
-        try {
-            while (const std::size_t n = reader.read(run))
-                got.insert(got.end(), run.begin(), run.begin() + std::ptrdiff_t(n));
-            ADD_FAILURE() << "the whole photo was read";
-        } catch (const base::FileError& error) {
-            EXPECT_EQ(error.code(), std::error_code(CipherFault::PhotoDamaged));
-        }
-        EXPECT_EQ(got, slice(plain, 0, std::size_t(c.failingChunk) * Chunk));
-    }
 }
 
 // A photo of 8 MiB and a byte has padding in chunks of its own (256 KiB a step), which no

@@ -278,6 +278,81 @@ TEST_F(SealedCliTest, DecryptWritesNothingOfASealedPhotoThatFailsItsCheck)
     }
 }
 
+// Names of every kind go in under hidden names of one length and come out as they were; a
+// second run writes nothing, by name, and decrypt's messages name the photos.
+TEST_F(SealedCliTest, EveryPhotoNameGoesUnderAHiddenNameAndComesBackAsItWas)
+{
+    std::string longest(251, 'x');
+    longest += ".jpg";  // 255 bytes, the most a file name holds
+    const std::vector<Photo> photos = {{"Отпуск у моря.jpg", somePhoto(1, 900)},
+                                       {"two  spaces .png", somePhoto(2, 700)},
+                                       {"\"quoted\" 'single' «ёлочки».gif", somePhoto(3, 800)},
+                                       {longest, somePhoto(4, 600)},
+                                       {"IMG_0001.JPG", somePhoto(5, 70000)},
+                                       {"img_0001.jpg", somePhoto(6, 500)}};
+    const std::vector<fs::path> files = encryptRun("names", "sealed", photos);
+    const fs::path folder = files.front().parent_path();
+    std::set<std::string> onDisk;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const std::string name = files[i].filename().string();
+        EXPECT_EQ(name.size(), cipher::HiddenFileNameLength) << photos[i].name;
+        EXPECT_NE(name, photos[i].name);
+        onDisk.insert(name);
+    }
+    EXPECT_EQ(namesIn(folder), onDisk);
+    EXPECT_EQ(onDisk.size(), photos.size());
+
+    // The same photos again: every target is found by its hidden name.
+    std::vector<std::string> args{"encrypt", "--format=sealed", "--out",
+                                  (root_ / "runs" / "names").string(), code()};
+    for (const Photo& photo : photos)
+        args.push_back((root_ / "photos/names" / photo.name).string());
+    Outcome r = cli(args);
+    EXPECT_EQ(r.status, 1);
+    for (const Photo& photo : photos)
+        EXPECT_NE(r.err.find("passed over " + (root_ / "photos/names" / photo.name).string() +
+                             ": the target exists"),
+                  std::string::npos)
+            << photo.name;
+    EXPECT_EQ(namesIn(folder), onDisk);
+    // One photo alone is passed over the same way.
+    r = cli({"encrypt", "--format=sealed", "--out", (root_ / "runs" / "names").string(), code(),
+             (root_ / "photos/names" / photos[0].name).string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "umbravue-cli: passed over " +
+                         (root_ / "photos/names" / photos[0].name).string() +
+                         ": the target exists\n");
+
+    const fs::path back = root_ / "back";
+    r = decrypt(files, back);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::set<std::string> restored;
+    for (const Photo& photo : photos) {
+        EXPECT_EQ(slurp(back / cipher::DecryptedFolderName / photo.name), photo.bytes)
+            << photo.name;
+        restored.insert(photo.name);
+    }
+    EXPECT_EQ(namesIn(back / cipher::DecryptedFolderName), restored);
+    r = decrypt({files[0]}, back);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "umbravue-cli: passed over " + photos[0].name + " (" + files[0].string() +
+                         "): " + (back / cipher::DecryptedFolderName / photos[0].name).string() +
+                         " exists\n");
+
+    // Two photos of one name from two folders, in one run into one folder: the second is
+    // passed over.
+    for (const char* from : {"x", "y"}) {
+        fs::create_directories(root_ / "photos" / from);
+        spit(root_ / "photos" / from / "IMG.jpg", somePhoto(from[0], 300));
+    }
+    r = cli({"encrypt", "--format=sealed", "--out", (root_ / "runs" / "same").string(), code(),
+             (root_ / "photos/x/IMG.jpg").string(), (root_ / "photos/y/IMG.jpg").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "umbravue-cli: passed over " + (root_ / "photos/y/IMG.jpg").string() +
+                         ": the target exists\n");
+    EXPECT_EQ(namesIn(root_ / "runs" / "same" / cipher::EncryptedFolderName).size(), 1u);
+}
+
 // Older files and version 1 files move to version 2 under their hidden names; a version 2
 // file under another name is renamed; everything else is left as it is.
 TEST_F(SealedCliTest, UpgradeSealsOldFilesUnderHiddenNamesAndLeavesTheOthersAsTheyAre)
