@@ -76,9 +76,11 @@ ShownPhoto shownPhotoOf(const PhotoKeys& keys, ShownPhotoNames& names,
 
 bool mayHideItsName(std::string_view fileName)
 {
-    // A keyed hash in 32 letters of the lower-case base32 alphabet, then the extension.
-    constexpr std::size_t HashLetters = 32;
-    if (fileName.size() != HashLetters + base::EncryptedExtension.size()) return false;
+    // What cipher::hiddenFileName makes: a keyed hash in letters of the lower-case base32
+    // alphabet, then the extension.
+    constexpr std::size_t HashLetters =
+        cipher::HiddenFileNameLength - base::EncryptedExtension.size();
+    if (fileName.size() != cipher::HiddenFileNameLength) return false;
     const std::string_view hash = fileName.substr(0, HashLetters);
     const bool base32 = std::all_of(hash.begin(), hash.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7');

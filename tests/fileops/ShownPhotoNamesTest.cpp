@@ -2,6 +2,7 @@
 // with the lock.
 #include "FileopsTestSupport.h"
 
+#include "cipher/SealedPhotoName.h"
 #include "fileops/ShownPhotoNames.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,13 @@ TEST(ShownPhotoNames, OnlyNamesMadeOfAHashMayHideAPhotosName)
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(mayHideItsName(c.name), c.mayHide) << c.name;
+
+    // Every name the writers give a file of the newest version.
+    cipher::SealedKeyRing ring;
+    ASSERT_TRUE(ring.setCode(u"код"));
+    const auto keys = ring.writingKeys(testing::CheapSealedParams);
+    for (const char* photo : {"a.jpg", "2026-07-14 пляж Оля.jpg", "IMG_7.JPG", "x"})
+        EXPECT_TRUE(mayHideItsName(cipher::hiddenFileName(*keys, photo))) << photo;
 }
 
 TEST(ShownPhotoNames, WhatWasLearntGoesWithTheLockAndALateJobBringsNothingBack)

@@ -200,7 +200,8 @@ void MainWindow::showCurrentPhoto()
     statusPhoto_ = list.currentPath();
     fileops::ShownPhotoNames& names = fileops::programShownPhotoNames();
     fileops::rememberOpenedPhoto(names, statusPhoto_, source);
-    const QString path = fromFsPath(names.pathShown(statusPhoto_));
+    statusPath_ = fromFsPath(names.pathShown(statusPhoto_));
+    const QString& path = statusPath_;
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);

@@ -117,9 +117,10 @@ private:
     browse::PhotoList plainList_;
     QPointer<PlainViewer> plainViewer_;
     double photoAspect_ = 0.0;
-    // The photo whose name the status line shows: a lock puts its name on disk in place of
-    // the name sealed inside it.
+    // The photo whose name the status line shows, and the path shown for it: a lock puts its
+    // name on disk in place of the name sealed inside it.
     std::string statusPhoto_;
+    QString statusPath_;
     bool photoShown_ = false;
     // Folders the encryption dialogs start in; kept for the run only.
     QString lastSourceFolder_;

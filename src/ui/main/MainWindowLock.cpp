@@ -59,7 +59,7 @@ void MainWindow::lockProgram()
     // The names read from inside the photos go with the pictures: the status line names the
     // file, as a file manager does.
     const std::string named = std::exchange(statusPhoto_, {});
-    const QString shownPath = fromFsPath(fileops::programShownPhotoNames().pathShown(named));
+    const QString shownPath = std::exchange(statusPath_, {});
     if (!named.empty() && statusText().startsWith(shownPath))
         setStatus(fromFsPath(named) + statusText().mid(shownPath.size()));
     fileops::programShownPhotoNames().clear();

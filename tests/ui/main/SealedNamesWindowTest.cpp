@@ -242,6 +242,18 @@ TEST_F(SealedNamesFixture, AFolderOpensOnceItsNamesAreReadOffTheThread)
     EXPECT_EQ(listed(), QStringList{d});
     EXPECT_EQ(status(), third.filePath("d.png"));
     EXPECT_TRUE(script.messages().isEmpty());
+
+    // A lock while the names are read: the open is dropped, and no name read comes back.
+    fileops::programShownPhotoNames().clear();
+    script.answerOpen(second.filePath(b));
+    window.openPhoto();
+    EXPECT_EQ(WindowJob::running(), 1);
+    window.lockProgram();
+    ASSERT_TRUE(finishWindowRuns());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(listed(), QStringList{d});
+    EXPECT_FALSE(fileops::programShownPhotoNames().known(toFsPath(second.filePath(b)).native()));
+    EXPECT_EQ(status(), third.filePath(d));
 }
 
 TEST_F(SealedNamesFixture, TheLockTakesTheNamesAwayUntilTheCodeIsBack)
