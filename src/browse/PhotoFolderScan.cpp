@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/FileNames.h"
+#include "base/Wipe.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
 #include "browse/NaturalOrder.h"
@@ -58,6 +59,8 @@ void orderByShownNames(PhotoList& list, const std::vector<std::string>& shownNam
         if (static_cast<int>(order[i]) == current) position = static_cast<int>(i);
     }
     list.setPosition(position);
+    // The keys spell out the names, which may be sealed inside the photos.
+    for (std::string& key : keys) base::wipe(key.data(), key.size());
 }
 
 int findPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen)
