@@ -82,7 +82,7 @@ struct PhotoFiles {
         sealed = folder / "sealed.zelt";
         encryptPhotoFile(tables, folder / "photo.jpg", old, ".jpg");
         // Small parameters: the key is derived once, before the clock runs.
-        sealPhotoFile(*ring.writingKeys({1, 8}), folder / "photo.jpg", sealed, ".jpg");
+        sealPhotoFile(*ring.writingKeys({1, 8}), folder / "photo.jpg", sealed, "sealed.jpg");
     }
     ~PhotoFiles() { fs::remove_all(folder); }
 };

@@ -100,7 +100,8 @@ Sheet& sheet()
             cipher::encryptPhotoFile(s.keys, plain,
                                      s.folder / ("photo" + std::to_string(v) + ".zelt"), ".jpg");
             cipher::sealPhotoFile(*sealedRing().writingKeys(), plain,
-                                  s.folder / ("sealed" + std::to_string(v) + ".zelt"), ".jpg");
+                                  s.folder / ("sealed" + std::to_string(v) + ".zelt"),
+                                  "sealed" + std::to_string(v) + ".jpg");
         }
         for (int i = 0; i < SheetPhotos; ++i) {
             const std::string v = std::to_string(i % DistinctPhotos), n = std::to_string(i);

@@ -69,7 +69,8 @@ struct Photos {
         // At the default cost: the reading key is derived once, before the timed opens.
         cipher::sealPhotoFile(
             *cipher::programSealedKeyRing().writingKeys(cipher::DefaultSealedParams),
-            umbravue::toFsPath(plain), umbravue::toFsPath(sealed), ".jpg");
+            umbravue::toFsPath(plain), umbravue::toFsPath(sealed),
+            umbravue::toFsPath(sealed).stem().string() + ".jpg");
         for (int i = 1; i < 20; ++i) {
             const QString number = QString("%1").arg(i, 2, 10, QChar('0'));
             QFile::copy(plain, folder.filePath("plain/photo_" + number + ".jpg"));
