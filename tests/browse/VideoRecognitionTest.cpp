@@ -3,6 +3,7 @@
 #include "VideoSamples.h"
 #include "browse/PhotoFolderScan.h"
 #include "browse/PhotoList.h"
+#include "cipher/EncryptedPhotoFile.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,9 @@ TEST(VideoRecognition, ExtensionsMakeOnlyCandidates)
         {"i.mp4.part", false}, {"mp4", false},   {"j.mpg", false}, {"k.MP4 ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isVideoFileName(c.name), c.candidate) << c.name;
+    // An encrypted video records its extension as a photo does.
+    for (std::string_view extension : VideoExtensions)
+        EXPECT_TRUE(cipher::isRecordableExtension(extension)) << extension;
 
     testing::TempFolder folder;
     const auto write = [&](const std::string& name, const Bytes& bytes) {
