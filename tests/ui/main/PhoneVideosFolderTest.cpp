@@ -1,6 +1,6 @@
 // A phone folder of photos and videos taken through the windows as a user takes it: browsed
 // in the plain viewer and its sheet, where a video shows the neutral picture with the play
-// mark and the tools and turns pass it over; encrypted whole, shown and previewed encrypted
+// mark, the turns and the wallpaper pass it over, and it is copied and moved; encrypted whole, shown and previewed encrypted
 // in the main window, and exported again byte for byte.
 #include "VideoSamples.h"
 #include "ui/support/PreviewTestSupport.h"
@@ -14,6 +14,8 @@
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/preview/EncryptedPreview.h"
 #include "ui/preview/PlainPreview.h"
+#include "ui/tools/CompressWindow.h"
+#include "ui/tools/ConvertWindow.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
 
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,6 +119,9 @@ TEST_F(PhoneVideosFolder, IsBrowsedInThePlainViewerWhereToolsAndTurnsPassVideosO
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join("\n").toStdString();
 
     // On a video, a turn and the wallpaper say why they do nothing; the file stays.
+    viewer->photoList().setPosition(0);
+    viewer->showCurrentPhoto();
+    ASSERT_EQ(statusOf(*viewer), path("cut.mp4"));
     const QByteArray before = bytesOf(path("cut.mp4"));
     viewer->rotateRight();
     viewer->setAsWallpaper();
@@ -130,6 +136,32 @@ TEST_F(PhoneVideosFolder, IsBrowsedInThePlainViewerWhereToolsAndTurnsPassVideosO
     preview->buildThumbnailSheet();
     waitForSheet(*preview);
     expectCells(*preview, int(names.size()));
+
+    // The tools' work on the one current file stops before asking where to write.
+    {
+        CompressWindow compress(nullptr, viewer->photoList());
+        compress.show();
+        QTest::mouseClick(compress.findChild<PanelButton*>("runButton"), Qt::LeftButton);
+        ConvertWindow convert(nullptr, viewer->photoList());
+        convert.show();
+        QTest::mouseClick(convert.findChild<QLabel*>("convertModeLabel"), Qt::LeftButton);
+        convert.findChild<QRadioButton*>("toJpegChoice")->setChecked(true);
+        QTest::mouseClick(convert.findChild<PanelButton*>("runButton"), Qt::LeftButton);
+    }
+    EXPECT_EQ(script.messages().size(), 4);
+    EXPECT_EQ(script.messages().last(), "Видео не обрабатывается");
+    EXPECT_TRUE(script.saveRequests().empty());
+
+    // Copied and moved byte for byte under its own extension.
+    QTemporaryDir elsewhere;
+    script.answerSave(elsewhere.filePath("clip"));
+    viewer->copyPhoto();
+    EXPECT_TRUE(bytesOf(elsewhere.filePath("Скопированное фото/clip.mp4")) == before);
+    script.answerSave(elsewhere.filePath("moved"));
+    viewer->movePhoto();
+    EXPECT_TRUE(bytesOf(elsewhere.filePath("moved.mp4")) == before);
+    EXPECT_FALSE(QFile::exists(path("cut.mp4")));
+    EXPECT_EQ(script.messages().size(), 4);
 }
 
 TEST_F(PhoneVideosFolder, IsEncryptedWholeViewedPreviewedAndExportedByteForByte)
