@@ -1,6 +1,7 @@
 #pragma once
 // Short videos made by ffmpeg for the tests, of the kinds phones and cameras write: H.264 in
-// MP4 and in QuickTime, H.265, VP9 in WebM, one without sound, and a cut one. ffmpeg is run
+// MP4 and in QuickTime, H.265, VP9 in WebM, one without sound, one turned by its container
+// as a phone held upright writes it, and a cut one. ffmpeg is run
 // with an argument vector, never through a shell. A test without ffmpeg on the machine
 // skips (CI installs it from scripts/packages.txt); an ffmpeg that fails fails the test.
 #include <gtest/gtest.h>
@@ -20,12 +21,13 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 namespace umbravue::testing {
 
 enum class VideoSample {
-    H264Mp4,    // H.264 and AAC sound in MP4
-    H264Mov,    // H.264 and AAC sound in QuickTime
-    H265Mp4,    // H.265 in MP4, tagged as phones tag it
-    Vp9WebM,    // VP9 and Opus in WebM
-    SilentMp4,  // H.264 without a sound track
-    CutMp4,     // the first half of H264Mp4's bytes
+    H264Mp4,     // H.264 and AAC sound in MP4
+    H264Mov,     // H.264 and AAC sound in QuickTime
+    H265Mp4,     // H.265 in MP4, tagged as phones tag it
+    Vp9WebM,     // VP9 and Opus in WebM
+    SilentMp4,   // H.264 without a sound track
+    RotatedMp4,  // H.264 held upright: a quarter turn in the container's display matrix
+    CutMp4,      // the first half of H264Mp4's bytes
 };
 
 struct VideoSampleInfo {
@@ -36,7 +38,8 @@ struct VideoSampleInfo {
 inline constexpr VideoSampleInfo VideoSampleKinds[] = {
     {VideoSample::H264Mp4, "h264.mp4"},     {VideoSample::H264Mov, "quicktime.mov"},
     {VideoSample::H265Mp4, "h265.mp4"},     {VideoSample::Vp9WebM, "vp9.webm"},
-    {VideoSample::SilentMp4, "silent.mp4"}, {VideoSample::CutMp4, "cut.mp4"},
+    {VideoSample::SilentMp4, "silent.mp4"}, {VideoSample::RotatedMp4, "rotated.mp4"},
+    {VideoSample::CutMp4, "cut.mp4"},
 };
 
 inline bool ffmpegPresent()
@@ -88,6 +91,14 @@ inline bool makeVideoSample(VideoSample sample, const std::filesystem::path& pat
     case VideoSample::SilentMp4:
         return runFfmpeg(
             join(picture, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-an", path.string()}));
+    case VideoSample::RotatedMp4: {
+        const std::filesystem::path plain = path.string() + ".plain.mp4";
+        const bool made = makeVideoSample(VideoSample::SilentMp4, plain) &&
+                          runFfmpeg({"-i", plain.string(), "-c", "copy", "-metadata:s:v:0",
+                                     "rotate=90", path.string()});
+        std::filesystem::remove(plain);
+        return made;
+    }
     case VideoSample::CutMp4: {
         const std::filesystem::path whole = path.string() + ".whole.mp4";
         if (!makeVideoSample(VideoSample::H264Mp4, whole)) return false;

@@ -142,7 +142,7 @@ TEST_F(AllFilesRunTest, VideosArePassedOverAndListedWithTheirReason)
     ASSERT_EQ(report.failures.size(), 1U);
     EXPECT_EQ(report.failures[0].source.filename(), "noise.mp4");  // tried as a photo
     EXPECT_EQ(unwrittenMessage(report).toStdString(),
-              "Не записано файлов: 7\n"
+              "Не записано файлов: 8\n"
               "noise.mp4 — " +
                   report.failures[0].reason.toStdString() +
                   "\n"
@@ -150,6 +150,7 @@ TEST_F(AllFilesRunTest, VideosArePassedOverAndListedWithTheirReason)
                   "h264.mp4 — видео не обрабатывается\n"
                   "h265.mp4 — видео не обрабатывается\n"
                   "quicktime.mov — видео не обрабатывается\n"
+                  "rotated.mp4 — видео не обрабатывается\n"
                   "silent.mp4 — видео не обрабатывается\n"
                   "vp9.webm — видео не обрабатывается");
     EXPECT_FALSE(std::filesystem::exists(out / "h264.jpg"));

@@ -65,8 +65,8 @@ struct PhoneVideosFolder : ::testing::Test {
             UMBRAVUE_MAKE_VIDEO(kind.sample, umbravue::toFsPath(path(kind.name)));
         writeFile(path("IMG_2.jpg"), jpegBytes(64, 48, Qt::darkGreen));
         writeFile(path("IMG_10.jpg"), jpegBytes(48, 64, Qt::darkRed));
-        names = {"cut.mp4",    "h264.mp4",      "h265.mp4",   "IMG_2.jpg",
-                 "IMG_10.jpg", "quicktime.mov", "silent.mp4", "vp9.webm"};
+        names = {"cut.mp4",       "h264.mp4",    "h265.mp4",   "IMG_2.jpg", "IMG_10.jpg",
+                 "quicktime.mov", "rotated.mp4", "silent.mp4", "vp9.webm"};
     }
     static bool isVideo(const QString& name) { return !name.endsWith(".jpg"); }
 
