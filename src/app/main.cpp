@@ -4,8 +4,10 @@
 #include "app/QuitAfterFirstExpose.h"
 #include "base/ProcessProtection.h"
 #include "base/SessionBus.h"
+#include "browse/GivenFile.h"
 #include "cipher/SessionWriting.h"
 #include "imaging/FilePaths.h"
+#include "imaging/PhotoDecodedAhead.h"
 #include "ui/desktop/NoSettingsOnDisk.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/RunCommand.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QTimer>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -53,6 +56,12 @@ int main(int argc, char** argv)
     }
 
     umbravue::ui::keepNoSettingsOnDisk();
+    // A plain photo given by name is decoded on the other core while the windows are built.
+    std::optional<umbravue::imaging::PhotoDecodedAhead> givenPhoto;
+    if (!request.files.empty() && umbravue::browse::classifyGivenFile(request.files.front()) ==
+                                      umbravue::browse::GivenFileKind::PlainPhoto)
+        givenPhoto.emplace(umbravue::fromFsPath(request.files.front()),
+                           umbravue::ui::ViewerWindow::newViewerPhotoDecodeBound());
     umbravue::ui::MainWindow mainWindow;
     mainWindow.setLockAfter(request.lockAfterMinutes);
     // Closing the main window ends the program, also while the plain viewer is open.
