@@ -76,19 +76,29 @@ inline int roundsToRun()
     return count >= 5 ? count : 5;
 }
 
-// Runs the two sides one right after the other, the first of them first in even rounds and
-// second in odd ones, so that neither always meets the machine as the other left it; `round`
-// counts the rounds run.
+// Runs the sides one right after the other, each round starting one side further along, so
+// that none always meets the machine as another left it; `round` counts the rounds run.
+inline void inTurns(int& round, const std::vector<std::function<void()>>& sides)
+{
+    const std::size_t first = std::size_t(round++) % sides.size();
+    for (std::size_t turn = 0; turn < sides.size(); ++turn) sides[(first + turn) % sides.size()]();
+}
+
+// The same for two sides: the first of them first in even rounds and second in odd ones.
 inline void inTurns(int& round, const std::function<void()>& one,
                     const std::function<void()>& other)
 {
-    if (round++ % 2 == 0) {
-        one();
-        other();
-    } else {
-        other();
-        one();
-    }
+    inTurns(round, std::vector<std::function<void()>>{one, other});
+}
+
+// The median wall seconds of `runs` runs of the work, one right after the other: a side's
+// figure for one round that a single stray interruption does not move.
+inline double medianSecondsOf(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) times.push_back(secondsOf(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // `rounds` repetitions of one iteration, reported as min, median and max only.
