@@ -15,6 +15,7 @@
 #include "ui/services/UmbravueApplication.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <iostream>
 #include <optional>
@@ -56,12 +57,14 @@ int main(int argc, char** argv)
     }
 
     umbravue::ui::keepNoSettingsOnDisk();
-    // A plain photo given by name is decoded on the other core while the windows are built.
+    // A plain photo given by name is decoded on the other core while the windows are built,
+    // under the name the viewer will ask for: its list holds absolute paths.
     std::optional<umbravue::imaging::PhotoDecodedAhead> givenPhoto;
     if (!request.files.empty() && umbravue::browse::classifyGivenFile(request.files.front()) ==
                                       umbravue::browse::GivenFileKind::PlainPhoto)
-        givenPhoto.emplace(umbravue::fromFsPath(request.files.front()),
-                           umbravue::ui::ViewerWindow::newViewerPhotoDecodeBound());
+        givenPhoto.emplace(
+            QFileInfo(umbravue::fromFsPath(request.files.front())).absoluteFilePath(),
+            umbravue::ui::ViewerWindow::newViewerPhotoDecodeBound());
     umbravue::ui::MainWindow mainWindow;
     mainWindow.setLockAfter(request.lockAfterMinutes);
     // Closing the main window ends the program, also while the plain viewer is open.
