@@ -282,22 +282,19 @@ private:
     Clock::time_point start_;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void printRow(const std::string& name, const std::vector<double>& values, const char* unit)
 {
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("%-52s %8.2f %8.2f %8.2f %s\n", name.c_str(), *low, median(values), *high, unit);
+    umbravue::bench::printSpread(name.c_str(), umbravue::bench::spreadOf(values), unit);
 }
 
 void printHeader(const char* title)
 {
-    std::printf("\n%s\n%-52s %8s %8s %8s\n", title, "", "min", "median", "max");
+    std::printf("\n%s\n", title);
+}
+
+double median(const std::vector<double>& values)
+{
+    return umbravue::bench::spreadOf(values).median;
 }
 
 // Per round, the ratio of side `of` to side `against`.
