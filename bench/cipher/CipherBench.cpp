@@ -191,14 +191,8 @@ int main(int argc, char** argv)
 {
     namespace bench = umbravue::bench;
     benchmark::Initialize(&argc, argv);
-    using Run = void (*)(benchmark::State&);
-    for (const auto& [name, run] :
-         {std::pair<const char*, Run>{"TransformAgainstMemcpy", TransformAgainstMemcpy},
-          std::pair<const char*, Run>{"EncryptedReadAgainstPlainRead",
-                                      EncryptedReadAgainstPlainRead}})
-        bench::inRounds(benchmark::RegisterBenchmark(name, run), bench::roundsToRun())
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    bench::registerInRounds("TransformAgainstMemcpy", TransformAgainstMemcpy);
+    bench::registerInRounds("EncryptedReadAgainstPlainRead", EncryptedReadAgainstPlainRead);
     bench::CounterSpread reporter;
     bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();

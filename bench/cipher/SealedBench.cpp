@@ -134,11 +134,7 @@ int main(int argc, char** argv)
 {
     namespace bench = umbravue::bench;
     benchmark::Initialize(&argc, argv);
-    bench::inRounds(
-        benchmark::RegisterBenchmark("SealedAgainstOlderReader", SealedAgainstOlderReader),
-        bench::roundsToRun())
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    bench::registerInRounds("SealedAgainstOlderReader", SealedAgainstOlderReader);
     bench::CounterSpread reporter;
     bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();

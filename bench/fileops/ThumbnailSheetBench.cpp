@@ -353,15 +353,8 @@ int main(int argc, char** argv)
     std::printf(
         "sheet: %d photos of 6000 x 4000, JPEG quality 90, up to %.1f MB each; %d workers\n",
         SheetPhotos, double(s.photoBytes) / 1e6, workers);
-    bench::inRounds(benchmark::RegisterBenchmark("SheetAgainstDjpeg", SheetAgainstDjpeg),
-                    bench::roundsToRun())
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
-    bench::inRounds(benchmark::RegisterBenchmark("FirstThumbnailAgainstOneDecode",
-                                                 FirstThumbnailAgainstOneDecode),
-                    bench::roundsToRun())
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
+    bench::registerInRounds("SheetAgainstDjpeg", SheetAgainstDjpeg);
+    bench::registerInRounds("FirstThumbnailAgainstOneDecode", FirstThumbnailAgainstOneDecode);
     std::printf("load average before: %s\n", bench::loadAverages().c_str());
     bench::CounterSpread reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

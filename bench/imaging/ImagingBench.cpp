@@ -132,13 +132,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("test photo: 6000 x 4000 JPEG, quality 90, %.1f MB\n", cameraJpeg().size() / 1e6);
-    using Run = void (*)(benchmark::State&);
-    for (const auto& [name, run] :
-         {std::pair<const char*, Run>{"ScaledAgainstFullDecode", ScaledAgainstFullDecode},
-          std::pair<const char*, Run>{"LosslessTurnAgainstDecoding", LosslessTurnAgainstDecoding}})
-        bench::inRounds(benchmark::RegisterBenchmark(name, run), bench::roundsToRun())
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    bench::registerInRounds("ScaledAgainstFullDecode", ScaledAgainstFullDecode);
+    bench::registerInRounds("LosslessTurnAgainstDecoding", LosslessTurnAgainstDecoding);
     bench::CounterSpread reporter;
     bench::runBetweenLoadAverages(reporter);
 

@@ -117,6 +117,16 @@ inline benchmark::internal::Benchmark* inRounds(benchmark::internal::Benchmark* 
         ->ReportAggregatesOnly(true);
 }
 
+// Registers a benchmark whose every repetition is one round it times itself (in milliseconds),
+// roundsToRun() of them.
+inline benchmark::internal::Benchmark* registerInRounds(const char* name,
+                                                        void (*run)(benchmark::State&))
+{
+    return inRounds(benchmark::RegisterBenchmark(name, run), roundsToRun())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 struct Spread {
     double min = 0, median = 0, max = 0;
 };

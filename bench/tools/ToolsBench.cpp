@@ -314,10 +314,7 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
-    bench::inRounds(benchmark::RegisterBenchmark("DecodeAgainstDjpeg", DecodeAgainstDjpeg),
-                    bench::roundsToRun())
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
+    bench::registerInRounds("DecodeAgainstDjpeg", DecodeAgainstDjpeg);
     std::printf("%d photos of 6000 x 4000, JPEG quality 90; %d workers; %d rounds\n", photoCount(),
                 tools::encodingWorkers(), bench::roundsToRun());
     photos();

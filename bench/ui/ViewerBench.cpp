@@ -184,11 +184,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     photos();
     benchmark::Initialize(&argc, argv);
-    bench::inRounds(
-        benchmark::RegisterBenchmark("ShowEncryptedAgainstPlain", ShowEncryptedAgainstPlain),
-        bench::roundsToRun())
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    bench::registerInRounds("ShowEncryptedAgainstPlain", ShowEncryptedAgainstPlain);
     bench::CounterSpread reporter;
     bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();
