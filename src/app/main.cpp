@@ -75,9 +75,10 @@ int main(int argc, char** argv)
     if (!request.files.empty()) {
         // Once the loop runs, so the code window or the plain viewer opens over a shown window.
         const QString file = umbravue::fromFsPath(request.files.front());
-        QTimer::singleShot(0, &mainWindow, [&mainWindow, file] {
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, &givenPhoto, file] {
             umbravue::ui::runCommand(&mainWindow,
                                      [&mainWindow, &file] { mainWindow.openGivenFile(file); });
+            givenPhoto.reset();  // a decode the viewer did not take is not kept
         });
     }
     return application.exec();
