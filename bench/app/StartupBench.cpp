@@ -112,20 +112,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
     return variables;
 }
 
-std::string findOnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 class MapWatch {
 public:
     MapWatch() : connection_(xcb_connect(nullptr, nullptr))
@@ -414,7 +400,7 @@ int photoOnScreen(MapWatch& watch, int rounds)
         sides.push_back({ComparedBuild, {compared, photo}, environment, {}, {}, {}});
     std::string ran, absent;
     for (const char* peer : {"qimgv", "feh", "eog", "ristretto"}) {
-        const std::string path = findOnPath(peer);
+        const std::string path = umbravue::bench::findOnPath(peer);
         if (path.empty())
             absent += std::string(" ") + peer;
         else

@@ -348,6 +348,10 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!bench::reportPeers({"djpeg"})) {
+        std::fprintf(stderr, "the bench measures against djpeg (libjpeg-turbo-progs)\n");
+        return 1;
+    }
     const Sheet& s = sheet();
     const int workers = base::usableCores();  // as the preview starts them
     std::printf(

@@ -94,6 +94,11 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
+    if (!bench::reportPeers({"dcraw", "djpeg"})) {
+        std::fprintf(stderr,
+                     "the bench measures against dcraw and djpeg (dcraw, libjpeg-turbo-progs)\n");
+        return 1;
+    }
     QTemporaryDir dir;
     const QString previewed = dir.filePath("camera.dng"), sensor = dir.filePath("sensor.dng");
     const QByteArray dng = cameraDng();

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,11 +14,39 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace umbravue::bench {
+
+// The program's path in a folder of PATH, or empty when it is not installed.
+inline std::string findOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Says which of the programs a bench measures itself against are installed ("peers run: ...;
+// not installed: ..."); true when all of them are.
+inline bool reportPeers(std::initializer_list<const char*> programs)
+{
+    std::string ran, absent;
+    for (const char* program : programs)
+        (findOnPath(program).empty() ? absent : ran) += std::string(" ") + program;
+    std::printf("peers run:%s; not installed:%s\n", ran.empty() ? " none" : ran.c_str(),
+                absent.empty() ? " none" : absent.c_str());
+    return absent.empty();
+}
 
 // The three load averages of /proc/loadavg (1, 5 and 15 minutes).
 inline std::string loadAverages()

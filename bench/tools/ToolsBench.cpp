@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -140,11 +139,6 @@ struct Comparison {
 // a fresh folder; the outputs of the last round stay for the comparison after the run.
 void runRounds(benchmark::State& state, const Comparison& sides, const char* folder)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("cjpeg")).isEmpty()) {
-        state.SkipWithError("djpeg and cjpeg (libjpeg-turbo-progs) are not installed");
-        return;
-    }
     static int round = 0;
     const std::string name = folder;
     for (auto _ : state) {
@@ -302,6 +296,10 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!bench::reportPeers({"djpeg", "cjpeg"})) {
+        std::fprintf(stderr, "the bench measures against djpeg and cjpeg (libjpeg-turbo-progs)\n");
+        return 1;
+    }
     bench::inRounds(benchmark::RegisterBenchmark("CompressAgainstParallelPipeline",
                                                  CompressAgainstParallelPipeline),
                     bench::roundsToRun())
