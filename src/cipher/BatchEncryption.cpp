@@ -133,7 +133,7 @@ void encryptFolder(const PhotoWriter& write, const TargetNamer& name, const Batc
     const fs::path dir = request.chosen.front().parent_path();
     const std::vector<fs::path> entries = folder.list(dir);
     auto isPhoto = [&](const fs::path& name) {
-        return folder.isEncryptable(name) && isExistingFile(dir / name);
+        return isExistingFile(dir / name) && folder.isEncryptable(dir / name);
     };
     auto targetOf = [&](const fs::path& entry) { return report.outFolder / name(dir / entry); };
 

@@ -58,8 +58,7 @@ base::SecretBytes labelRecordOf(const PhotoLabel& label, std::uint64_t photoLeng
 // The header, the label record and the chunks; `readPlain` fills each chunk's photo bytes in
 // turn, and padding (version 2) follows the photo's last byte as zeros.
 void writeSealed(const SealedKeys& keys, std::uint64_t photoLength, const PhotoLabel& label,
-                 base::SafeOutputFile& target,
-                 const std::function<void(std::uint8_t*, std::size_t)>& readPlain)
+                 base::SafeOutputFile& target, const PlainBytesSource& readPlain)
 {
     const base::SecretBytes record = labelRecordOf(label, photoLength);
     const std::uint64_t stored =
@@ -128,6 +127,12 @@ void writeVersion1SealedBytes(const SealedKeys& keys, std::span<const std::uint8
                               std::string_view extension, base::SafeOutputFile& target)
 {
     writeSealed(keys, plain.size(), {SealedVersion1, extension}, target, bytesFrom(plain));
+}
+
+void writeSealedStream(const SealedKeys& keys, std::uint64_t length, std::string_view photoName,
+                       base::SafeOutputFile& target, const PlainBytesSource& readPlain)
+{
+    writeSealed(keys, length, {SealedVersion2, photoName}, target, readPlain);
 }
 
 void sealPhotoFile(const SealedKeys& keys, const std::filesystem::path& sourcePath,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -19,9 +20,17 @@ namespace umbravue::cipher {
 void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourcePath,
                       std::string_view photoName, base::SafeOutputFile& target);
 
-// The same from plain bytes in memory: a photo moved over from an older format.
+// The same from plain bytes in memory.
 void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plain,
                       std::string_view photoName, base::SafeOutputFile& target);
+
+// Fills `size` bytes at `data` with the next plain bytes, or throws.
+using PlainBytesSource = std::function<void(std::uint8_t* data, std::size_t size)>;
+
+// The same from a source that hands over `length` plain bytes a chunk at a time: a photo or
+// a video of any size moved over from an older format, one chunk in memory at a time.
+void writeSealedStream(const SealedKeys& keys, std::uint64_t length, std::string_view photoName,
+                       base::SafeOutputFile& target, const PlainBytesSource& readPlain);
 
 // A file of version 1, which records the extension only: no writer of the program makes one
 // any more; the tests make them, since every reader keeps reading them. The extension must be

@@ -5,6 +5,7 @@
 #include "base/SafeOutputFile.h"
 #include "cipher/CipherFault.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/EncryptedPhotoReader.h"
 #include "cipher/PhotoFormat.h"
 #include "cipher/SealedKeyNeed.h"
 #include "cipher/SealedPhotoFile.h"
@@ -51,39 +52,79 @@ private:
     fs::path path_;
 };
 
-// The photo of a file to move over: its plain bytes and the name it is shown under.
+// The photo of a file to move over: its length and the name it is shown under.
 struct OldPhoto {
     ReadResult result = ReadResult::Missing;
-    base::SecretBuffer bytes;
+    std::uint64_t length = 0;
     std::string name;
 };
 
-OldPhoto readOlderFormat(const KeyTables& tables, const fs::path& path)
+// The old file's plain bytes for one pass, the older format's or sealed version 1's, read a
+// chunk at a time: a video of gigabytes is never whole in memory.
+class OldPlainBytes {
+public:
+    OldPlainBytes(const KeyTables& tables, SealedKeyRing& ring, const fs::path& path,
+                  PhotoFormat format)
+        : path_(path)
+    {
+        if (format == PhotoFormat::Sealed)
+            sealed_.emplace(ring, path);
+        else
+            older_.emplace(tables, path);
+    }
+
+    // True when the file still opens to a photo of `length` bytes.
+    bool opensAs(std::uint64_t length) const
+    {
+        const ReadResult result = sealed_ ? sealed_->result() : older_->result();
+        const std::uint64_t size = sealed_ ? sealed_->size() : older_->size();
+        return result == ReadResult::Ok && size == length;
+    }
+
+    // Fills all of `out`; a file that ends sooner changed while it was read.
+    void readExactly(std::uint8_t* data, std::size_t size)
+    {
+        const std::span out(data, size);
+        if ((sealed_ ? sealed_->read(out) : older_->read(out)) != size)
+            throw base::FileError(path_, base::FileFault::ChangedWhileRead);
+    }
+
+private:
+    fs::path path_;
+    std::optional<SealedPhotoReader> sealed_;
+    std::optional<EncryptedPhotoReader> older_;
+};
+
+OldPhoto openOlderFormat(const KeyTables& tables, const fs::path& path)
 {
-    EncryptedPhoto old = readEncryptedPhoto(tables, path);
-    if (old.result != ReadResult::Ok) return {old.result, {}, {}};
-    return {ReadResult::Ok, std::move(old.bytes), shownNameFromFileName(path, old.extension)};
+    const OpenedEncryptedPhoto opened = openEncryptedPhoto(tables, path);
+    if (opened.result != ReadResult::Ok) return {opened.result, 0, {}};
+    return {ReadResult::Ok, opened.length, shownNameFromFileName(path, opened.extension)};
 }
 
-OldPhoto readVersion1(SealedPhotoReader& reader, const fs::path& path)
+// Every chunk must open before anything is moved over, as `check` opens it.
+OldPhoto openVersion1(SealedKeyRing& ring, const SealedPhotoReader& reader, const fs::path& path)
 {
-    std::optional<base::SecretBuffer> bytes = readSealedPlainPhoto(reader);
-    if (!bytes) return {ReadResult::Damaged, {}, {}};
-    return {ReadResult::Ok, std::move(*bytes), shownNameFromFileName(path, reader.extension())};
+    const ReadResult whole = checkSealedPhoto(ring, path);
+    if (whole != ReadResult::Ok) return {whole, 0, {}};
+    return {ReadResult::Ok, reader.size(), shownNameFromFileName(path, reader.extension())};
 }
 
-// True when the sealed file opens to exactly these bytes under this name.
-bool readsBackAs(SealedKeyRing& ring, const fs::path& sealed, const OldPhoto& old)
+// True when the sealed file opens to exactly the old file's plain bytes under its name.
+bool readsBackAs(SealedKeyRing& ring, const fs::path& sealed, const OldPhoto& old,
+                 OldPlainBytes& plain)
 {
     SealedPhotoReader reader(ring, sealed);
     if (reader.result() != ReadResult::Ok || reader.photoName() != old.name ||
-        reader.size() != old.bytes.size())
+        reader.size() != old.length || !plain.opensAs(old.length))
         return false;
     base::SecretBytes chunk(SealedChunkLength);
-    std::size_t offset = 0;
+    base::SecretBytes oldChunk(SealedChunkLength);
+    std::uint64_t offset = 0;
     try {
         while (const std::size_t n = reader.read(chunk)) {
-            if (std::memcmp(chunk.data(), old.bytes.data() + offset, n) != 0) return false;
+            plain.readExactly(oldChunk.data(), n);
+            if (std::memcmp(chunk.data(), oldChunk.data(), n) != 0) return false;
             offset += n;
         }
         if (!reader.paddingOpens()) return false;
@@ -91,7 +132,7 @@ bool readsBackAs(SealedKeyRing& ring, const fs::path& sealed, const OldPhoto& ol
         if (error.code() == make_error_code(CipherFault::PhotoDamaged)) return false;
         throw;
     }
-    return offset == old.bytes.size();
+    return offset == old.length;
 }
 
 UpgradeResult upgradeResultOf(ReadResult result)
@@ -165,7 +206,8 @@ Upgrade upgradeToSealed(const KeyTables& tables, SealedKeyRing& ring, const Seal
     const bool isLink = fs::is_symlink(given, linkError);
     const fs::path path = isLink ? fs::canonical(given) : given;
     OldPhoto old;
-    if (photoFormatOfFile(path) == PhotoFormat::Sealed) {
+    const PhotoFormat format = photoFormatOfFile(path);
+    if (format == PhotoFormat::Sealed) {
         SealedPhotoReader reader(ring, path);
         if (reader.result() != ReadResult::Ok) return {upgradeResultOf(reader.result()), given};
         if (reader.version() != SealedVersion1) {
@@ -175,9 +217,9 @@ Upgrade upgradeToSealed(const KeyTables& tables, SealedKeyRing& ring, const Seal
             if (isLink) settled.path = given;
             return settled;
         }
-        old = readVersion1(reader, path);
+        old = openVersion1(ring, reader, path);
     } else {
-        old = readOlderFormat(tables, path);
+        old = openOlderFormat(tables, path);
     }
     if (old.result != ReadResult::Ok) return {upgradeResultOf(old.result), given};
     if (!isRecordablePhotoName(old.name)) return {UpgradeResult::NameTooLong, given};
@@ -190,12 +232,18 @@ Upgrade upgradeToSealed(const KeyTables& tables, SealedKeyRing& ring, const Seal
     HiddenCopy copy(base::temporaryNameBeside(path));
     {
         base::SafeOutputFile out(copy.path(), base::ExistingTarget::Refuse);
-        writeSealedBytes(keys, std::span(old.bytes.data(), old.bytes.size()), old.name, out);
+        OldPlainBytes plain(tables, ring, path, format);
+        if (!plain.opensAs(old.length))
+            return {UpgradeResult::Damaged, given};  // changed since it was opened
+        writeSealedStream(
+            keys, old.length, old.name, out,
+            [&](std::uint8_t* data, std::size_t size) { plain.readExactly(data, size); });
         out.commit(base::FolderSync::ByCaller);  // on disk before it can take the old name
     }
     fs::permissions(copy.path(), mode, error);
     if (error) throw base::FileError(copy.path(), error);
-    if (!readsBackAs(ring, copy.path(), old))
+    OldPlainBytes again(tables, ring, path, format);
+    if (!readsBackAs(ring, copy.path(), old, again))
         throw base::FileError(path, CipherFault::PhotoDamaged);
     step(UpgradeStep::CopyWritten);
     // Over the old file first, in one step; then to the hidden name, in another: the photo

@@ -7,9 +7,11 @@
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/PlainVideoHead.h"
 #include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/desktop/UserActivity.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/HelpWindow.h"
@@ -187,6 +189,11 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
+    // A video is told by its first plain bytes and never read whole: it may be gigabytes.
+    if (fileops::videoContainerOf(source) != browse::VideoContainer::None) {
+        showEncryptedVideo(source);
+        return;
+    }
     // Read and authenticated whole, into memory wiped when it is freed, before the decoder
     // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
     // never shown, and no read fails inside a decoder.
@@ -196,12 +203,7 @@ void MainWindow::showCurrentPhoto()
         return;
     }
     imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
-    // The photo's own name, also where its file is named by a hash.
-    statusPhoto_ = list.currentPath();
-    fileops::ShownPhotoNames& names = fileops::programShownPhotoNames();
-    fileops::rememberOpenedPhoto(names, statusPhoto_, source);
-    statusPath_ = fromFsPath(names.pathShown(statusPhoto_));
-    const QString& path = statusPath_;
+    const QString path = statusPathOf(source);
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);
@@ -213,6 +215,29 @@ void MainWindow::showCurrentPhoto()
     setStatus(path + formatMark(source.format()));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// Until videos play, a video shows the neutral picture with the play mark, fitted like a
+// photo of its size, under its path as a photo's.
+void MainWindow::showEncryptedVideo(const fileops::EncryptedPhotoSource& source)
+{
+    QImage picture = imaging::videoPlaceholder();
+    photoAspect_ = browse::aspectOf(picture.width(), picture.height());
+    photoView()->setPicture(std::move(picture));
+    photoShown_ = true;
+    setStatus(statusPathOf(source) + formatMark(source.format()));
+    fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// The current photo's path as the status line shows it: under the photo's own name, also
+// where its file is named by a hash.
+QString MainWindow::statusPathOf(const fileops::EncryptedPhotoSource& source)
+{
+    statusPhoto_ = photoList().currentPath();
+    fileops::ShownPhotoNames& names = fileops::programShownPhotoNames();
+    fileops::rememberOpenedPhoto(names, statusPhoto_, source);
+    statusPath_ = fromFsPath(names.pathShown(statusPhoto_));
+    return statusPath_;
 }
 
 // The first sealed photo of a salt needs its key derived, most of a second: that runs as a
