@@ -152,9 +152,9 @@ struct SealedNamesFixture : ::testing::Test {
 };
 
 // A mixed folder: three photos of the newest version, one of the first sealed version, one of
-// the older format, and one of the newest version under another code.
+// the older format, one of the newest version under another code, and a video.
 struct MixedFolder {
-    QString ten, two, fir, stranger;
+    QString ten, two, fir, stranger, clip;
 };
 
 MixedFolder makeMixedFolder(SealedNamesFixture& f)
@@ -168,6 +168,11 @@ MixedFolder makeMixedFolder(SealedNamesFixture& f)
     cipher::SealedKeyRing other;
     EXPECT_TRUE(other.setCode(u"другой код"));
     m.stranger = f.sealNamed("aaa.png", png(Qt::gray), other);
+    // A video, told by its first bytes: an ISO media file's type box.
+    m.clip = f.sealNamed("клип.mp4", QByteArray("\0\0\0\x18"
+                                                "ftypisom\0\0\x02\0isommp41",
+                                                24) +
+                                         QByteArray(1000, '\0'));
     return m;
 }
 
@@ -179,8 +184,9 @@ TEST_F(SealedNamesFixture, TheListFollowsThePhotosNamesAndTheStatusLineShowsThem
     // As a listing of files so named would order them; the photo of another code, known only
     // by its name on disk, goes where that name goes.
     QStringList order = listed();
-    ASSERT_EQ(order.size(), 6);
+    ASSERT_EQ(order.size(), 7);
     order.removeOne(m.stranger);
+    order.removeOne(m.clip);
     EXPECT_EQ(order, (QStringList{m.two, "IMG_3.zelt", "IMG_5.zelt", m.ten, m.fir}));
     // The photo opened is current and shown under its own name.
     EXPECT_EQ(fromFsPath(window.photoList().currentPath()), photo(m.ten));
@@ -197,6 +203,7 @@ TEST_F(SealedNamesFixture, TheListFollowsThePhotosNamesAndTheStatusLineShowsThem
         {"IMG_3.zelt", photo("IMG_3.zelt")},
         {"IMG_5.zelt", photo("IMG_5.zelt") + OlderFormatMark},
         {m.stranger, OtherCode},
+        {m.clip, photo("клип.mp4")},
     };
     for (const auto& s : shown) {
         showAt(s.onDisk);
