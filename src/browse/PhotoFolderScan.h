@@ -5,7 +5,9 @@
 #include "browse/PhotoList.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace umbravue::browse {
 
@@ -21,6 +23,11 @@ bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile);
 // Replaces the list with the folder's photos in natural name order, position 0. A folder that
 // cannot be listed gives an empty list. No photo file is opened.
 void scanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer);
+
+// Puts the list in the natural order of the names its photos show, `shownNames[i]` being
+// that of the photo at index i (photos whose name on disk is not their own), photos that
+// show the same name in the order of their paths. The current photo stays current.
+void orderByShownNames(PhotoList& list, const std::vector<std::string>& shownNames);
 
 // The index of the path that equals `chosen` byte for byte (letter case counts), or the
 // list's count when there is none.

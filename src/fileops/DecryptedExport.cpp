@@ -45,6 +45,13 @@ ExportSource prepareExport(const PhotoKeys& keys, const std::filesystem::path& e
         return source;
     }
     source.outcome = Outcome::Done;
+    if (!photo.photoName().empty()) {
+        // The name sealed inside, with its extension as it stands: the proposal accepted
+        // writes exactly the photo's name.
+        source.recordedExtension = extensionOfPath(photo.photoName());
+        source.plainName = joinPath(encrypted.parent_path(), photo.photoName());
+        return source;
+    }
     source.recordedExtension = *photo.extension();
     source.plainName = plainNameOf(encrypted, source.recordedExtension);
     return source;

@@ -8,6 +8,7 @@
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
 #include "fileops/PlainVideoHead.h"
+#include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/VideoPicture.h"
@@ -202,7 +203,7 @@ void MainWindow::showCurrentPhoto()
         return;
     }
     imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
-    const QString path = fromFsPath(list.currentPath());
+    const QString path = statusPathOf(source);
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);
@@ -224,8 +225,19 @@ void MainWindow::showEncryptedVideo(const fileops::EncryptedPhotoSource& source)
     photoAspect_ = browse::aspectOf(picture.width(), picture.height());
     photoView()->setPicture(std::move(picture));
     photoShown_ = true;
-    setStatus(fromFsPath(photoList().currentPath()) + formatMark(source.format()));
+    setStatus(statusPathOf(source) + formatMark(source.format()));
     fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// The current photo's path as the status line shows it: under the photo's own name, also
+// where its file is named by a hash.
+QString MainWindow::statusPathOf(const fileops::EncryptedPhotoSource& source)
+{
+    statusPhoto_ = photoList().currentPath();
+    fileops::ShownPhotoNames& names = fileops::programShownPhotoNames();
+    fileops::rememberOpenedPhoto(names, statusPhoto_, source);
+    statusPath_ = fromFsPath(names.pathShown(statusPhoto_));
+    return statusPath_;
 }
 
 // The first sealed photo of a salt needs its key derived, most of a second: that runs as a

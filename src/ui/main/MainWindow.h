@@ -66,6 +66,9 @@ protected:
     bool readyToOpen() override;
     QString openFilter() const override;
     void enableAfterOpen(bool navigable) override;
+    // A folder of photos whose names are sealed inside opens once their names are read.
+    void orderNewList(const std::shared_ptr<browse::PhotoList>& scanned,
+                      const std::function<void()>& open) override;
     bool readyForFullScreen() override { return photoShown_; }
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +98,7 @@ private:
                     const std::string& text);
     bool deriveKeyFirst(std::function<void()> then);
     void showEncryptedVideo(const fileops::EncryptedPhotoSource& source);
+    QString statusPathOf(const fileops::EncryptedPhotoSource& source);
 
     QWidget* progressStrip_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
@@ -116,6 +120,10 @@ private:
     browse::PhotoList plainList_;
     QPointer<PlainViewer> plainViewer_;
     double photoAspect_ = 0.0;
+    // The photo whose name the status line shows, and the path shown for it: a lock puts its
+    // name on disk in place of the name sealed inside it.
+    std::string statusPhoto_;
+    QString statusPath_;
     bool photoShown_ = false;
     // Folders the encryption dialogs start in; kept for the run only.
     QString lastSourceFolder_;
@@ -124,6 +132,9 @@ private:
     fileops::LastExportFolder lastExportFolder_;
     WindowSaveDialog exportDialog_;
     QPointer<WindowJob> run_;  // the batch encryption or export of all photos under way
+    // Reads the names sealed in the photos of a folder being opened; the latest open wins.
+    QPointer<WindowJob> nameReading_;
+    std::uint64_t openRequests_ = 0;
     // Counts the requests to show a photo: a key derived off this thread shows its photo
     // only when no later request came meanwhile.
     std::uint64_t showRequests_ = 0;

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -137,6 +138,11 @@ protected:
     virtual bool readyToOpen() { return true; }
     virtual QString openFilter() const = 0;  // the open dialog's filter
     virtual void openDialogCancelled() {}
+    // Puts a freshly scanned list in the order the window shows it, then calls `open`, at once
+    // or later from the event loop; until then the window keeps its old list. As scanned by
+    // default.
+    virtual void orderNewList(const std::shared_ptr<browse::PhotoList>& scanned,
+                              const std::function<void()>& open);
     virtual void photoListOpened() {}                  // after the scan and the find
     virtual void enableAfterOpen(bool navigable) = 0;  // navigable: the list is not one photo
     virtual void positionChanged() {}                  // before a step shows its photo
@@ -150,6 +156,7 @@ protected:
     void fitImage(double aspect, browse::Centring centring);
     QSize viewSize() const;
     void setStatus(const QString& text);
+    const QString& statusText() const { return statusText_; }
     // Writes the list's position into the position label and places it.
     void showListPosition();
     void showPosition();
@@ -177,6 +184,7 @@ private:
     void placeChoices();
     void carryOut(const browse::Reaction& reaction);
     void openPath(const QString& path);
+    void openList(const browse::PhotoList& opened);
     std::optional<QString> askPhotoToOpen();
     bool takesDroppedFile(const QString& path) const;
     void enterFullScreen();
