@@ -8,6 +8,7 @@
 #include <mpv/render.h>
 #include <mpv/stream_cb.h>
 
+#include <QTransform>
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
@@ -87,6 +88,8 @@ bool setOptions(mpv_handle* handle, const VideoOpening& opening)
         {"keep-open", "always"},
         {"idle", "yes"},
         {"hr-seek", "yes"},
+        // The software renderer cannot turn frames: they come as coded and are turned here.
+        {"video-rotate", "no"},
         {"cache-on-disk", "no"},
         {"demuxer-max-bytes", "48MiB"},
         {"demuxer-max-back-bytes", "16MiB"},
@@ -205,9 +208,11 @@ public:
         return frameWaiting_;
     }
 
-    QImage draw(QSize size)
+    QImage draw(QSize upright)
     {
         frameWaiting_ = false;
+        const int turn = rotation();
+        const QSize size = turn % 180 != 0 ? upright.transposed() : upright;
         QImage picture = alignedPicture(size);
         if (picture.isNull()) return {};
         int renderSize[2] = {size.width(), size.height()};
@@ -225,14 +230,23 @@ public:
             auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x) row[x] |= 0xFF000000U;
         }
-        return picture;
+        if (turn == 0) return picture;
+        return picture.transformed(QTransform().rotate(turn));
     }
 
     // The upright size of the frames the player puts out; empty before the first.
     QSize frameSize() const
     {
-        return {static_cast<int>(intProperty(handle_, "video-out-params/dw")),
-                static_cast<int>(intProperty(handle_, "video-out-params/dh"))};
+        const QSize coded(static_cast<int>(intProperty(handle_, "video-out-params/dw")),
+                          static_cast<int>(intProperty(handle_, "video-out-params/dh")));
+        return rotation() % 180 != 0 ? coded.transposed() : coded;
+    }
+
+    // The turn clockwise, in degrees, that the container records for the frames.
+    int rotation() const
+    {
+        const auto degrees = intProperty(handle_, "current-tracks/video/demux-rotation");
+        return degrees == 90 || degrees == 180 || degrees == 270 ? static_cast<int>(degrees) : 0;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/EncryptedVideoDevice.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/desktop/UserActivity.h"
@@ -17,6 +18,7 @@
 #include "ui/services/BusyCursor.h"
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/Prompts.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
@@ -169,7 +171,10 @@ void MainWindow::showCurrentPhoto()
         if (request == showRequests_) showCurrentPhoto();
     };
     if (deriveKeyFirst(shown)) return;
-    fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
+    videoShow().stop();
+    auto opened = std::make_unique<fileops::EncryptedPhotoSource>(cipher::programKeyTables(),
+                                                                  list.currentPath());
+    fileops::EncryptedPhotoSource& source = *opened;
     switch (source.result()) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
@@ -186,6 +191,7 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
+    if (fileops::holdsVideo(source)) return showVideo(std::move(opened));
     // Read and authenticated whole, into memory wiped when it is freed, before the decoder
     // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
     // never shown, and no read fails inside a decoder.
@@ -206,6 +212,24 @@ void MainWindow::showCurrentPhoto()
     // A photo of the older format may be a forgery: the user is told so beside its name.
     setStatus(path + formatMark(source.format()));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
+    fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// A video is played as its file is deciphered, chunk by chunk: a 2 GB video starts and seeks
+// at once, and nothing of it is ever whole in memory or written anywhere. A sealed chunk that
+// does not open stops it there, and the status line says so.
+void MainWindow::showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source)
+{
+    const QString mark = formatMark(source->format());
+    photoView()->clearPicture();
+    videoShow().start(std::make_unique<fileops::EncryptedVideoDevice>(std::move(source)));
+    photoShown_ = true;
+    setStatus(fromFsPath(photoList().currentPath()) + mark);
+}
+
+void MainWindow::fitVideo(QSize frameSize)
+{
+    photoAspect_ = browse::aspectOf(frameSize.width(), frameSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }
 

@@ -2,6 +2,7 @@
 // The main window: browses the encrypted photos of a folder, decrypted in memory only, and
 // hosts encryption, the code and help windows and the plain viewer. Closing it ends the
 // program.
+#include "fileops/EncryptedPhotoSource.h"
 #include "fileops/TargetRules.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/services/SaveTarget.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 namespace umbravue::ui {
@@ -68,8 +70,10 @@ protected:
     bool readyForFullScreen() override { return photoShown_; }
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void fitVideo(QSize frameSize) override;
 
 private:
+    void showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source);
     void buildOwnControls();
     void buildMenu();
     void buildKeys();

@@ -4,16 +4,19 @@
 #include "ui/widgets/WindowLook.h"
 
 #include "browse/Extensions.h"
+#include "browse/VideoRecognition.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/preview/PlainPreview.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -124,6 +127,14 @@ void PlainViewer::buildKeys()
 
 void PlainViewer::showCurrentPhoto()
 {
+    const std::filesystem::path& path = photoList().currentPath();
+    // A refit (a resize, full screen) of the video on show keeps it where it is.
+    if (videoShow().showing() && path == videoPath_ && !reloadNeeded_) {
+        fitImage(photoAspect_, browse::Centring::PlainViewer);
+        return;
+    }
+    stopVideo();
+    if (showVideo(path)) return;
     if (reloadNeeded_ || !held_) {
         if (!loadCurrentPhoto()) return;
     }
@@ -172,6 +183,41 @@ void PlainViewer::releasePhoto()
 {
     heldPhoto_ = QImage();
     held_ = false;
+    stopVideo();  // nor is a video file held open
+}
+
+void PlainViewer::stopVideo()
+{
+    videoShow().stop();
+    videoPath_.clear();
+}
+
+// A video is told by its first bytes and played from its file as it is; the file commands
+// act on it as on a photo.
+bool PlainViewer::showVideo(const std::filesystem::path& path)
+{
+    if (path.empty() || browse::videoContainerOfFile(path) == browse::VideoContainer::None)
+        return false;
+    auto file = std::make_unique<QFile>(fromFsPath(path));
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    releasePhoto();
+    reloadNeeded_ = false;
+    photoView()->clearPicture();
+    videoShow().start(std::move(file));
+    videoPath_ = path;
+    setStatus(fromFsPath(path));
+    showListPosition();
+    for (QAction* item :
+         {copyAction_, moveAction_, deleteAction_, compressAction_, convertAction_, scaleAction_})
+        item->setEnabled(true);
+    imageShown_ = true;
+    return true;
+}
+
+void PlainViewer::fitVideo(QSize frameSize)
+{
+    photoAspect_ = browse::aspectOf(frameSize.width(), frameSize.height());
+    fitImage(photoAspect_, browse::Centring::PlainViewer);
 }
 
 QString PlainViewer::openFilter() const
