@@ -82,7 +82,7 @@ bool setOptions(mpv_handle* handle, const VideoOpening& opening)
         {"msg-level", "all=no"},
         {"vo", "libmpv"},
         {"hwdec", "no"},
-        {"ao", opening.withSound ? "pulse,pipewire,alsa,null" : "null"},
+        {"ao", opening.withSound ? "pulse,alsa,null" : "null"},
         {"audio-fallback-to-null", "yes"},
         {"pause", opening.startPaused ? "yes" : "no"},
         {"keep-open", "always"},
