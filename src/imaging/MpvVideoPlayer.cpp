@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -74,6 +76,15 @@ QImage alignedPicture(QSize size)
                   static_cast<qsizetype>(stride), QImage::Format_RGB32, &std::free, pixels);
 }
 
+// A time as the library reads it: a point, never the locale's comma.
+struct SecondsText {
+    explicit SecondsText(double seconds)
+    {
+        std::snprintf(text, sizeof text, "%.6f", std::isfinite(seconds) ? seconds : 0.0);
+    }
+    char text[32] = {};
+};
+
 bool setOptions(mpv_handle* handle, const VideoOpening& opening)
 {
     const std::pair<const char*, const char*> options[] = {
@@ -111,7 +122,7 @@ bool setOptions(mpv_handle* handle, const VideoOpening& opening)
         {"sid", "no"},
         {"screenshot-directory", ""},
     };
-    if (mpv_set_option_string(handle, "start", std::to_string(opening.startSeconds).c_str()) < 0)
+    if (mpv_set_option_string(handle, "start", SecondsText(opening.startSeconds).text) < 0)
         return false;
     for (const auto& [name, value] : options) {
         if (mpv_set_option_string(handle, name, value) < 0 &&
@@ -142,7 +153,12 @@ public:
     {
         stream_.device = device_.get();
         // The library refuses to start under a locale that writes numbers with a comma.
-        std::setlocale(LC_NUMERIC, "C");
+        {
+            static std::mutex localeChange;
+            const std::lock_guard lock(localeChange);
+            const char* numbers = std::setlocale(LC_NUMERIC, nullptr);
+            if (!numbers || std::strcmp(numbers, "C") != 0) std::setlocale(LC_NUMERIC, "C");
+        }
         handle_ = mpv_create();
         if (!handle_ || !setOptions(handle_, opening) || mpv_initialize(handle_) < 0) return;
         mpv_stream_cb_add_ro(handle_, Protocol, &stream_, &DeviceStream::open);
@@ -314,8 +330,8 @@ public:
     void seekTo(double seconds) override
     {
         if (state_ == VideoState::Failed) return;
-        const std::string at = std::to_string(std::max(0.0, seconds));
-        const char* command[] = {"seek", at.c_str(), "absolute+exact", nullptr};
+        const SecondsText at(std::max(0.0, seconds));
+        const char* command[] = {"seek", at.text, "absolute+exact", nullptr};
         mpv_command(core_.handle(), command);
     }
     double duration() const override { return duration_; }

@@ -2,7 +2,10 @@
 // in both formats, and a damaged sealed chunk that stops the video there and says so.
 #include "fileops/EncryptedVideoDevice.h"
 
+#include "fileops/ThumbnailLoads.h"
+
 #include "FileopsTestSupport.h"
+#include "HeifSamples.h"
 #include "VideoSamples.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "imaging/VideoPlayback.h"
@@ -142,6 +145,41 @@ TEST(EncryptedVideoTraced, PlaysAndSeeksAnEncryptedVideo)
         EXPECT_EQ(player->state(), imaging::VideoState::Ended);
     }
     markInTrace("play-ends");
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet cell of a video: its frame at the cell's size with a play mark at the centre, the
+// same from the plain file and from both encrypted ones; a cut video leaves the frame empty.
+TEST(VideoThumbnail, ShowsTheFrameWithAPlayMarkFromEveryKindOfFile)
+{
+    EncryptedVideos videos;
+    const std::string plainPath = (videos.dir / "v.mp4").string();
+    const QImage plain = fileops::loadPlainThumbnail(plainPath);
+    ASSERT_EQ(plain.size(), QSize(206, 154));
+    const QImage reference =
+        imaging::testing::ffmpegFrameAt(videos.plain, "v.mp4", 0)
+            .scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Away from the mark the frame is ffmpeg's; at the centre the mark is light on dark.
+    const QRect corner(0, 0, 60, 40);
+    EXPECT_LT(imaging::testing::meanDifference(plain.copy(corner), reference.copy(corner)), 8.0);
+    const QRgb centre = plain.pixel(plain.width() / 2, plain.height() / 2);
+    EXPECT_GT(qGray(centre), 200);
+    const QRgb disc = plain.pixel(plain.width() / 2, plain.height() / 2 - 20);
+    EXPECT_LT(qGray(disc), qGray(reference.pixel(plain.width() / 2, plain.height() / 2 - 20)));
+    for (const auto& path : {videos.old, videos.sealed})
+        EXPECT_EQ(fileops::loadEncryptedThumbnail(path.string(), {videos.tables, videos.ring}),
+                  plain)
+            << path;
+
+    const std::filesystem::path cut = videos.dir / "cut.mp4";
+    fileops::testing::writeBytes(
+        cut, Bytes(videos.plain.begin(), videos.plain.begin() + videos.plain.size() / 2));
+    EXPECT_TRUE(fileops::thumbnailOrEmptyFrame([&] {
+                    return fileops::loadPlainThumbnail(cut.string());
+                }).isNull());
 }
 
 }  // namespace
