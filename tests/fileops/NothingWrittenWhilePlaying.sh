@@ -6,6 +6,9 @@ set -eu
 program=$1
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
+# The leak checker of a sanitizer build does not work under a tracer; the same tests run
+# untraced in the suite, with it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 strace -f -y -o "$trace" \
   -e trace=access,faccessat,faccessat2,openat,open,creat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,mkdir,mkdirat,write,pwrite64,writev,pwritev,pwritev2,truncate,ftruncate \
   "$program" --gtest_filter='EncryptedVideoTraced.*'

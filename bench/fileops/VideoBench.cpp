@@ -1,0 +1,337 @@
+// Videos played from their encrypted files against the same plain files, and against what a
+// user would run instead, in one run, the sides in turns first, UMBRAVUE_BENCH_ROUNDS rounds
+// (at least 5), printed as min / median / max with the load average before and after:
+//   start: first 1080p frame drawn, sealed / plain in the same player              (want <= 1.2)
+//   start: first frame of the sealed file / mpv opening the plain file to its first frame,
+//     process start included, as a user would run it                              (want <= 1.0)
+//   seek to the middle of a 2 GB video, sealed (seconds, want <= 0.5) / plain     (want <= 1.2)
+//   frames drawn while playing 1080p 30 fps for 8 s, sealed / plain              (want >= 1.0)
+//   peak memory while playing the 2 GB video (seek to the middle, play 4 s), sealed / plain,
+//     each in a process of its own                                                (want <= 1.2)
+//   a sheet of 84 videos on two workers / ffmpegthumbnailer over the plain files two at a
+//     time (xargs -P2)                                                             (want <= 1.0)
+// The videos are made by ffmpeg into a folder of the build (the 2 GB one by copying a clip's
+// packets over and over) and removed at the end.
+#include "RoundSpread.h"
+
+#include "cipher/CodeEntry.h"
+#include "cipher/KeyTables.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoFile.h"
+#include "fileops/EncryptedVideoDevice.h"
+#include "fileops/ThumbnailLoads.h"
+#include "imaging/LazyModules.h"
+#include "imaging/VideoPlayback.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace umbravue;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char16_t* const Code = u"код видео для замера";
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+struct Videos {
+    fs::path folder;
+    fs::path clip, clipSealed, big, bigSealed;
+    std::vector<fs::path> sheet;
+};
+
+void seal(const fs::path& plain, const fs::path& sealed)
+{
+    cipher::sealPhotoFile(*cipher::programSealedKeyRing().writingKeys(cipher::SealedParams{1, 8}),
+                          plain, sealed, ".mp4");
+}
+
+Videos makeVideos(const fs::path& folder)
+{
+    Videos v{folder, folder / "clip.mp4", folder / "clip.zelt", folder / "big.mp4",
+             folder / "big.zelt", {}};
+    fs::create_directories(folder);
+    const auto path = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    if (!run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "20",
+                        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g",
+                        "60", "-b:v", "12M", "-c:a", "aac", "-shortest", "-movflags",
+                        "+faststart", path(v.clip)}))
+        throw std::runtime_error("ffmpeg does not make the clip");
+    // About 2 GB: the clip's packets copied over and over.
+    const auto clipBytes = fs::file_size(v.clip);
+    const int loops = static_cast<int>((2LL << 30) / static_cast<long long>(clipBytes));
+    if (!run("ffmpeg", {"-v", "error", "-y", "-stream_loop", QString::number(loops), "-i",
+                        path(v.clip), "-c", "copy", path(v.big)}))
+        throw std::runtime_error("ffmpeg does not make the 2 GB video");
+    seal(v.clip, v.clipSealed);
+    seal(v.big, v.bigSealed);
+    const fs::path sheetClip = folder / "sheet-source.mp4";
+    if (!run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
+                        "-t", "3", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                        path(sheetClip)}))
+        throw std::runtime_error("ffmpeg does not make the sheet's video");
+    for (int i = 0; i < 84; ++i) {
+        v.sheet.push_back(folder / ("sheet-" + std::to_string(i) + ".mp4"));
+        fs::copy_file(sheetClip, v.sheet.back(), fs::copy_options::overwrite_existing);
+    }
+    return v;
+}
+
+std::unique_ptr<QIODevice> deviceOf(const fs::path& path)
+{
+    if (path.extension() == ".zelt") {
+        auto source =
+            std::make_unique<fileops::EncryptedPhotoSource>(cipher::programKeyTables(), path);
+        if (source->result() != cipher::ReadResult::Ok) throw std::runtime_error("not opened");
+        return std::make_unique<fileops::EncryptedVideoDevice>(std::move(source));
+    }
+    auto file = std::make_unique<QFile>(QString::fromStdString(path.string()));
+    file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return file;
+}
+
+const imaging::VideoModule& module()
+{
+    QString error;
+    const imaging::VideoModule* loaded = imaging::videoModule(&error);
+    if (!loaded) throw std::runtime_error(error.toStdString());
+    return *loaded;
+}
+
+// A player driven as the window drives it, without the window: refresh and draw on this
+// thread whenever the player tells of news.
+struct Driven {
+    std::atomic<int> news{0};
+    std::unique_ptr<imaging::VideoPlayer> player;
+
+    Driven(const fs::path& path, bool paused, bool sound)
+    {
+        player = module().open({deviceOf(path), sound, paused}, [this] { ++news; });
+    }
+    // Draws frames until `done` says so; gives the number of frames drawn.
+    int drawUntil(const std::function<bool(const QImage&)>& done, double patience = 60)
+    {
+        int drawn = 0;
+        const auto giveUp = Clock::now() + std::chrono::duration<double>(patience);
+        while (Clock::now() < giveUp) {
+            if (news.exchange(0) == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                continue;
+            }
+            player->refresh();
+            if (player->state() == imaging::VideoState::Failed)
+                throw std::runtime_error("the video failed");
+            const QImage frame = player->takeFrame(QSize(1920, 1080));
+            if (frame.isNull()) continue;
+            ++drawn;
+            if (done(frame)) return drawn;
+        }
+        throw std::runtime_error("no frame in time");
+    }
+};
+
+double startSeconds(const fs::path& path)
+{
+    return bench::secondsOf([&] {
+        Driven driven(path, true, false);
+        driven.drawUntil([](const QImage&) { return true; });
+    });
+}
+
+double mpvStartSeconds(const fs::path& path)
+{
+    return bench::secondsOf([&] {
+        run("mpv", {"--no-config", "--really-quiet", "--vo=null", "--ao=null", "--frames=1",
+                    QString::fromStdString(path.string())});
+    });
+}
+
+double seekSeconds(const fs::path& path)
+{
+    Driven driven(path, true, false);
+    driven.drawUntil([](const QImage&) { return true; });
+    const double middle = driven.player->duration() / 2;
+    return bench::secondsOf([&] {
+        driven.player->seekTo(middle);
+        driven.drawUntil(
+            [&](const QImage&) { return std::abs(driven.player->position() - middle) < 0.1; });
+    });
+}
+
+int framesDrawn(const fs::path& path, double seconds)
+{
+    Driven driven(path, false, false);
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    return driven.drawUntil([&](const QImage&) { return Clock::now() >= end; }, seconds + 30);
+}
+
+// Peak resident memory, in MiB, of a process of its own that plays the video from its middle.
+double peakMiB(const char* self, const fs::path& path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(self, self, "--play-peak", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("peak run failed");
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+int playForPeak(const fs::path& path)
+{
+    Driven driven(path, false, false);
+    driven.drawUntil([](const QImage&) { return true; });
+    const double middle = driven.player->duration() / 2;
+    driven.player->seekTo(middle);
+    driven.drawUntil([&](const QImage&) { return driven.player->position() > middle + 4; });
+    return 0;
+}
+
+double sheetSeconds(const std::vector<fs::path>& videos)
+{
+    return bench::secondsOf([&] {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 2; ++w)
+            workers.emplace_back([&] {
+                for (std::size_t i = next++; i < videos.size(); i = next++)
+                    fileops::thumbnailOrEmptyFrame(
+                        [&] { return fileops::loadPlainThumbnail(videos[i].string()); });
+            });
+        for (auto& worker : workers) worker.join();
+    });
+}
+
+double thumbnailerSeconds(const fs::path& folder)
+{
+    const std::string command = "cd '" + folder.string() +
+                                "' && ls sheet-*.mp4 | xargs -P2 -I{} ffmpegthumbnailer -i {} "
+                                "-o {}.png -s 206 -q 8";
+    return bench::secondsOf([&] { run("sh", {"-c", QString::fromStdString(command)}); });
+}
+
+void print(const char* name, const std::vector<double>& values, const std::string& before,
+           const char* want)
+{
+    const bench::Spread s = bench::spreadOf(values);
+    std::printf("%-58s %9.3f / %9.3f / %9.3f  %s  load %s -> %s\n", name, s.min, s.median, s.max,
+                want, before.c_str(), bench::loadAverages().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    cipher::enterCode(Code, cipher::programKeyTables(), cipher::programSealedKeyRing());
+    if (argc == 3 && std::string(argv[1]) == "--play-peak") return playForPeak(argv[2]);
+    const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : bench::roundsToRun();
+    const fs::path folder = fs::path(UMBRAVUE_VIDEO_BENCH_DIR);
+    try {
+        std::printf("making the videos in %s\n", folder.c_str());
+        const Videos v = makeVideos(folder);
+        std::string before = bench::loadAverages();
+        std::vector<double> startRatio, mpvRatio, sealedStart, seekRatio, seekSealed, framesRatio,
+            sealedFrames, peakRatio, sealedPeak, sheetRatio, sheetTime;
+        for (int round = 0; round < rounds;) {
+            double sealed = 0, plain = 0, mpv = 0;
+            bench::inTurns(
+                round, [&] { sealed = startSeconds(v.clipSealed); },
+                [&] {
+                    plain = startSeconds(v.clip);
+                    mpv = mpvStartSeconds(v.clip);
+                });
+            startRatio.push_back(sealed / plain);
+            mpvRatio.push_back(sealed / mpv);
+            sealedStart.push_back(sealed);
+        }
+        print("start_sealed_vs_plain_ratio (min/median/max)", startRatio, before, "want <= 1.2");
+        print("start_sealed_vs_mpv_ratio", mpvRatio, before, "want <= 1.0");
+        print("start_sealed_seconds", sealedStart, before, "");
+
+        before = bench::loadAverages();
+        for (int round = 0; round < rounds;) {
+            double sealed = 0, plain = 0;
+            bench::inTurns(
+                round, [&] { sealed = seekSeconds(v.bigSealed); },
+                [&] { plain = seekSeconds(v.big); });
+            seekRatio.push_back(sealed / plain);
+            seekSealed.push_back(sealed);
+        }
+        print("seek_2GB_sealed_vs_plain_ratio", seekRatio, before, "want <= 1.2");
+        print("seek_2GB_sealed_seconds", seekSealed, before, "want <= 0.5");
+
+        before = bench::loadAverages();
+        for (int round = 0; round < rounds;) {
+            int sealed = 0, plain = 0;
+            bench::inTurns(
+                round, [&] { sealed = framesDrawn(v.clipSealed, 8); },
+                [&] { plain = framesDrawn(v.clip, 8); });
+            framesRatio.push_back(double(sealed) / plain);
+            sealedFrames.push_back(sealed);
+        }
+        print("frames_drawn_8s_1080p30_sealed_vs_plain_ratio", framesRatio, before,
+              "want >= 1.0 (240 frames played)");
+        print("frames_drawn_8s_1080p30_sealed", sealedFrames, before, "of 240");
+
+        before = bench::loadAverages();
+        for (int round = 0; round < rounds;) {
+            double sealed = 0, plain = 0;
+            bench::inTurns(
+                round, [&] { sealed = peakMiB(argv[0], v.bigSealed); },
+                [&] { plain = peakMiB(argv[0], v.big); });
+            peakRatio.push_back(sealed / plain);
+            sealedPeak.push_back(sealed);
+        }
+        print("peak_memory_2GB_sealed_vs_plain_ratio", peakRatio, before, "want <= 1.2");
+        print("peak_memory_2GB_sealed_MiB", sealedPeak, before, "");
+
+        before = bench::loadAverages();
+        for (int round = 0; round < rounds;) {
+            double ours = 0, theirs = 0;
+            bench::inTurns(
+                round, [&] { ours = sheetSeconds(v.sheet); },
+                [&] { theirs = thumbnailerSeconds(v.folder); });
+            sheetRatio.push_back(ours / theirs);
+            sheetTime.push_back(ours);
+        }
+        print("sheet_84_videos_vs_ffmpegthumbnailer_P2_ratio", sheetRatio, before, "want <= 1.0");
+        print("sheet_84_videos_seconds", sheetTime, before, "");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "video_bench: %s\n", error.what());
+        fs::remove_all(folder);
+        return 1;
+    }
+    fs::remove_all(folder);
+    return 0;
+}
