@@ -28,10 +28,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -74,15 +70,40 @@ void seal(const fs::path& plain, const fs::path& sealed)
 
 Videos makeVideos(const fs::path& folder)
 {
-    Videos v{folder, folder / "clip.mp4", folder / "clip.zelt", folder / "big.mp4",
-             folder / "big.zelt", {}};
+    Videos v{
+        folder, folder / "clip.mp4", folder / "clip.zelt", folder / "big.mp4", folder / "big.zelt",
+        {}};
     fs::create_directories(folder);
     const auto path = [](const fs::path& p) { return QString::fromStdString(p.string()); };
-    if (!run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
-                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "20",
-                        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g",
-                        "60", "-b:v", "12M", "-c:a", "aac", "-shortest", "-movflags",
-                        "+faststart", path(v.clip)}))
+    if (!run("ffmpeg", {"-v",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=size=1920x1080:rate=30",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:sample_rate=48000",
+                        "-t",
+                        "20",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "veryfast",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-g",
+                        "60",
+                        "-b:v",
+                        "12M",
+                        "-c:a",
+                        "aac",
+                        "-shortest",
+                        "-movflags",
+                        "+faststart",
+                        path(v.clip)}))
         throw std::runtime_error("ffmpeg does not make the clip");
     // About 2 GB: the clip's packets copied over and over.
     const auto clipBytes = fs::file_size(v.clip);
@@ -192,28 +213,39 @@ int framesDrawn(const fs::path& path, double seconds)
     return driven.drawUntil([&](const QImage&) { return Clock::now() >= end; }, seconds + 30);
 }
 
-// Peak resident memory, in MiB, of a process of its own that plays the video from its middle.
+// Peak resident memory, in MiB, of a process of its own that plays the video from its middle:
+// its own high-water mark (VmHWM), which a fork's copy of this process does not inflate.
 double peakMiB(const char* self, const fs::path& path)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(self, self, "--play-peak", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("peak run failed");
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    QProcess child;
+    child.start(self, {"--play-peak", QString::fromStdString(path.string())});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        throw std::runtime_error("peak run failed");
+    return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+}
+
+long highWaterKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
 }
 
 int playForPeak(const fs::path& path)
 {
-    Driven driven(path, false, false);
-    driven.drawUntil([](const QImage&) { return true; });
-    const double middle = driven.player->duration() / 2;
-    driven.player->seekTo(middle);
-    driven.drawUntil([&](const QImage&) { return driven.player->position() > middle + 4; });
+    {
+        Driven driven(path, false, false);
+        driven.drawUntil([](const QImage&) { return true; });
+        const double middle = driven.player->duration() / 2;
+        driven.player->seekTo(middle);
+        driven.drawUntil([&](const QImage&) { return driven.player->position() > middle + 4; });
+    }
+    std::printf("%ld\n", highWaterKiB());
     return 0;
 }
 
@@ -243,6 +275,7 @@ double thumbnailerSeconds(const fs::path& folder)
 void print(const char* name, const std::vector<double>& values, const std::string& before,
            const char* want)
 {
+    if (values.empty()) return;
     const bench::Spread s = bench::spreadOf(values);
     std::printf("%-58s %9.3f / %9.3f / %9.3f  %s  load %s -> %s\n", name, s.min, s.median, s.max,
                 want, before.c_str(), bench::loadAverages().c_str());
@@ -260,10 +293,11 @@ int main(int argc, char** argv)
     try {
         std::printf("making the videos in %s\n", folder.c_str());
         const Videos v = makeVideos(folder);
+        const bool sheetOnly = std::getenv("UMBRAVUE_VIDEO_BENCH_SHEET_ONLY") != nullptr;
         std::string before = bench::loadAverages();
         std::vector<double> startRatio, mpvRatio, sealedStart, seekRatio, seekSealed, framesRatio,
             sealedFrames, peakRatio, sealedPeak, sheetRatio, sheetTime;
-        for (int round = 0; round < rounds;) {
+        for (int round = 0; round < rounds && !sheetOnly;) {
             double sealed = 0, plain = 0, mpv = 0;
             bench::inTurns(
                 round, [&] { sealed = startSeconds(v.clipSealed); },
@@ -280,7 +314,7 @@ int main(int argc, char** argv)
         print("start_sealed_seconds", sealedStart, before, "");
 
         before = bench::loadAverages();
-        for (int round = 0; round < rounds;) {
+        for (int round = 0; round < rounds && !sheetOnly;) {
             double sealed = 0, plain = 0;
             bench::inTurns(
                 round, [&] { sealed = seekSeconds(v.bigSealed); },
@@ -292,7 +326,7 @@ int main(int argc, char** argv)
         print("seek_2GB_sealed_seconds", seekSealed, before, "want <= 0.5");
 
         before = bench::loadAverages();
-        for (int round = 0; round < rounds;) {
+        for (int round = 0; round < rounds && !sheetOnly;) {
             int sealed = 0, plain = 0;
             bench::inTurns(
                 round, [&] { sealed = framesDrawn(v.clipSealed, 8); },
@@ -305,7 +339,7 @@ int main(int argc, char** argv)
         print("frames_drawn_8s_1080p30_sealed", sealedFrames, before, "of 240");
 
         before = bench::loadAverages();
-        for (int round = 0; round < rounds;) {
+        for (int round = 0; round < rounds && !sheetOnly;) {
             double sealed = 0, plain = 0;
             bench::inTurns(
                 round, [&] { sealed = peakMiB(argv[0], v.bigSealed); },

@@ -132,7 +132,7 @@ void encryptFolder(const PhotoWriter& write, const BatchRequest& request,
     const fs::path dir = request.chosen.front().parent_path();
     const std::vector<fs::path> entries = folder.list(dir);
     auto isPhoto = [&](const fs::path& name) {
-        return folder.isEncryptable(name) && isExistingFile(dir / name);
+        return isExistingFile(dir / name) && folder.isEncryptable(dir / name);
     };
     auto targetOf = [&](const fs::path& name) { return report.outFolder / encryptedName(name); };
 

@@ -30,8 +30,7 @@ SealedHeader newHeader(const SealedKeys& keys)
 // The header, the extension record and the chunks; `readPlain` fills each chunk's plain
 // bytes in turn.
 void writeSealed(const SealedKeys& keys, std::uint64_t photoLength, std::string_view extension,
-                 base::SafeOutputFile& target,
-                 const std::function<void(std::uint8_t*, std::size_t)>& readPlain)
+                 base::SafeOutputFile& target, const PlainBytesSource& readPlain)
 {
     if (!isRecordableExtension(extension))
         throw std::invalid_argument("extension cannot be recorded: " + std::string(extension));
@@ -76,14 +75,10 @@ void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourc
         throw base::FileError(sourcePath, base::FileFault::ChangedWhileRead);
 }
 
-void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plain,
-                      std::string_view extension, base::SafeOutputFile& target)
+void writeSealedStream(const SealedKeys& keys, std::uint64_t length, std::string_view extension,
+                       base::SafeOutputFile& target, const PlainBytesSource& readPlain)
 {
-    std::size_t offset = 0;
-    writeSealed(keys, plain.size(), extension, target, [&](std::uint8_t* data, std::size_t size) {
-        std::copy_n(plain.begin() + std::ptrdiff_t(offset), size, data);
-        offset += size;
-    });
+    writeSealed(keys, length, extension, target, readPlain);
 }
 
 void sealPhotoFile(const SealedKeys& keys, const std::filesystem::path& sourcePath,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -16,9 +17,13 @@ namespace umbravue::cipher {
 void writeSealedPhoto(const SealedKeys& keys, const std::filesystem::path& sourcePath,
                       std::string_view extension, base::SafeOutputFile& target);
 
-// The same from plain bytes in memory: a photo moved over from the older format.
-void writeSealedBytes(const SealedKeys& keys, std::span<const std::uint8_t> plain,
-                      std::string_view extension, base::SafeOutputFile& target);
+// Fills `size` bytes at `data` with the next plain bytes, or throws.
+using PlainBytesSource = std::function<void(std::uint8_t* data, std::size_t size)>;
+
+// The same from a source that hands over `length` plain bytes a chunk at a time: a photo or
+// a video of any size moved over from the older format, one chunk in memory at a time.
+void writeSealedStream(const SealedKeys& keys, std::uint64_t length, std::string_view extension,
+                       base::SafeOutputFile& target, const PlainBytesSource& readPlain);
 
 // Writes the sealed form of sourcePath to targetPath, whole or not at all; the rest as for
 // encryptPhotoFile.

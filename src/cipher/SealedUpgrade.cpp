@@ -5,6 +5,7 @@
 #include "base/SafeOutputFile.h"
 #include "cipher/CipherFault.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/EncryptedPhotoReader.h"
 #include "cipher/PhotoFormat.h"
 #include "cipher/SealedPhotoFile.h"
 #include "cipher/SealedPhotoReader.h"
@@ -45,25 +46,39 @@ private:
     fs::path path_;
 };
 
-// True when the sealed file opens to exactly these bytes and this extension.
-bool readsBackAs(SealedKeyRing& ring, const fs::path& sealed, const EncryptedPhoto& old)
+// The old file's plain bytes, `size` of them into `data`; a file that ends sooner changed
+// while it was read.
+void readOld(EncryptedPhotoReader& old, const fs::path& path, std::uint8_t* data, std::size_t size)
+{
+    if (old.read(std::span(data, size)) != size)
+        throw base::FileError(path, base::FileFault::ChangedWhileRead);
+}
+
+// True when the sealed file opens to exactly the old file's plain bytes and its extension.
+// Both are read a chunk at a time, so a video of gigabytes is never whole in memory.
+bool readsBackAs(SealedKeyRing& ring, const fs::path& sealed, const KeyTables& tables,
+                 const fs::path& oldPath, const OpenedEncryptedPhoto& opened)
 {
     SealedPhotoReader reader(ring, sealed);
-    if (reader.result() != ReadResult::Ok || reader.extension() != old.extension ||
-        reader.size() != old.bytes.size())
+    if (reader.result() != ReadResult::Ok || reader.extension() != opened.extension ||
+        reader.size() != opened.length)
         return false;
+    EncryptedPhotoReader old(tables, oldPath);
+    if (old.result() != ReadResult::Ok || old.size() != opened.length) return false;
     base::SecretBytes chunk(SealedChunkLength);
-    std::size_t offset = 0;
+    base::SecretBytes oldChunk(SealedChunkLength);
+    std::uint64_t offset = 0;
     try {
         while (const std::size_t n = reader.read(chunk)) {
-            if (std::memcmp(chunk.data(), old.bytes.data() + offset, n) != 0) return false;
+            readOld(old, oldPath, oldChunk.data(), n);
+            if (std::memcmp(chunk.data(), oldChunk.data(), n) != 0) return false;
             offset += n;
         }
     } catch (const base::FileError& error) {
         if (error.code() == make_error_code(CipherFault::PhotoDamaged)) return false;
         throw;
     }
-    return offset == old.bytes.size();
+    return offset == opened.length;
 }
 
 UpgradeResult upgradeResultOf(ReadResult result)
@@ -94,8 +109,8 @@ UpgradeResult upgradeToSealed(const KeyTables& tables, SealedKeyRing& ring, cons
         const ReadResult sealed = checkSealedPhoto(ring, path);
         return sealed == ReadResult::Ok ? UpgradeResult::AlreadySealed : upgradeResultOf(sealed);
     }
-    const EncryptedPhoto old = readEncryptedPhoto(tables, path);
-    if (old.result != ReadResult::Ok) return upgradeResultOf(old.result);
+    const OpenedEncryptedPhoto opened = openEncryptedPhoto(tables, path);
+    if (opened.result != ReadResult::Ok) return upgradeResultOf(opened.result);
     std::error_code error;
     const fs::perms mode = fs::status(path, error).permissions();
     if (error) throw base::FileError(path, error);
@@ -103,12 +118,17 @@ UpgradeResult upgradeToSealed(const KeyTables& tables, SealedKeyRing& ring, cons
     HiddenCopy copy(base::temporaryNameBeside(path));
     {
         base::SafeOutputFile out(copy.path(), base::ExistingTarget::Refuse);
-        writeSealedBytes(keys, std::span(old.bytes.data(), old.bytes.size()), old.extension, out);
+        EncryptedPhotoReader old(tables, path);
+        if (old.result() != ReadResult::Ok || old.size() != opened.length)
+            return UpgradeResult::Damaged;  // changed since it was opened
+        writeSealedStream(
+            keys, opened.length, opened.extension, out,
+            [&](std::uint8_t* data, std::size_t size) { readOld(old, path, data, size); });
         out.commit(base::FolderSync::ByCaller);  // on disk before it can take the old name
     }
     fs::permissions(copy.path(), mode, error);
     if (error) throw base::FileError(copy.path(), error);
-    if (!readsBackAs(ring, copy.path(), old))
+    if (!readsBackAs(ring, copy.path(), tables, path, opened))
         throw base::FileError(path, CipherFault::PhotoDamaged);
     copy.renameOver(path);
     base::syncFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path());

@@ -9,10 +9,6 @@
 
 namespace umbravue::fileops {
 
-// Whether the plain content of a source opened Ok is a video, told by its first bytes; the
-// source is at its start again afterwards.
-bool holdsVideo(EncryptedPhotoSource& source);
-
 namespace detail {
 struct HeldSource {
     std::unique_ptr<EncryptedPhotoSource> source;

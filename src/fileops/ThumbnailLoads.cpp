@@ -5,14 +5,14 @@
 #include "browse/ThumbnailSheet.h"
 #include "browse/VideoRecognition.h"
 #include "fileops/EncryptedPhotoDevice.h"
-#include "fileops/EncryptedVideoDevice.h"
 #include "fileops/FileMessages.h"
 #include "fileops/FileopsLog.h"
+#include "fileops/PlainVideoHead.h"
 #include "fileops/RandomAccessDevice.h"
 #include "imaging/LazyModules.h"
 #include "imaging/PhotoDecoder.h"
-#include "imaging/PlayMark.h"
 #include "imaging/SmoothScaling.h"
+#include "imaging/VideoPicture.h"
 #include "imaging/VideoPlayback.h"
 
 #include <array>
@@ -74,28 +74,24 @@ QImage thumbnailOf(imaging::DecodedPhoto decoded, const std::filesystem::path& p
     return imaging::smoothlyScaled(decoded.image, size);
 }
 
-// A video's cell shows its first frame that is not almost black, with a play mark. Its
-// player reads the device where it needs to, as the viewer's does.
+// A video's cell shows its first frame that is not almost black, with the play mark. Its
+// player reads the device where it needs to, as the viewer's does. A video that gives no
+// frame (cut, or of a codec the player lacks) still shows as a video: the neutral picture.
 QImage videoThumbnail(QIODevice& device, const std::filesystem::path& path, bool encrypted)
 {
     QString error;
     const imaging::VideoModule* module = imaging::videoModule(&error);
     if (!module) throw UndecodablePhoto(path, error.toStdString());
-    imaging::VideoStill still = module->still(device, ThumbnailBox, -1);
+    const imaging::VideoStill still = module->still(device, ThumbnailBox, -1);
     if (encrypted && still.failure == imaging::VideoFailure::Damaged)
         throw EncryptedPhotoNotShown(path, cipher::ReadResult::Damaged);
-    if (still.image.isNull()) throw UndecodablePhoto(path, "the video gives no frame");
-    const browse::ThumbnailFit fit =
-        browse::fitThumbnail(still.frameSize.width(), still.frameSize.height());
-    return imaging::withPlayMark(
-        imaging::smoothlyScaled(still.image, QSize(fit.width, fit.height)));
-}
-
-bool fileHoldsVideo(base::InputFile& file)
-{
-    std::array<std::uint8_t, browse::VideoHeadBytes> head{};
-    const std::size_t got = file.readAt(head.data(), head.size(), 0);
-    return browse::looksLikeVideo(std::span<const std::uint8_t>(head.data(), got));
+    const QSize frame = still.image.isNull() ? imaging::VideoPlaceholderSize : still.frameSize;
+    const browse::ThumbnailFit fit = browse::fitThumbnail(frame.width(), frame.height());
+    const QSize cell(fit.width, fit.height);
+    if (still.image.isNull()) return imaging::videoPlaceholder(cell);
+    QImage picture = imaging::smoothlyScaled(still.image, cell);
+    imaging::drawPlayMark(picture);
+    return picture;
 }
 
 }  // namespace
@@ -111,7 +107,7 @@ QImage loadPlainThumbnail(const std::string& path)
     base::InputFile file(path);  // throws the system's reason: no such file, no permission
     if (!file.isRegular()) throwNoPhotoFile(path);
     PlainFileDevice device(file);
-    if (fileHoldsVideo(file)) return videoThumbnail(device, path, false);
+    if (browse::isVideoFile(path)) return videoThumbnail(device, path, false);
     return thumbnailOf(imaging::decodePhotoDevice(device, ThumbnailBox), path);
 }
 
@@ -128,8 +124,9 @@ QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys)
     case cipher::ReadResult::Ok:
         break;
     }
-    if (holdsVideo(source)) {
-        // Deciphered as it is read: a sealed chunk that does not open fails the read.
+    if (videoContainerOf(source) != browse::VideoContainer::None) {
+        // Never read whole, it may be gigabytes: deciphered as it is read, and a sealed chunk
+        // that does not open fails the read.
         EncryptedPhotoDevice device(source);
         return videoThumbnail(device, path, true);
     }

@@ -124,6 +124,14 @@ bool setOptions(mpv_handle* handle, const VideoOpening& opening)
     };
     if (mpv_set_option_string(handle, "start", SecondsText(opening.startSeconds).text) < 0)
         return false;
+    if (opening.forStill) {
+        const std::pair<const char*, const char*> stillOptions[] = {{"aid", "no"},
+                                                                    {"cache", "no"},
+                                                                    {"demuxer-readahead-secs", "0"},
+                                                                    {"vd-lavc-threads", "1"}};
+        for (const auto& [name, value] : stillOptions)
+            if (mpv_set_option_string(handle, name, value) < 0) return false;
+    }
     for (const auto& [name, value] : options) {
         if (mpv_set_option_string(handle, name, value) < 0 &&
             std::strcmp(name, "cover-art-auto") != 0 &&
@@ -431,7 +439,7 @@ VideoStill stillOfVideo(QIODevice& device, QSize box, double atSeconds)
 {
     auto waiter = std::make_shared<Waiter>();
     double next = atSeconds >= 0 ? atSeconds : 0;
-    MpvVideoPlayer player({std::make_unique<BorrowedDevice>(device), false, true, next},
+    MpvVideoPlayer player({std::make_unique<BorrowedDevice>(device), false, true, next, true},
                           [waiter] { waiter->wake(); });
     const auto deadline = std::chrono::steady_clock::now() + StillPatience;
     VideoStill still;

@@ -61,6 +61,9 @@ struct VideoOpening {
     bool withSound = true;
     bool startPaused = true;
     double startSeconds = 0;  // where the first frame is taken from
+    // For one still: no sound track is decoded, nothing is read ahead, one decoding thread
+    // (a sheet already takes its stills on several threads).
+    bool forStill = false;
 };
 
 // A still of a video for a sheet cell, fitted into a box.

@@ -1,5 +1,9 @@
 #include "browse/VideoRecognition.h"
 #include "TempFolder.h"
+#include "VideoSamples.h"
+#include "browse/PhotoFolderScan.h"
+#include "browse/PhotoList.h"
+#include "cipher/EncryptedPhotoFile.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,9 @@ TEST(VideoRecognition, ExtensionsMakeOnlyCandidates)
         {"i.mp4.part", false}, {"mp4", false},   {"j.mpg", false}, {"k.MP4 ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isVideoFileName(c.name), c.candidate) << c.name;
+    // An encrypted video records its extension as a photo does.
+    for (std::string_view extension : VideoExtensions)
+        EXPECT_TRUE(cipher::isRecordableExtension(extension)) << extension;
 
     testing::TempFolder folder;
     const auto write = [&](const std::string& name, const Bytes& bytes) {
@@ -140,6 +147,42 @@ TEST(VideoRecognition, ExtensionsMakeOnlyCandidates)
     std::filesystem::create_directory(folder.path() / "folder.mp4");
     EXPECT_FALSE(isVideoFile(folder.path() / "folder.mp4"));
     EXPECT_EQ(videoContainerOfFile(write("a.webm", ebmlHeader("webm"))), VideoContainer::WebM);
+}
+
+TEST(VideoRecognition, VideosMadeByFfmpegAreVideosAndNoiseNamedMp4IsNot)
+{
+    testing::TempFolder folder;
+    for (const auto& kind : testing::VideoSampleKinds) {
+        const auto path = folder.path() / kind.name;
+        UMBRAVUE_MAKE_VIDEO(kind.sample, path);
+        EXPECT_TRUE(isVideoFile(path)) << kind.name;
+        EXPECT_TRUE(isEncryptableFile(path)) << kind.name;
+    }
+    EXPECT_EQ(videoContainerOfFile(folder.path() / "vp9.webm"), VideoContainer::WebM);
+    EXPECT_EQ(videoContainerOfFile(folder.path() / "quicktime.mov"), VideoContainer::IsoMedia);
+
+    std::mt19937 random(11);
+    std::string noise(100000, '\0');
+    for (char& byte : noise) byte = static_cast<char>(random());
+    std::ofstream(folder.path() / "noise.mp4", std::ios::binary) << noise;
+    EXPECT_FALSE(isVideoFile(folder.path() / "noise.mp4"));
+    EXPECT_FALSE(isEncryptableFile(folder.path() / "noise.mp4"));
+}
+
+TEST(VideoRecognition, ThePlainListTakesVideosByNameInNaturalOrderBesidePhotos)
+{
+    testing::TempFolder folder;
+    for (const char* name : {"IMG_10.jpg", "IMG_2.mp4", "IMG_3.MOV", "IMG_1.heic", "clip.webm",
+                             "clip.mkv", "old.avi", "a.3gp", "b.m4v", "notes.txt", "c.mpg"})
+        folder.touch(name);
+    PhotoList list;
+    scanPhotoFolder(list, folder.path(), ViewerKind::Plain);
+    std::vector<std::string> names;
+    for (int i = 0; i < list.count(); ++i)
+        names.push_back(std::filesystem::path(list.pathAt(i)).filename().string());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"a.3gp", "b.m4v", "clip.mkv", "clip.webm", "IMG_1.heic",
+                                        "IMG_2.mp4", "IMG_3.MOV", "IMG_10.jpg", "old.avi"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The companion with the sealed format: run in this process, so that the key derivation can be
 // made cheap and its runs counted.
 #include "TestFiles.h"
+#include "VideoSamples.h"
 #include "cipher/CodeTextFile.h"
 #include "cipher/OlderFormatForgery.h"
 #include "cipher/PhotoFolders.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -151,6 +153,57 @@ TEST_F(SealedCliTest, EncryptsInEitherFormatAndDecryptsByteForByte)
                    (root_ / "photos" / "zelt" / "bare").string()})
                   .status,
               2);
+}
+
+TEST_F(SealedCliTest, APhoneFolderOfPhotosAndVideosGoesWholeThroughBothFormatsAndBack)
+{
+    const fs::path phone = root_ / "phone";
+    fs::create_directories(phone);
+    std::map<std::string, std::string> taken;  // name -> bytes of every file --all must take
+    for (const auto& kind : umbravue::testing::VideoSampleKinds) {
+        UMBRAVUE_MAKE_VIDEO(kind.sample, phone / kind.name);
+        taken[kind.name] = slurp(phone / kind.name);
+    }
+    taken["IMG_0001.jpg"] = somePhoto(1, 5000);
+    spit(phone / "IMG_0001.jpg", taken["IMG_0001.jpg"]);
+    spit(phone / "noise.mp4", somePhoto(2, 70000));  // named as a video, holds none
+    spit(phone / "notes.txt", "x");
+
+    std::set<std::string> encryptedNames;
+    for (const auto& [name, bytes] : taken)
+        encryptedNames.insert(fs::path(name).replace_extension(".zelt").string());
+    for (const std::string format : {"zelt", "sealed"}) {
+        SCOPED_TRACE(format);
+        const fs::path run = root_ / "runs" / format;
+        Outcome r = cli({"encrypt", "--all", "--format=" + format, "--out", run.string(), code(),
+                         (phone / "IMG_0001.jpg").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const fs::path folder = run / cipher::EncryptedFolderName;
+        EXPECT_EQ(namesIn(folder), encryptedNames);
+        std::vector<fs::path> files;
+        for (const std::string& name : encryptedNames) files.push_back(folder / name);
+
+        std::vector<std::string> check{"check", code()};
+        for (const fs::path& file : files) check.push_back(file.string());
+        r = cli(check);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+        // Upgraded in place, the older files read back the same.
+        if (format == "zelt") {
+            std::vector<std::string> upgrade{"upgrade", code()};
+            for (const fs::path& file : files) upgrade.push_back(file.string());
+            r = cli(upgrade);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            for (const fs::path& file : files) EXPECT_TRUE(isSealed(file)) << file;
+        }
+        const fs::path back = root_ / "back" / format;
+        r = decrypt(files, back);
+        EXPECT_EQ(r.status, 0) << r.err;
+        // Each under its recorded extension, byte for byte.
+        EXPECT_EQ(namesIn(back / cipher::DecryptedFolderName).size(), taken.size());
+        for (const auto& [name, bytes] : taken)
+            EXPECT_TRUE(slurp(back / cipher::DecryptedFolderName / name) == bytes) << name;
+    }
 }
 
 TEST_F(SealedCliTest, CheckTellsEveryFileOfAMixedFolderWithOneDerivationPerSalt)

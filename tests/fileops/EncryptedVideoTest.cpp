@@ -2,11 +2,13 @@
 // in both formats, and a damaged sealed chunk that stops the video there and says so.
 #include "fileops/EncryptedVideoDevice.h"
 
+#include "fileops/PlainVideoHead.h"
 #include "fileops/ThumbnailLoads.h"
+#include "imaging/VideoPicture.h"
 
 #include "FileopsTestSupport.h"
 #include "HeifSamples.h"
-#include "VideoSamples.h"
+#include "VideoFrameChecks.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "imaging/VideoPlayback.h"
 
@@ -50,7 +52,7 @@ struct EncryptedVideos {
         auto source =
             std::make_unique<fileops::EncryptedPhotoSource>(fileops::PhotoKeys{tables, ring}, path);
         EXPECT_EQ(source->result(), cipher::ReadResult::Ok);
-        EXPECT_TRUE(fileops::holdsVideo(*source));
+        EXPECT_NE(fileops::videoContainerOf(*source), browse::VideoContainer::None);
         return std::make_unique<fileops::EncryptedVideoDevice>(std::move(source));
     }
 };
@@ -152,7 +154,7 @@ TEST(EncryptedVideoTraced, PlaysAndSeeksAnEncryptedVideo)
 namespace {
 
 // A sheet cell of a video: its frame at the cell's size with a play mark at the centre, the
-// same from the plain file and from both encrypted ones; a cut video leaves the frame empty.
+// same from the plain file and from both encrypted ones; a cut video shows the neutral picture.
 TEST(VideoThumbnail, ShowsTheFrameWithAPlayMarkFromEveryKindOfFile)
 {
     EncryptedVideos videos;
@@ -162,13 +164,13 @@ TEST(VideoThumbnail, ShowsTheFrameWithAPlayMarkFromEveryKindOfFile)
     const QImage reference =
         imaging::testing::ffmpegFrameAt(videos.plain, "v.mp4", 0)
             .scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Away from the mark the frame is ffmpeg's; at the centre the mark is light on dark.
+    // Away from the mark the frame is ffmpeg's; in the middle the mark's dark triangle on its
+    // light disc.
     const QRect corner(0, 0, 60, 40);
     EXPECT_LT(imaging::testing::meanDifference(plain.copy(corner), reference.copy(corner)), 8.0);
-    const QRgb centre = plain.pixel(plain.width() / 2, plain.height() / 2);
-    EXPECT_GT(qGray(centre), 200);
-    const QRgb disc = plain.pixel(plain.width() / 2, plain.height() / 2 - 20);
-    EXPECT_LT(qGray(disc), qGray(reference.pixel(plain.width() / 2, plain.height() / 2 - 20)));
+    const QPoint middle(plain.width() / 2, plain.height() / 2);
+    EXPECT_LT(qGray(plain.pixel(middle)), 60);
+    EXPECT_GT(qGray(plain.pixel(middle - QPoint(10, 0))), 200);
     for (const auto& path : {videos.old, videos.sealed})
         EXPECT_EQ(fileops::loadEncryptedThumbnail(path.string(), {videos.tables, videos.ring}),
                   plain)
@@ -177,9 +179,8 @@ TEST(VideoThumbnail, ShowsTheFrameWithAPlayMarkFromEveryKindOfFile)
     const std::filesystem::path cut = videos.dir / "cut.mp4";
     fileops::testing::writeBytes(
         cut, Bytes(videos.plain.begin(), videos.plain.begin() + videos.plain.size() / 2));
-    EXPECT_TRUE(fileops::thumbnailOrEmptyFrame([&] {
-                    return fileops::loadPlainThumbnail(cut.string());
-                }).isNull());
+    EXPECT_EQ(fileops::loadPlainThumbnail(cut.string()),
+              imaging::videoPlaceholder(QSize(206, 116)));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "HeifSamples.h"
 #include "ImagingTestSupport.h"
-#include "VideoSamples.h"
+#include "VideoFrameChecks.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

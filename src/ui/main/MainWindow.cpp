@@ -8,8 +8,10 @@
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
 #include "fileops/EncryptedVideoDevice.h"
+#include "fileops/PlainVideoHead.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/desktop/UserActivity.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/HelpWindow.h"
@@ -191,7 +193,8 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    if (fileops::holdsVideo(source)) return showVideo(std::move(opened));
+    if (fileops::videoContainerOf(source) != browse::VideoContainer::None)
+        return showVideo(std::move(opened));
     // Read and authenticated whole, into memory wiped when it is freed, before the decoder
     // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
     // never shown, and no read fails inside a decoder.
@@ -221,10 +224,10 @@ void MainWindow::showCurrentPhoto()
 void MainWindow::showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source)
 {
     const QString mark = formatMark(source->format());
-    photoView()->clearPicture();
     videoShow().start(std::make_unique<fileops::EncryptedVideoDevice>(std::move(source)));
     photoShown_ = true;
     setStatus(fromFsPath(photoList().currentPath()) + mark);
+    fitVideo(imaging::VideoPlaceholderSize);  // until the frames tell their own size
 }
 
 void MainWindow::fitVideo(QSize frameSize)

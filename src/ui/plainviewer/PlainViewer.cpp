@@ -7,6 +7,7 @@
 #include "browse/VideoRecognition.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/preview/PlainPreview.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
@@ -196,15 +197,15 @@ void PlainViewer::stopVideo()
 // act on it as on a photo.
 bool PlainViewer::showVideo(const std::filesystem::path& path)
 {
-    if (path.empty() || browse::videoContainerOfFile(path) == browse::VideoContainer::None)
-        return false;
+    // The name makes a file a candidate; its first bytes decide.
+    if (path.empty() || !browse::isVideoFile(path)) return false;
     auto file = std::make_unique<QFile>(fromFsPath(path));
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     releasePhoto();
     reloadNeeded_ = false;
-    photoView()->clearPicture();
     videoShow().start(std::move(file));
     videoPath_ = path;
+    fitVideo(imaging::VideoPlaceholderSize);  // until the frames tell their own size
     setStatus(fromFsPath(path));
     showListPosition();
     for (QAction* item :

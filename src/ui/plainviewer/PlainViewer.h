@@ -76,6 +76,8 @@ private:
     bool loadCurrentPhoto();
     bool showVideo(const std::filesystem::path& path);
     void stopVideo();
+    // A video is neither turned nor made the wallpaper: true after telling the user so.
+    bool refusedAsVideo(const std::filesystem::path& path);
     void connectFileCommands();
     void connectToolItems();
     // Stops, lets go of the photo and shows the tool made by makeWindow modally, unless

@@ -1,6 +1,7 @@
 #include "ui/viewer/VideoShow.h"
 
 #include "imaging/LazyModules.h"
+#include "imaging/VideoPicture.h"
 #include "imaging/VideoPlayback.h"
 #include "ui/widgets/PhotoView.h"
 #include "ui/widgets/VideoBar.h"
@@ -30,6 +31,8 @@ void VideoShow::start(std::unique_ptr<QIODevice> device)
     sizeTold_ = false;
     failureTold_ = false;
     // Called on the player's threads.
+    // The neutral picture until the first frame comes.
+    view_.setPicture(imaging::videoPlaceholder());
     player_ = module->open({std::move(device)},
                            [this, waiting = refreshWaiting_] { queueRefresh(waiting); });
     bar_->setPlayed(0);
@@ -105,8 +108,8 @@ void VideoShow::refresh()
         failureTold_ = true;
         bar_->hide();
         const bool damaged = player_->failure() == imaging::VideoFailure::Damaged;
-        // Nothing of a video that never gave a frame stays on screen.
-        if (!damaged || !sizeTold_) view_.clearPicture();
+        // The last frame before the damage stays; a video that gave none keeps the neutral
+        // picture.
         emit failed(QString::fromUtf8(damaged ? VideoDamagedStatus : VideoNotPlayableStatus));
         return;
     }

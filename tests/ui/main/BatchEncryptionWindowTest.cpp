@@ -67,7 +67,9 @@ TEST_F(EncryptFixture, OnePhotoTakesTheTypedName)
         open.filter,
         "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
         "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*."
-        "rle;*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf");
+        "rle;*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*."
+        "mp4;"
+        "*.mov;*.m4v;*.3gp;*.mkv;*.webm;*.avi");
     EXPECT_TRUE(open.multiSelect);
     const SaveFileRequest& save = script.saveRequests().at(0);
     EXPECT_EQ(save.folder, source.path());

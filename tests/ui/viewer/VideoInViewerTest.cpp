@@ -4,7 +4,8 @@
 
 #include "HeifSamples.h"
 #include "ImagingTestSupport.h"
-#include "VideoSamples.h"
+#include "VideoFrameChecks.h"
+#include "imaging/VideoPicture.h"
 #include "ui/main/MainWindow.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/viewer/VideoShow.h"
@@ -65,7 +66,12 @@ struct VideoWindow : ::testing::Test {
 TEST_F(VideoWindow, PlaysPausesMovesOnAndIsForgottenAtTheLock)
 {
     window.openGivenFile(folder.filePath("a.zelt"));
-    ASSERT_TRUE(waitFor([&] { return !view().picture().isNull(); }));
+    // The neutral picture until the first frame, drawn at the size of the fitted view.
+    EXPECT_EQ(view().picture(), umbravue::imaging::videoPlaceholder());
+    ASSERT_TRUE(waitFor([&] {
+        return bar().isVisible() && view().picture() != umbravue::imaging::videoPlaceholder() &&
+               view().picture().size() == view().size() * view().devicePixelRatio();
+    }));
     // The first frame, fitted into the view, as ffmpeg decodes it.
     const QImage first =
         umbravue::imaging::testing::ffmpegFrameAt(video, "v.mp4", 0)
@@ -104,7 +110,7 @@ TEST_F(VideoWindow, ACutVideoSaysSoInTheStatusLine)
     encryptVideo("c.zelt", video.left(video.size() / 2));
     window.openGivenFile(folder.filePath("c.zelt"));
     ASSERT_TRUE(waitFor([&] { return status() == VideoNotPlayableStatus; }));
-    EXPECT_TRUE(view().picture().isNull());
+    EXPECT_EQ(view().picture(), umbravue::imaging::videoPlaceholder());
     EXPECT_FALSE(bar().isVisible());
     EXPECT_TRUE(script.messages().empty());
 }

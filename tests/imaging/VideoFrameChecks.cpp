@@ -1,4 +1,4 @@
-#include "VideoSamples.h"
+#include "VideoFrameChecks.h"
 
 #include "ImagingTestSupport.h"
 #include "imaging/LazyModules.h"
