@@ -112,12 +112,10 @@ bool setOptions(mpv_handle* handle, const VideoOpening& opening)
         {"ytdl", "no"},
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},
-        {"load-auto-profiles", "no"},
         {"resume-playback", "no"},
         {"save-position-on-quit", "no"},
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
-        {"cover-art-auto", "no"},
         {"audio-display", "no"},
         {"sid", "no"},
         {"screenshot-directory", ""},
@@ -132,12 +130,17 @@ bool setOptions(mpv_handle* handle, const VideoOpening& opening)
         for (const auto& [name, value] : stillOptions)
             if (mpv_set_option_string(handle, name, value) < 0) return false;
     }
-    for (const auto& [name, value] : options) {
-        if (mpv_set_option_string(handle, name, value) < 0 &&
-            std::strcmp(name, "cover-art-auto") != 0 &&
-            std::strcmp(name, "load-auto-profiles") != 0)
-            return false;
-    }
+    for (const auto& [name, value] : options)
+        if (mpv_set_option_string(handle, name, value) < 0) return false;
+    // Options only some versions of the library have; one it lacks has nothing to turn off.
+    const std::pair<const char*, const char*> ifKnown[] = {
+        {"cover-art-auto", "no"},
+        {"load-auto-profiles", "no"},
+        // The first frame goes to the renderer at once instead of after a wait of about
+        // 0.2 s (a sheet's still takes 25 ms instead of 230).
+        {"video-latency-hacks", "yes"},
+    };
+    for (const auto& [name, value] : ifKnown) mpv_set_option_string(handle, name, value);
     return true;
 }
 
@@ -300,6 +303,9 @@ public:
     void refresh() override
     {
         if (state_ == VideoState::Failed) return;
+        // The renderer's own requests (a new frame size among them) wait for this call: before
+        // the first frame, too.
+        core_.frameWaiting();
         const MpvCore::Events events = core_.takeEvents();
         if (core_.readFailed()) return fail(VideoFailure::Damaged);
         if (events.failedToLoad) return fail(VideoFailure::NotPlayable);
