@@ -122,11 +122,13 @@ bool setOptions(mpv_handle* handle, const VideoOpening& opening)
     };
     if (mpv_set_option_string(handle, "start", SecondsText(opening.startSeconds).text) < 0)
         return false;
+    // The sound track is opened when playing starts: waiting for it would hold the first
+    // frame back by about 0.2 s.
+    const bool soundNow = opening.withSound && !opening.startPaused && !opening.forStill;
+    if (mpv_set_option_string(handle, "aid", soundNow ? "auto" : "no") < 0) return false;
     if (opening.forStill) {
-        const std::pair<const char*, const char*> stillOptions[] = {{"aid", "no"},
-                                                                    {"cache", "no"},
-                                                                    {"demuxer-readahead-secs", "0"},
-                                                                    {"vd-lavc-threads", "1"}};
+        const std::pair<const char*, const char*> stillOptions[] = {
+            {"cache", "no"}, {"demuxer-readahead-secs", "0"}, {"vd-lavc-threads", "1"}};
         for (const auto& [name, value] : stillOptions)
             if (mpv_set_option_string(handle, name, value) < 0) return false;
     }
@@ -295,7 +297,8 @@ private:
 class MpvVideoPlayer final : public VideoPlayer {
 public:
     MpvVideoPlayer(VideoOpening opening, std::function<void()> changed)
-        : core_(std::move(opening), std::move(changed))
+        : soundToOpen_(opening.withSound && opening.startPaused && !opening.forStill),
+          core_(std::move(opening), std::move(changed))
     {
         if (!core_.working()) fail(VideoFailure::NotPlayable);
     }
@@ -321,7 +324,9 @@ public:
         mpv_get_property(core_.handle(), "eof-reached", MPV_FORMAT_FLAG, &eof);
         if (state_ == VideoState::Ready && eof) state_ = VideoState::Ended;
         if (state_ == VideoState::Ended && !eof) state_ = VideoState::Ready;
-        if (events.ended && state_ == VideoState::Opening) fail(VideoFailure::NotPlayable);
+        // The end reached before any frame came: nothing in the file decodes.
+        if (state_ == VideoState::Opening && (events.ended || eof))
+            fail(core_.readFailed() ? VideoFailure::Damaged : VideoFailure::NotPlayable);
     }
 
     VideoState state() const override { return state_; }
@@ -332,6 +337,10 @@ public:
         if (state_ == VideoState::Failed) return;
         // Play from the start again once the end was reached.
         if (!paused && state_ == VideoState::Ended) seekTo(0);
+        if (!paused && soundToOpen_) {
+            mpv_set_property_string(core_.handle(), "aid", "auto");
+            soundToOpen_ = false;
+        }
         int flag = paused ? 1 : 0;
         mpv_set_property(core_.handle(), "pause", MPV_FORMAT_FLAG, &flag);
     }
@@ -368,6 +377,7 @@ private:
         failure_ = failure;
     }
 
+    bool soundToOpen_;
     MpvCore core_;
     VideoState state_ = VideoState::Opening;
     VideoFailure failure_ = VideoFailure::None;
