@@ -116,3 +116,24 @@ TEST_F(VideoWindow, ACutVideoSaysSoInTheStatusLine)
 }
 
 }  // namespace
+
+namespace {
+
+// The slideshow shows a video's first frame for its interval like a photo and does not play it.
+TEST_F(VideoWindow, TheSlideshowShowsTheFirstFrameWithoutPlaying)
+{
+    window.openGivenFile(folder.filePath("b.zelt"));
+    window.handleKey(Qt::Key_7, Qt::NoModifier);  // 20 seconds
+    window.goForward();                           // starts the slideshow
+    ASSERT_TRUE(window.slideshow().running());
+    window.advanceSlideshow();  // the timer's step, to the video
+    EXPECT_EQ(status(), folder.filePath("a.zelt") + OlderFormatMark);
+    ASSERT_TRUE(waitFor([&] {
+        return bar().isVisible() && view().picture() != umbravue::imaging::videoPlaceholder();
+    }));
+    EXPECT_FALSE(window.videoPlaying());
+    EXPECT_EQ(bar().played(), 0.0);
+    EXPECT_TRUE(window.slideshow().running());
+}
+
+}  // namespace
