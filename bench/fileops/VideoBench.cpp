@@ -8,8 +8,9 @@
 //   frames drawn while playing 1080p 30 fps for 8 s, sealed / plain              (want >= 1.0)
 //   peak memory while playing the 2 GB video (seek to the middle, play 4 s), sealed / plain,
 //     each in a process of its own                                                (want <= 1.2)
-//   a sheet of 84 videos on two workers / ffmpegthumbnailer over the plain files two at a
-//     time (xargs -P2)                                                             (want <= 1.0)
+//   a sheet of 84 sealed videos on two workers / ffmpegthumbnailer over the plain files two
+//     at a time (xargs -P2)                                                        (want <= 1.0)
+//     and the same sheet of the plain files (reported)
 // The videos are made by ffmpeg into a folder of the build (the 2 GB one by copying a clip's
 // packets over and over) and removed at the end.
 #include "RoundSpread.h"
@@ -59,7 +60,7 @@ bool run(const QString& program, const QStringList& arguments)
 struct Videos {
     fs::path folder;
     fs::path clip, clipSealed, big, bigSealed;
-    std::vector<fs::path> sheet;
+    std::vector<fs::path> sheet, sealedSheet;
 };
 
 void seal(const fs::path& plain, const fs::path& sealed)
@@ -121,6 +122,8 @@ Videos makeVideos(const fs::path& folder)
     for (int i = 0; i < 84; ++i) {
         v.sheet.push_back(folder / ("sheet-" + std::to_string(i) + ".mp4"));
         fs::copy_file(sheetClip, v.sheet.back(), fs::copy_options::overwrite_existing);
+        v.sealedSheet.push_back(folder / ("sheet-" + std::to_string(i) + ".zelt"));
+        seal(v.sheet.back(), v.sealedSheet.back());
     }
     return v;
 }
@@ -251,14 +254,19 @@ int playForPeak(const fs::path& path)
 
 double sheetSeconds(const std::vector<fs::path>& videos)
 {
+    const fileops::PhotoKeys keys(cipher::programKeyTables());
     return bench::secondsOf([&] {
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> workers;
         for (int w = 0; w < 2; ++w)
             workers.emplace_back([&] {
                 for (std::size_t i = next++; i < videos.size(); i = next++)
-                    fileops::thumbnailOrEmptyFrame(
-                        [&] { return fileops::loadPlainThumbnail(videos[i].string()); });
+                    fileops::thumbnailOrEmptyFrame([&] {
+                        const std::string path = videos[i].string();
+                        return videos[i].extension() == ".zelt"
+                                   ? fileops::loadEncryptedThumbnail(path, keys)
+                                   : fileops::loadPlainThumbnail(path);
+                    });
             });
         for (auto& worker : workers) worker.join();
     });
@@ -351,16 +359,24 @@ int main(int argc, char** argv)
         print("peak_memory_2GB_sealed_MiB", sealedPeak, before, "");
 
         before = bench::loadAverages();
+        std::vector<double> sealedSheetRatio;
         for (int round = 0; round < rounds;) {
-            double ours = 0, theirs = 0;
+            double sealed = 0, plain = 0, theirs = 0;
             bench::inTurns(
-                round, [&] { ours = sheetSeconds(v.sheet); },
+                round,
+                [&] {
+                    sealed = sheetSeconds(v.sealedSheet);
+                    plain = sheetSeconds(v.sheet);
+                },
                 [&] { theirs = thumbnailerSeconds(v.folder); });
-            sheetRatio.push_back(ours / theirs);
-            sheetTime.push_back(ours);
+            sealedSheetRatio.push_back(sealed / theirs);
+            sheetRatio.push_back(plain / theirs);
+            sheetTime.push_back(sealed);
         }
-        print("sheet_84_videos_vs_ffmpegthumbnailer_P2_ratio", sheetRatio, before, "want <= 1.0");
-        print("sheet_84_videos_seconds", sheetTime, before, "");
+        print("sheet_84_sealed_videos_vs_ffmpegthumbnailer_P2_ratio", sealedSheetRatio, before,
+              "want <= 1.0");
+        print("sheet_84_plain_videos_vs_ffmpegthumbnailer_P2_ratio", sheetRatio, before, "");
+        print("sheet_84_sealed_videos_seconds", sheetTime, before, "");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "video_bench: %s\n", error.what());
         fs::remove_all(folder);
