@@ -393,6 +393,8 @@ constexpr double StillSearchSeconds = 5;
 constexpr double StillSearchStep = 0.5;
 // A still that takes longer than this gives up: the device or the file stalls.
 constexpr auto StillPatience = std::chrono::seconds(20);
+// How long a seek of the search may take to show its frame.
+constexpr auto SeekPatience = std::chrono::seconds(2);
 
 double meanBrightness(const QImage& picture)
 {
@@ -460,6 +462,8 @@ VideoStill stillOfVideo(QIODevice& device, QSize box, double atSeconds)
     const auto deadline = std::chrono::steady_clock::now() + StillPatience;
     VideoStill still;
     QImage first;
+    bool sought = false;
+    auto seekGiveUp = deadline;
     while (std::chrono::steady_clock::now() < deadline) {
         waiter->waitUntil(
             std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
@@ -474,9 +478,14 @@ VideoStill stillOfVideo(QIODevice& device, QSize box, double atSeconds)
             still.frameSize.scaled(box, Qt::KeepAspectRatio).boundedTo(still.frameSize);
         QImage frame = player.takeFrame(size.isEmpty() ? still.frameSize : size);
         if (frame.isNull()) continue;
-        if (std::abs(player.position() - next) > StillSearchStep / 2 &&
-            player.state() != VideoState::Ended)
-            continue;  // a frame from before the seek
+        // The first frame is where the opening started; after a seek of the search, a frame
+        // from before it may still come. A file whose times never reach the place ends the
+        // search with what it has.
+        if (sought && std::abs(player.position() - next) > StillSearchStep / 2 &&
+            player.state() != VideoState::Ended) {
+            if (std::chrono::steady_clock::now() < seekGiveUp) continue;
+            break;
+        }
         if (first.isNull()) first = frame;
         const bool searching = atSeconds < 0;
         if (!searching || meanBrightness(frame) >= AlmostBlack) {
@@ -488,6 +497,8 @@ VideoStill stillOfVideo(QIODevice& device, QSize box, double atSeconds)
             player.state() == VideoState::Ended)
             break;
         player.seekTo(next);
+        sought = true;
+        seekGiveUp = std::chrono::steady_clock::now() + SeekPatience;
     }
     still.image = std::move(first);
     if (still.image.isNull()) still.failure = VideoFailure::NotPlayable;
