@@ -71,9 +71,13 @@ void seal(const fs::path& plain, const fs::path& sealed)
 
 Videos makeVideos(const fs::path& folder)
 {
-    Videos v{
-        folder, folder / "clip.mp4", folder / "clip.zelt", folder / "big.mp4", folder / "big.zelt",
-        {}};
+    Videos v{folder,
+             folder / "clip.mp4",
+             folder / "clip.zelt",
+             folder / "big.mp4",
+             folder / "big.zelt",
+             {},
+             {}};
     fs::create_directories(folder);
     const auto path = [](const fs::path& p) { return QString::fromStdString(p.string()); };
     if (!run("ffmpeg", {"-v",
@@ -289,6 +293,25 @@ void print(const char* name, const std::vector<double>& values, const std::strin
                 want, before.c_str(), bench::loadAverages().c_str());
 }
 
+// Runs one measure of the sealed and the plain file in turns, round by round, and prints the
+// ratio sealed / plain and the sealed values.
+void sealedAgainstPlain(int rounds, const std::function<double(const fs::path&)>& measure,
+                        const fs::path& sealed, const fs::path& plain, const char* ratioName,
+                        const char* ratioWant, const char* valueName, const char* valueWant)
+{
+    const std::string before = bench::loadAverages();
+    std::vector<double> ratios, values;
+    for (int round = 0; round < rounds;) {
+        double sealedValue = 0, plainValue = 0;
+        bench::inTurns(
+            round, [&] { sealedValue = measure(sealed); }, [&] { plainValue = measure(plain); });
+        ratios.push_back(sealedValue / plainValue);
+        values.push_back(sealedValue);
+    }
+    print(ratioName, ratios, before, ratioWant);
+    print(valueName, values, before, valueWant);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -303,8 +326,7 @@ int main(int argc, char** argv)
         const Videos v = makeVideos(folder);
         const bool sheetOnly = std::getenv("UMBRAVUE_VIDEO_BENCH_SHEET_ONLY") != nullptr;
         std::string before = bench::loadAverages();
-        std::vector<double> startRatio, mpvRatio, sealedStart, seekRatio, seekSealed, framesRatio,
-            sealedFrames, peakRatio, sealedPeak, sheetRatio, sheetTime;
+        std::vector<double> startRatio, mpvRatio, sealedStart, sheetRatio, sheetTime;
         for (int round = 0; round < rounds && !sheetOnly;) {
             double sealed = 0, plain = 0, mpv = 0;
             bench::inTurns(
@@ -321,42 +343,19 @@ int main(int argc, char** argv)
         print("start_sealed_vs_mpv_ratio", mpvRatio, before, "want <= 1.0");
         print("start_sealed_seconds", sealedStart, before, "");
 
-        before = bench::loadAverages();
-        for (int round = 0; round < rounds && !sheetOnly;) {
-            double sealed = 0, plain = 0;
-            bench::inTurns(
-                round, [&] { sealed = seekSeconds(v.bigSealed); },
-                [&] { plain = seekSeconds(v.big); });
-            seekRatio.push_back(sealed / plain);
-            seekSealed.push_back(sealed);
+        if (!sheetOnly) {
+            sealedAgainstPlain(rounds, seekSeconds, v.bigSealed, v.big,
+                               "seek_2GB_sealed_vs_plain_ratio", "want <= 1.2",
+                               "seek_2GB_sealed_seconds", "want <= 0.5");
+            sealedAgainstPlain(
+                rounds, [](const fs::path& path) { return double(framesDrawn(path, 8)); },
+                v.clipSealed, v.clip, "frames_drawn_8s_1080p30_sealed_vs_plain_ratio",
+                "want >= 1.0 (240 frames played)", "frames_drawn_8s_1080p30_sealed", "of 240");
+            sealedAgainstPlain(
+                rounds, [&](const fs::path& path) { return peakMiB(argv[0], path); }, v.bigSealed,
+                v.big, "peak_memory_2GB_sealed_vs_plain_ratio", "want <= 1.2",
+                "peak_memory_2GB_sealed_MiB", "");
         }
-        print("seek_2GB_sealed_vs_plain_ratio", seekRatio, before, "want <= 1.2");
-        print("seek_2GB_sealed_seconds", seekSealed, before, "want <= 0.5");
-
-        before = bench::loadAverages();
-        for (int round = 0; round < rounds && !sheetOnly;) {
-            int sealed = 0, plain = 0;
-            bench::inTurns(
-                round, [&] { sealed = framesDrawn(v.clipSealed, 8); },
-                [&] { plain = framesDrawn(v.clip, 8); });
-            framesRatio.push_back(double(sealed) / plain);
-            sealedFrames.push_back(sealed);
-        }
-        print("frames_drawn_8s_1080p30_sealed_vs_plain_ratio", framesRatio, before,
-              "want >= 1.0 (240 frames played)");
-        print("frames_drawn_8s_1080p30_sealed", sealedFrames, before, "of 240");
-
-        before = bench::loadAverages();
-        for (int round = 0; round < rounds && !sheetOnly;) {
-            double sealed = 0, plain = 0;
-            bench::inTurns(
-                round, [&] { sealed = peakMiB(argv[0], v.bigSealed); },
-                [&] { plain = peakMiB(argv[0], v.big); });
-            peakRatio.push_back(sealed / plain);
-            sealedPeak.push_back(sealed);
-        }
-        print("peak_memory_2GB_sealed_vs_plain_ratio", peakRatio, before, "want <= 1.2");
-        print("peak_memory_2GB_sealed_MiB", sealedPeak, before, "");
 
         before = bench::loadAverages();
         std::vector<double> sealedSheetRatio;
