@@ -7,6 +7,7 @@
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/EncryptedVideoDevice.h"
 #include "fileops/PlainVideoHead.h"
 #include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
@@ -20,6 +21,7 @@
 #include "ui/services/BusyCursor.h"
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/Prompts.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
@@ -172,7 +174,10 @@ void MainWindow::showCurrentPhoto()
         if (request == showRequests_) showCurrentPhoto();
     };
     if (deriveKeyFirst(shown)) return;
-    fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
+    videoShow().stop();
+    auto opened = std::make_unique<fileops::EncryptedPhotoSource>(cipher::programKeyTables(),
+                                                                  list.currentPath());
+    fileops::EncryptedPhotoSource& source = *opened;
     switch (source.result()) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
@@ -189,11 +194,8 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    // A video is told by its first plain bytes and never read whole: it may be gigabytes.
-    if (fileops::videoContainerOf(source) != browse::VideoContainer::None) {
-        showEncryptedVideo(source);
-        return;
-    }
+    if (fileops::videoContainerOf(source) != browse::VideoContainer::None)
+        return showVideo(std::move(opened));
     // Read and authenticated whole, into memory wiped when it is freed, before the decoder
     // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
     // never shown, and no read fails inside a decoder.
@@ -217,15 +219,21 @@ void MainWindow::showCurrentPhoto()
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }
 
-// Until videos play, a video shows the neutral picture with the play mark, fitted like a
-// photo of its size, under its path as a photo's.
-void MainWindow::showEncryptedVideo(const fileops::EncryptedPhotoSource& source)
+// A video is played as its file is deciphered, chunk by chunk: a 2 GB video starts and seeks
+// at once, and nothing of it is ever whole in memory or written anywhere. A sealed chunk that
+// does not open stops it there, and the status line says so.
+void MainWindow::showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source)
 {
-    QImage picture = imaging::videoPlaceholder();
-    photoAspect_ = browse::aspectOf(picture.width(), picture.height());
-    photoView()->setPicture(std::move(picture));
+    const QString status = statusPathOf(*source) + formatMark(source->format());
+    videoShow().start(std::make_unique<fileops::EncryptedVideoDevice>(std::move(source)));
     photoShown_ = true;
-    setStatus(statusPathOf(source) + formatMark(source.format()));
+    setStatus(status);
+    fitVideo(imaging::VideoPlaceholderSize);  // until the frames tell their own size
+}
+
+void MainWindow::fitVideo(QSize frameSize)
+{
+    photoAspect_ = browse::aspectOf(frameSize.width(), frameSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 namespace umbravue::ui {
@@ -72,8 +73,10 @@ protected:
     bool readyForFullScreen() override { return photoShown_; }
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void fitVideo(QSize frameSize) override;
 
 private:
+    void showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source);
     void buildOwnControls();
     void buildMenu();
     void buildKeys();
@@ -97,7 +100,6 @@ private:
     void tellRunEnd(std::uint64_t locksAtStart, bool stopped, const std::string& cutText,
                     const std::string& text);
     bool deriveKeyFirst(std::function<void()> then);
-    void showEncryptedVideo(const fileops::EncryptedPhotoSource& source);
     QString statusPathOf(const fileops::EncryptedPhotoSource& source);
 
     QWidget* progressStrip_ = nullptr;

@@ -11,11 +11,13 @@
 #include "ui/preview/PlainPreview.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -126,6 +128,14 @@ void PlainViewer::buildKeys()
 
 void PlainViewer::showCurrentPhoto()
 {
+    const std::filesystem::path& path = photoList().currentPath();
+    // A refit (a resize, full screen) of the video on show keeps it where it is.
+    if (videoShow().showing() && path == videoPath_ && !reloadNeeded_) {
+        fitImage(photoAspect_, browse::Centring::PlainViewer);
+        return;
+    }
+    stopVideo();
+    if (showVideo(path)) return;
     if (reloadNeeded_ || !held_) {
         if (!loadCurrentPhoto()) return;
     }
@@ -155,10 +165,6 @@ bool PlainViewer::loadCurrentPhoto()
     }
     if (reloadNeeded_ && held_) releasePhoto();
     reloadNeeded_ = false;
-    if (browse::isVideoFile(path)) {  // by its first bytes, before any decoder sees it
-        holdVideo();
-        return true;
-    }
 
     imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), photoDecodeBound());
     ++decodeCount_;
@@ -174,19 +180,45 @@ bool PlainViewer::loadCurrentPhoto()
     return true;
 }
 
-// Until videos play, a video shows the neutral picture with the play mark, fitted like a
-// photo of its size.
-void PlainViewer::holdVideo()
-{
-    heldPhoto_ = imaging::videoPlaceholder();
-    photoSize_ = heldPhoto_.size();
-    photoAspect_ = browse::aspectOf(photoSize_.width(), photoSize_.height());
-}
-
 void PlainViewer::releasePhoto()
 {
     heldPhoto_ = QImage();
     held_ = false;
+    stopVideo();  // nor is a video file held open
+}
+
+void PlainViewer::stopVideo()
+{
+    videoShow().stop();
+    videoPath_.clear();
+}
+
+// A video is told by its first bytes and played from its file as it is; the file commands
+// act on it as on a photo.
+bool PlainViewer::showVideo(const std::filesystem::path& path)
+{
+    // The name makes a file a candidate; its first bytes decide.
+    if (path.empty() || !browse::isVideoFile(path)) return false;
+    auto file = std::make_unique<QFile>(fromFsPath(path));
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    releasePhoto();
+    reloadNeeded_ = false;
+    videoShow().start(std::move(file));
+    videoPath_ = path;
+    fitVideo(imaging::VideoPlaceholderSize);  // until the frames tell their own size
+    setStatus(fromFsPath(path));
+    showListPosition();
+    for (QAction* item :
+         {copyAction_, moveAction_, deleteAction_, compressAction_, convertAction_, scaleAction_})
+        item->setEnabled(true);
+    imageShown_ = true;
+    return true;
+}
+
+void PlainViewer::fitVideo(QSize frameSize)
+{
+    photoAspect_ = browse::aspectOf(frameSize.width(), frameSize.height());
+    fitImage(photoAspect_, browse::Centring::PlainViewer);
 }
 
 QString PlainViewer::openFilter() const

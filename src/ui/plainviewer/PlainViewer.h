@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
+#include <filesystem>
 
 class QAction;
 class QMenu;
@@ -63,6 +64,7 @@ protected:
     void enableAfterOpen(bool navigable) override;
     void positionChanged() override { reloadNeeded_ = true; }
     bool readyForFullScreen() override;
+    void fitVideo(QSize frameSize) override;
     void afterFullScreenToggle() override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -72,7 +74,8 @@ private:
     void buildMenu();
     void buildKeys();
     bool loadCurrentPhoto();
-    void holdVideo();
+    bool showVideo(const std::filesystem::path& path);
+    void stopVideo();
     // A video is neither turned nor made the wallpaper: true after telling the user so.
     bool refusedAsVideo(const std::filesystem::path& path);
     void connectFileCommands();
@@ -101,6 +104,7 @@ private:
 
     QImage heldPhoto_;
     bool held_ = false;
+    std::filesystem::path videoPath_;  // the video on show
     // The current photo must be read from its file again before it is shown: another photo
     // was chosen, or the held one is stale or failed.
     bool reloadNeeded_ = true;

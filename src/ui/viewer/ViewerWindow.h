@@ -35,6 +35,7 @@ class KeyCapture;
 class PanelButton;
 class PreviewWindow;
 class PhotoView;
+class VideoShow;
 class ViewingArea;
 
 // Status texts of the label under the photo; each begins with 21 spaces.
@@ -105,6 +106,9 @@ public:
     // Shows the photo at the list's position.
     virtual void showCurrentPhoto() = 0;
 
+    // A video on screen plays: the window is in use without input, as in a slideshow.
+    bool videoPlaying() const;
+
     // The window's one key handler; true when the key was taken.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -147,6 +151,8 @@ protected:
     virtual void enableAfterOpen(bool navigable) = 0;  // navigable: the list is not one photo
     virtual void positionChanged() {}                  // before a step shows its photo
     virtual bool readyForFullScreen() = 0;
+    // A video's frames have this upright size: the window fits the view to them.
+    virtual void fitVideo(QSize frameSize) = 0;
     virtual void afterFullScreenToggle() {}
 
     // A photo the decoder could not read: the status line shows its path and position, the
@@ -171,6 +177,7 @@ protected:
 
     ViewingArea* viewingArea() const { return viewingArea_; }
     PhotoView* photoView() const { return photoView_; }
+    VideoShow& videoShow() const { return *videoShow_; }
     QWidget* buttonBar() const { return buttonBar_; }
     QSize screenSize() const { return screenSize_; }
     // The largest picture a photo is decoded to: the screen in device pixels, so a HiDPI
@@ -193,6 +200,7 @@ private:
 
     ViewingArea* viewingArea_ = nullptr;
     PhotoView* photoView_ = nullptr;
+    VideoShow* videoShow_ = nullptr;
     QLabel* pathLabel_ = nullptr;
     QString statusText_;  // the whole path or status; the label may show it shortened
     QLabel* positionLabel_ = nullptr;
