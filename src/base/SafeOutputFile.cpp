@@ -371,6 +371,11 @@ FailWritesAfter::~FailWritesAfter()
 {
     writeBudget = previous_;
 }
+bool writesAreCounted() noexcept
+{
+    return writeBudget.has_value();
+}
+
 }  // namespace seams
 
 }  // namespace umbravue::base

@@ -159,6 +159,9 @@ public:
 private:
     std::optional<std::uint64_t> previous_;
 };
+// True while FailWritesAfter is alive on this thread: its count follows the order of the
+// writes, so a batch then writes its photos one after another, on this thread.
+bool writesAreCounted() noexcept;
 }  // namespace seams
 
 }  // namespace umbravue::base

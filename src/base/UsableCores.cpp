@@ -13,6 +13,8 @@ namespace {
 // fits. The limit only stops a kernel that keeps refusing.
 constexpr int LargestCpuCount = 1 << 16;
 
+thread_local int coresGiven = 0;  // the test seam's answer; 0 without it
+
 struct CpuSetFree {
     void operator()(cpu_set_t* set) const { CPU_FREE(set); }
 };
@@ -34,10 +36,22 @@ int affinityCount()
 
 int usableCores()
 {
+    if (coresGiven > 0) return coresGiven;
     const int allowed = affinityCount();
     if (allowed > 0) return allowed;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
+
+namespace seams {
+UsableCoresAre::UsableCoresAre(int cores) : previous_(coresGiven)
+{
+    coresGiven = cores;
+}
+UsableCoresAre::~UsableCoresAre()
+{
+    coresGiven = previous_;
+}
+}  // namespace seams
 
 }  // namespace umbravue::base

@@ -5,11 +5,13 @@
 #include "base/FileNames.h"
 #include "base/Folders.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/SealedPhotoFile.h"
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace umbravue::cipher {
@@ -44,24 +46,35 @@ bool encryptIntoFreeTarget(const PhotoWriter& write, const fs::path& source, con
     return true;
 }
 
-// The files of a batch, written one by one and named a group at a time. A file whose name
-// was taken meanwhile is passed over; any other failure to sync or name one ends the batch,
-// as a failure to write it does.
+// The files of a batch, enciphered on every usable core and named a group at a time, in
+// list order. A file whose name was taken meanwhile is passed over; any other failure to
+// write, sync or name one ends the batch, as a failure to write it does, and the files
+// after it that were started get no name.
 class GroupedTargets {
 public:
-    explicit GroupedTargets(BatchReport& report) : report_(report) {}
+    explicit GroupedTargets(BatchReport& report)
+        : report_(report), jobs_(base::OrderedJobs::workersForBatch())
+    {
+    }
 
+    // Hands the photo to a worker; the target is made here, on the batch's thread.
     void encrypt(const PhotoWriter& write, const fs::path& source, const fs::path& target)
     {
-        auto file = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
-        write(source, *file);
-        group_.add(std::move(file), [this, source, target](const std::exception_ptr& failure) {
-            named(source, target, failure);
-        });
-        if (failure_) std::rethrow_exception(failure_);
+        auto file = std::make_shared<std::unique_ptr<base::SafeOutputFile>>(
+            std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse));
+        jobs_.add([&write, source, file] { write(source, **file); },
+                  [this, source, target, file](const std::exception_ptr& failure) {
+                      if (failure) std::rethrow_exception(failure);
+                      group_.add(std::move(*file),
+                                 [this, source, target](const std::exception_ptr& naming) {
+                                     named(source, target, naming);
+                                 });
+                      if (failure_) std::rethrow_exception(failure_);
+                  });
     }
     void finish()
     {
+        jobs_.finish();
         group_.commitWaiting();
         if (failure_) std::rethrow_exception(failure_);
     }
@@ -84,7 +97,8 @@ private:
 
     BatchReport& report_;
     std::exception_ptr failure_;
-    base::CommitGroup group_;  // goes first: a batch that ends early still names its files
+    base::CommitGroup group_;  // goes after the jobs: a batch that ends early still names its files
+    base::OrderedJobs jobs_;
 };
 
 void encryptOne(const PhotoWriter& write, const BatchRequest& request, const fs::path& singleTarget,
@@ -249,10 +263,20 @@ BatchReport encryptBatch(const SealedKeysForFolder& keysFor, const BatchRequest&
                          const base::LoopHooks& hooks, const FolderSource& folder)
 {
     auto writerFor = [&keysFor](const fs::path& outFolder) -> PhotoWriter {
-        auto keys = std::make_shared<std::shared_ptr<const SealedKeys>>();
-        return [&keysFor, outFolder, keys](const fs::path& source, base::SafeOutputFile& target) {
-            if (!*keys) *keys = keysFor(outFolder);
-            writeSealedPhoto(**keys, source, extensionToRecord(source), target);
+        // Chosen by the first photo's worker; the others wait for it.
+        struct Chosen {
+            std::mutex mutex;
+            std::shared_ptr<const SealedKeys> keys;
+        };
+        auto chosen = std::make_shared<Chosen>();
+        return [&keysFor, outFolder, chosen](const fs::path& source, base::SafeOutputFile& target) {
+            std::shared_ptr<const SealedKeys> keys;
+            {
+                const std::lock_guard lock(chosen->mutex);
+                if (!chosen->keys) chosen->keys = keysFor(outFolder);
+                keys = chosen->keys;
+            }
+            writeSealedPhoto(*keys, source, extensionToRecord(source), target);
         };
     };
     return encryptBatchWith(writerFor, request, hooks, folder);

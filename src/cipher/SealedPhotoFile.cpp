@@ -18,6 +18,9 @@ namespace umbravue::cipher {
 
 namespace {
 
+// The chunks read, sealed and written at a time (512 KiB of a photo).
+constexpr std::uint64_t ChunksPerRun = 8;
+
 // A fresh file nonce for every file: the session's key seals many files.
 SealedHeader newHeader(const SealedKeys& keys)
 {
@@ -27,8 +30,8 @@ SealedHeader newHeader(const SealedKeys& keys)
     return header;
 }
 
-// The header, the extension record and the chunks; `readPlain` fills each chunk's plain
-// bytes in turn.
+// The header, the extension record and the chunks; `readPlain` fills the plain bytes of a run
+// of chunks in turn.
 void writeSealed(const SealedKeys& keys, std::uint64_t photoLength, std::string_view extension,
                  base::SafeOutputFile& target,
                  const std::function<void(std::uint8_t*, std::size_t)>& readPlain)
@@ -49,16 +52,30 @@ void writeSealed(const SealedKeys& keys, std::uint64_t photoLength, std::string_
     sealRecord(key, {header, fileNonce, SealedRecordKind::Extension, 0}, record, sealedRecord);
     target.write(sealedRecord.data(), sealedRecord.size());
 
-    base::SecretBytes plain(SealedChunkLength);
-    std::vector<std::uint8_t> sealed(SealedStoredChunkLength);
-    for (std::uint64_t i = 0; i < chunks.count; ++i) {
-        const bool last = i + 1 == chunks.count;
-        const std::size_t length = last ? chunks.lastLength : SealedChunkLength;
-        readPlain(plain.data(), length);
-        const SealedRecordKind kind = last ? SealedRecordKind::LastChunk : SealedRecordKind::Chunk;
-        sealRecord(key, {header, fileNonce, kind, i + 1}, std::span(plain.data(), length),
-                   std::span(sealed.data(), length + SealedTagLength));
-        target.write(sealed.data(), length + SealedTagLength);
+    // A run of chunks at a time: one read and one write for many chunks, no more memory than
+    // the photo needs.
+    const auto runChunks = static_cast<std::size_t>(std::min(chunks.count, ChunksPerRun));
+    base::SecretBytes plain(runChunks * SealedChunkLength);
+    std::vector<std::uint8_t> sealed(runChunks * SealedStoredChunkLength);
+    for (std::uint64_t first = 0; first < chunks.count; first += runChunks) {
+        const auto inRun =
+            static_cast<std::size_t>(std::min<std::uint64_t>(runChunks, chunks.count - first));
+        const bool endsPhoto = first + inRun == chunks.count;
+        const std::size_t plainLength =
+            (inRun - 1) * SealedChunkLength + (endsPhoto ? chunks.lastLength : SealedChunkLength);
+        readPlain(plain.data(), plainLength);
+        for (std::size_t k = 0; k < inRun; ++k) {
+            const std::uint64_t i = first + k;
+            const bool last = i + 1 == chunks.count;
+            const std::size_t length = last ? chunks.lastLength : SealedChunkLength;
+            const SealedRecordKind kind =
+                last ? SealedRecordKind::LastChunk : SealedRecordKind::Chunk;
+            sealRecord(
+                key, {header, fileNonce, kind, i + 1},
+                std::span(plain.data() + k * SealedChunkLength, length),
+                std::span(sealed.data() + k * SealedStoredChunkLength, length + SealedTagLength));
+        }
+        target.write(sealed.data(), plainLength + inRun * SealedTagLength);
     }
 }
 

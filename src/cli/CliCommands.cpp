@@ -5,6 +5,7 @@
 #include "base/FileNames.h"
 #include "base/Folders.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "base/SafeOutputFile.h"
 #include "base/SecretMemory.h"
 #include "browse/Extensions.h"
@@ -387,45 +388,61 @@ bool isTaken(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// Writes one plain photo into the output folder under its recorded extension; the written
-// file joins the group, which names it. `writePlain` false: the photo is damaged, and what
-// was written of it is dropped unnamed. The reason it was passed over when it was not
-// written.
-std::optional<std::string> writeOut(const fs::path& file, const std::string& extension,
-                                    const fs::path& outFolder, base::CommitGroup& group,
-                                    const base::CommitGroup::Outcome& named,
-                                    const std::function<bool(base::SafeOutputFile&)>& writePlain)
+// One photo of a decryption: what the run's thread found out about it (its reader, its key,
+// its target), and the deciphering, left for a worker.
+struct DecryptionStep {
+    std::optional<std::string> passedOver;                  // the reason, when it is not written
+    std::unique_ptr<base::SafeOutputFile> out;              // the target, once the photo opened
+    std::function<bool(base::SafeOutputFile&)> writePlain;  // false: the photo is damaged
+    bool damaged = false;
+    bool olderFormat = false;
+};
+
+// Prepares one photo of either format, told by its header, for streaming through one block
+// or chunk; under the reading mode of --sealed-only an older photo is passed over unread.
+// The target is made here, under its recorded extension in the output folder.
+DecryptionStep prepareDecryption(const CodeKeys& keys, cipher::ReadingMode reading,
+                                 const fs::path& file, const fs::path& outFolder)
 {
+    DecryptionStep step;
+    const cipher::PhotoFormat format = cipher::photoFormatOfFile(file);
+    step.olderFormat = format == cipher::PhotoFormat::Zelt;
+    if (const auto refused = cipher::refusedUnread(reading, format, file)) {
+        step.passedOver = describe(*refused);
+        return step;
+    }
+    std::string extension;
+    if (format == cipher::PhotoFormat::Sealed) {
+        auto reader = std::make_shared<cipher::SealedPhotoReader>(*keys.ring, file);
+        if (reader->result() != cipher::ReadResult::Ok) {
+            step.passedOver = describe(reader->result());
+            return step;
+        }
+        extension = reader->extension();
+        step.writePlain = [reader](base::SafeOutputFile& out) {
+            return cipher::writeSealedPlainPhoto(*reader, out);
+        };
+    } else {
+        auto photo = std::make_shared<cipher::OpenedEncryptedPhoto>(
+            cipher::openEncryptedPhoto(*keys.tables, file));
+        if (photo->result != cipher::ReadResult::Ok) {
+            step.passedOver = describe(photo->result);
+            return step;
+        }
+        extension = photo->extension;
+        step.writePlain = [tables = keys.tables.get(), photo](base::SafeOutputFile& out) {
+            return cipher::writePlainPhoto(*tables, *photo, out);
+        };
+    }
     fs::path target = outFolder / file.filename();
     target.replace_extension(extension);
-    if (isTaken(target)) return target.string() + " exists";  // spares reading a large photo
-    auto out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
-    if (!writePlain(*out)) return describe(cipher::ReadResult::Damaged);
-    group.add(std::move(out), named);
-    return std::nullopt;
-}
-
-// Deciphers one photo of either format, told by its header, streaming it through one block
-// or chunk; under the reading mode of --sealed-only an older photo is passed over unread.
-std::optional<std::string> decryptOne(const CodeKeys& keys, cipher::ReadingMode reading,
-                                      cipher::PhotoFormat format, const fs::path& file,
-                                      const fs::path& outFolder, base::CommitGroup& group,
-                                      const base::CommitGroup::Outcome& named)
-{
-    if (const auto refused = cipher::refusedUnread(reading, format, file))
-        return describe(*refused);
-    if (format == cipher::PhotoFormat::Sealed) {
-        cipher::SealedPhotoReader reader(*keys.ring, file);
-        if (reader.result() != cipher::ReadResult::Ok) return describe(reader.result());
-        return writeOut(
-            file, reader.extension(), outFolder, group, named,
-            [&](base::SafeOutputFile& out) { return cipher::writeSealedPlainPhoto(reader, out); });
+    if (isTaken(target)) {  // spares reading a large photo
+        step.passedOver = target.string() + " exists";
+        step.writePlain = nullptr;
+        return step;
     }
-    const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(*keys.tables, file);
-    if (photo.result != cipher::ReadResult::Ok) return describe(photo.result);
-    return writeOut(file, photo.extension, outFolder, group, named, [&](base::SafeOutputFile& out) {
-        return cipher::writePlainPhoto(*keys.tables, photo, out);
-    });
+    step.out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+    return step;
 }
 
 int decrypt(const Options& options, const CliEnvironment& env)
@@ -469,31 +486,69 @@ int decrypt(const Options& options, const CliEnvironment& env)
             }
         };
     };
-    const auto total = static_cast<std::int64_t>(options.files.size());
-    for (std::int64_t i = 0; i < total; ++i) {
-        if (env.stopRequested && env.stopRequested()) {
-            group.commitWaiting();
-            report(env, progress, "stopped");
-            return std::max<int>(status, SomePassedOver);
-        }
-        progress.show(i + 1, total);
-        const fs::path& file = options.files[static_cast<std::size_t>(i)];
-        // One photo that cannot be read or written is reported; the others still get done.
+    // One photo that cannot be read or written is reported; the others still get done.
+    auto failed = [&](const fs::path& file, const std::exception_ptr& failure) {
         try {
-            const cipher::PhotoFormat format = cipher::photoFormatOfFile(file);
-            if (const auto reason = decryptOne(keys, options.reading, format, file, outFolder,
-                                               group, namedFrom(file)))
-                passOver(file, *reason);
-            else if (format == cipher::PhotoFormat::Zelt)
-                report(env, progress, "note: " + file.string() + ": " + OlderFormatNote);
+            std::rethrow_exception(failure);
         } catch (const base::FileError& error) {
             if (isDiskFull(error)) throw;
             fail(error.what());
         } catch (const std::bad_alloc&) {
             fail(file.string() + ": not enough memory");
         }
-        if (diskFull) std::rethrow_exception(diskFull);
+    };
+    // What each photo came to, told in list order once it and the photos before it are done.
+    auto told = [&](const fs::path& file, DecryptionStep& step) {
+        if (step.passedOver)
+            passOver(file, *step.passedOver);
+        else if (step.damaged)
+            passOver(file, describe(cipher::ReadResult::Damaged));
+        else {
+            group.add(std::move(step.out), namedFrom(file));
+            if (step.olderFormat)
+                report(env, progress, "note: " + file.string() + ": " + OlderFormatNote);
+        }
+    };
+    // The photos are deciphered on every usable core, a few ahead of the one told.
+    base::OrderedJobs jobs(base::OrderedJobs::workersForBatch());
+    const auto total = static_cast<std::int64_t>(options.files.size());
+    for (std::int64_t i = 0; i < total; ++i) {
+        if (env.stopRequested && env.stopRequested()) {
+            jobs.finish();  // the photos in progress
+            group.commitWaiting();
+            report(env, progress, "stopped");
+            return std::max<int>(status, SomePassedOver);
+        }
+        progress.show(i + 1, total);
+        const fs::path& file = options.files[static_cast<std::size_t>(i)];
+        auto step = std::make_shared<DecryptionStep>();
+        std::exception_ptr unprepared;
+        try {
+            *step = prepareDecryption(keys, options.reading, file, outFolder);
+        } catch (const base::FileError&) {
+            unprepared = std::current_exception();
+        } catch (const std::bad_alloc&) {
+            unprepared = std::current_exception();
+        }
+        jobs.add(
+            [step] {
+                if (step->out) step->damaged = !step->writePlain(*step->out);
+                step->writePlain = nullptr;  // the reader and its plain chunk
+            },
+            [&, step, file, unprepared](const std::exception_ptr& failure) {
+                try {
+                    if (unprepared) std::rethrow_exception(unprepared);
+                    if (failure) std::rethrow_exception(failure);
+                    told(file, *step);
+                } catch (const base::FileError&) {
+                    failed(file, std::current_exception());
+                } catch (const std::bad_alloc&) {
+                    failed(file, std::current_exception());
+                }
+                if (diskFull) std::rethrow_exception(diskFull);
+            });
     }
+    jobs.finish();
     group.commitWaiting();
     if (diskFull) std::rethrow_exception(diskFull);
     return status;

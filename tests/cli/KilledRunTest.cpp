@@ -1,10 +1,11 @@
 // A run killed outright (kill -9) on a file system without anonymous files, where every
-// unfinished file lies under a hidden name beside its target: at most the one file in
-// progress may stay, and the next run into that folder removes it. The seam gives the
+// unfinished file lies under a hidden name beside its target: at most the files in progress
+// (one per photo the workers hold) may stay, and the next run into that folder removes them. The seam gives the
 // named fallback on any file system; the run is the companion's own, in a child process
 // that is killed at one photo after another and at random moments.
 #include "TestFiles.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
@@ -105,8 +106,11 @@ protected:
     fs::path root;
 };
 
-TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
+TEST_F(KilledRunTest, AKillLeavesAtMostTheFilesInProgressAndTheNextRunNone)
 {
+    // The photos a run's workers hold at once, on the cores this test may use.
+    const std::size_t inProgressMax =
+        base::OrderedJobs::inFlightMax(base::OrderedJobs::workersForBatch());
     ASSERT_FALSE(runKilled(encryptArgs(root / "sealed"), 0, {}));
     ASSERT_EQ(filesIn(encrypted()), std::size_t{PhotoCount});
     // How long a whole decryption takes here: the random kills fall within it.
@@ -141,7 +145,7 @@ TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
             const bool killed = runKilled(command.args(out), killAt, after);
             EXPECT_TRUE(killed || killAt == 0);  // a random kill may come after the end
             const fs::path folder = out / command.subFolder;
-            EXPECT_LE(hiddenFilesIn(folder), 1u);  // one worker writes the photos
+            EXPECT_LE(hiddenFilesIn(folder), inProgressMax);
             // The next run into the same folder sweeps what the kill left and finishes.
             ASSERT_FALSE(runKilled(command.args(out), 0, {}));
             EXPECT_EQ(hiddenFilesIn(folder), 0u);
