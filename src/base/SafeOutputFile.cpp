@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -170,6 +171,22 @@ void SafeOutputFile::write(const void* data, std::size_t size)
             size -= pages;
             continue;
         }
+        // Gathered bytes and the pages' worth of the piece after them go out in one call,
+        // each from its own memory: a writer whose pieces never start at a page boundary (a
+        // header before them) is not copied.
+        if (pendingSize_ > 0 && (written_ - pendingSize_) % PageLength == 0 &&
+            pendingSize_ < SystemWriteLength) {
+            const std::size_t upTo = std::min(pendingSize_ + size, SystemWriteLength);
+            const std::size_t pagesEnd = upTo - upTo % PageLength;  // within the piece
+            if (pagesEnd > pendingSize_) {
+                const std::size_t take = pagesEnd - pendingSize_;
+                written_ += take;
+                writeBehindPending(bytes, take);
+                bytes += take;
+                size -= take;
+                continue;
+            }
+        }
         if (pending_ == nullptr)
             pending_ = static_cast<std::uint8_t*>(allocateSecretPages(WriteUnit, PendingGuard));
         const std::size_t take = std::min(size, WriteUnit - pendingSize_);
@@ -203,7 +220,26 @@ void SafeOutputFile::releasePending() noexcept
     pendingSize_ = 0;
 }
 
-void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
+void SafeOutputFile::writeBehindPending(const std::uint8_t* bytes, std::size_t size)
+{
+    iovec pieces[2] = {{pending_, pendingSize_}, {const_cast<std::uint8_t*>(bytes), size}};
+    ssize_t done = -1;
+    do {
+        done = ::writev(fd_, pieces, 2);
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) throwLastError(target_);
+    auto handed = static_cast<std::size_t>(done);
+    const std::size_t ofPending = std::min(handed, pendingSize_);
+    // What the system did not take in that call goes after it the usual way.
+    const std::size_t pendingLeft = pendingSize_ - ofPending;
+    pendingSize_ = 0;
+    if (pendingLeft > 0) handOver(pending_ + ofPending, pendingLeft);
+    handed -= ofPending;
+    handOver(bytes + handed, size - handed);
+    writtenBack();
+}
+
+void SafeOutputFile::handOver(const std::uint8_t* bytes, std::size_t size)
 {
     while (size > 0) {
         const ssize_t done = ::write(fd_, bytes, std::min(size, SystemWriteLength));
@@ -214,6 +250,16 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
         bytes += done;
         size -= static_cast<std::size_t>(done);
     }
+}
+
+void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
+{
+    handOver(bytes, size);
+    writtenBack();
+}
+
+void SafeOutputFile::writtenBack()
+{
     synced_ = false;
     finishedBeforeSync_.reset();
     // The disk starts on each unit's bytes while the next ones are made, so a sync waits

@@ -89,6 +89,10 @@ public:
 
 private:
     void writeToFile(const std::uint8_t* bytes, std::size_t size);
+    // The gathered bytes, then `size` of the caller's, in one call.
+    void writeBehindPending(const std::uint8_t* bytes, std::size_t size);
+    void handOver(const std::uint8_t* bytes, std::size_t size);  // to the system, in full
+    void writtenBack();  // after bytes reached the file: the disk starts on them
     void flushPending();
     void releasePending() noexcept;
     void placeUnderTargetName();

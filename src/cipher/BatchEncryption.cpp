@@ -62,15 +62,21 @@ public:
     {
         auto file = std::make_shared<std::unique_ptr<base::SafeOutputFile>>(
             std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse));
-        jobs_.add([&write, source, file] { write(source, **file); },
-                  [this, source, target, file](const std::exception_ptr& failure) {
-                      if (failure) std::rethrow_exception(failure);
-                      group_.add(std::move(*file),
-                                 [this, source, target](const std::exception_ptr& naming) {
-                                     named(source, target, naming);
-                                 });
-                      if (failure_) std::rethrow_exception(failure_);
-                  });
+        jobs_.add(
+            [&write, source, file] {
+                write(source, **file);
+                // Its last bytes handed over here: the write unit goes back to this worker's
+                // kept pages, for its next photo.
+                (*file)->finishWriting();
+            },
+            [this, source, target, file](const std::exception_ptr& failure) {
+                if (failure) std::rethrow_exception(failure);
+                group_.add(std::move(*file),
+                           [this, source, target](const std::exception_ptr& naming) {
+                               named(source, target, naming);
+                           });
+                if (failure_) std::rethrow_exception(failure_);
+            });
     }
     void finish()
     {

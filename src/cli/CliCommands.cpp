@@ -533,6 +533,8 @@ int decrypt(const Options& options, const CliEnvironment& env)
         jobs.add(
             [step] {
                 if (step->out) step->damaged = !step->writePlain(*step->out);
+                // The write unit goes back to this worker's kept pages, for its next photo.
+                if (step->out && !step->damaged) step->out->finishWriting();
                 step->writePlain = nullptr;  // the reader and its plain chunk
             },
             [&, step, file, unprepared](const std::exception_ptr& failure) {

@@ -3,6 +3,9 @@
 // test vectors. Where it and the program disagree, the document is not complete.
 #include "CipherTestSupport.h"
 #include "SealedFormatDocument.h"
+#include "SealedTestSupport.h"
+#include "base/UsableCores.h"
+#include "cipher/BatchEncryption.h"
 
 #include <QString>
 
@@ -79,6 +82,30 @@ std::optional<std::vector<std::uint8_t>> openRecord(const std::vector<std::uint8
                                                    keys.content) != 0)
         return std::nullopt;
     return plain;
+}
+
+// The file of `photo` as the document's steps seal it, under the header, the nonce and the
+// extension record at the start of `f`.
+std::vector<std::uint8_t> resealed(const std::vector<std::uint8_t>& f, const Keys& keys,
+                                   const std::vector<std::uint8_t>& photo)
+{
+    std::vector<std::uint8_t> file(f.begin(), f.begin() + std::ptrdiff_t(std::min(f.size(), Head)));
+    const std::size_t chunks = std::max<std::size_t>(1, (photo.size() + 65535) / 65536);
+    for (std::size_t i = 0; i < chunks; ++i) {
+        const std::size_t from = i * 65536;
+        const std::size_t length = std::min<std::size_t>(65536, photo.size() - from);
+        std::uint8_t nonce[24];
+        std::copy_n(&f[33], 16, nonce);
+        for (int b = 0; b < 8; ++b) nonce[16 + b] = std::uint8_t((i + 1) >> (8 * b));
+        std::vector<std::uint8_t> data(f.begin(), f.begin() + 81);
+        data.push_back(i + 1 == chunks ? 2 : 1);
+        std::vector<std::uint8_t> sealed(length + 16);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, photo.data() + from,
+                                                   length, data.data(), data.size(), nullptr, nonce,
+                                                   keys.content);
+        file.insert(file.end(), sealed.begin(), sealed.end());
+    }
+    return file;
 }
 
 struct Photo {
@@ -165,6 +192,43 @@ TEST(SealedFormatDocument, AReaderMadeFromItOpensTheGoldenFilesAndTheVectors)
         const auto extension = fromHex(vector.at("extension"));
         EXPECT_EQ(photo->extension, std::string(extension.begin(), extension.end()));
         EXPECT_EQ(photo->bytes, fromHex(vector.at("photo")));
+    }
+}
+
+// The program's batches seal photos on every usable core, several chunks at a time: each file
+// holds exactly the chunks the document's steps give for the nonce it chose, on one core and
+// on several, for photos of one chunk, of a whole number of them and of several runs.
+TEST(SealedFormatDocument, TheProgramsBatchesSealEveryChunkAsItSaysOnAnyCoreCount)
+{
+    ASSERT_EQ(sodium_init() < 0, false);
+    const std::vector<int> table = sealedFormatReorderTable();
+    const std::u16string code = u"Лето 2019";
+    CountingRing writing(code);
+    const auto sealedKeys = writing.ring.writingKeys(SmallParams);
+    const std::size_t lengths[] = {0, 300, 65'536, 524'288, 524'289, 1'114'117, 70'000};
+    for (const int cores : {1, 4}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        const base::seams::UsableCoresAre usable(cores);
+        const TempFolder dir;
+        std::vector<std::filesystem::path> chosen;
+        for (std::size_t i = 0; i < std::size(lengths); ++i) {
+            chosen.push_back(dir / ("p" + std::to_string(i) + ".jpg"));
+            writeFile(chosen.back(), photoBytes(lengths[i], std::uint32_t(i)));
+        }
+        const auto report = cipher::encryptBatch(*sealedKeys, {chosen, false, dir / "x"}, {});
+        ASSERT_EQ(report.written.size(), std::size(lengths));
+        for (std::size_t i = 0; i < std::size(lengths); ++i) {
+            SCOPED_TRACE(lengths[i]);
+            EXPECT_EQ(report.written[i].stem(), chosen[i].stem());
+            const auto f = readFile(report.written[i]);
+            ASSERT_GE(f.size(), Head);
+            const Keys keys = keysOf(canonicalBytes(code, table), &f[17], u32(f, 9), u32(f, 13));
+            const auto plain = photoBytes(lengths[i], std::uint32_t(i));
+            EXPECT_EQ(resealed(f, keys, plain) == f, true);
+            const auto photo = openSealed(f, code, table);
+            ASSERT_TRUE(photo.has_value());
+            EXPECT_EQ(photo->bytes == plain, true);
+        }
     }
 }
 
