@@ -1,6 +1,7 @@
 #include "base/OrderedJobs.h"
 
 #include "base/SafeOutputFile.h"
+#include "base/SpareCores.h"
 #include "base/UsableCores.h"
 #include "base/Wipe.h"
 
@@ -62,6 +63,7 @@ void OrderedJobs::serve()
         Job& job = jobs_[jobs_.size() - notStarted_--];
         lock.unlock();
         try {
+            const BusyCore busy;
             job.work();
         } catch (...) {
             job.failure = std::current_exception();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
 #include <stdio.h>
 #include <string>
 #include <sys/file.h>
@@ -202,6 +203,42 @@ void SafeOutputFile::write(const void* data, std::size_t size)
         errno = ENOSPC;
         throwLastError(target_);
     }
+}
+
+void SafeOutputFile::writeAt(const void* data, std::size_t size, std::uint64_t offset)
+{
+    if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
+    if (pendingSize_ != 0) throw std::logic_error("writeAt with bytes gathered");
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    bool full = false;  // the test seam's budget, on the thread that writes
+    if (writeBudget && size > *writeBudget) {
+        size = static_cast<std::size_t>(*writeBudget);
+        full = true;
+    }
+    if (writeBudget) *writeBudget -= size;
+    for (std::size_t at = 0; at < size;) {
+        const ssize_t done = ::pwrite(fd_, bytes + at, std::min(size - at, SystemWriteLength),
+                                      static_cast<off_t>(offset + at));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            throwLastError(target_);
+        }
+        at += static_cast<std::size_t>(done);
+    }
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+    if (full) {
+        errno = ENOSPC;
+        throwLastError(target_);
+    }
+}
+
+void SafeOutputFile::writtenUpTo(std::uint64_t length)
+{
+    written_ = std::max(written_, length);
+    writebackFrom_ = written_;
+    synced_ = false;
+    finishedBeforeSync_.reset();
 }
 
 void SafeOutputFile::flushPending()

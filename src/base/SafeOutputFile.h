@@ -62,6 +62,12 @@ public:
     static constexpr std::size_t WriteUnit = std::size_t{2} << 20;
 
     void write(const void* data, std::size_t size);
+    // Writes at an offset, from several threads at once, each on a range of its own: the
+    // pieces of a large photo. Nothing may be gathered then (every write() before it of whole
+    // pages, or none). The bytes go straight to the system and the disk starts on them; once
+    // every piece is written, writtenUpTo() gives the file's length.
+    void writeAt(const void* data, std::size_t size, std::uint64_t offset);
+    void writtenUpTo(std::uint64_t length);
     // Reads back up to size bytes already written, from offset on (a check of what was
     // written before it gets its name); fewer only at the end.
     std::size_t readBack(void* data, std::size_t size, std::uint64_t offset);

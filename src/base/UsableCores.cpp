@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <thread>
@@ -13,7 +14,7 @@ namespace {
 // fits. The limit only stops a kernel that keeps refusing.
 constexpr int LargestCpuCount = 1 << 16;
 
-thread_local int coresGiven = 0;  // the test seam's answer; 0 without it
+std::atomic<int> coresGiven{0};  // the test seam's answer, for every thread; 0 without it
 
 struct CpuSetFree {
     void operator()(cpu_set_t* set) const { CPU_FREE(set); }

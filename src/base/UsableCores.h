@@ -10,7 +10,7 @@ namespace umbravue::base {
 int usableCores();
 
 namespace seams {
-// While alive, usableCores() on this thread answers `cores`: the seam for tests of work
+// While alive, usableCores() answers `cores` on every thread (the workers too): the seam for tests of work
 // spread over several cores on a machine with one, and of one core on a machine with many.
 class UsableCoresAre {
 public:

@@ -82,6 +82,32 @@ bool SealedPhotoReader::openChunk(std::uint64_t index)
     return true;
 }
 
+bool SealedPhotoReader::openChunks(std::uint64_t first, std::size_t count,
+                                   std::span<std::uint8_t> sealed,
+                                   std::span<std::uint8_t> plain) const
+{
+    const bool endsPhoto = first + count == chunks_.count;
+    const std::size_t plainLength =
+        (count - 1) * SealedChunkLength + (endsPhoto ? chunks_.lastLength : SealedChunkLength);
+    const std::size_t sealedLength = plainLength + count * SealedTagLength;
+    if (file_->readAt(sealed.data(), sealedLength,
+                      SealedHeaderLength + first * SealedStoredChunkLength) != sealedLength)
+        throw base::FileError(path_, base::FileFault::ChangedWhileRead);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t index = first + k;
+        const bool last = index + 1 == chunks_.count;
+        const std::size_t length = last ? chunks_.lastLength : SealedChunkLength;
+        const SealedRecordKind kind = last ? SealedRecordKind::LastChunk : SealedRecordKind::Chunk;
+        if (!openRecord(keys_->contentKey.bytes(), {header_, fileNonce_, kind, index + 1},
+                        sealed.subspan(k * SealedStoredChunkLength, length + SealedTagLength),
+                        plain.subspan(k * SealedChunkLength, length))) {
+            base::wipe(plain.data(), plainLength);
+            return false;
+        }
+    }
+    return true;
+}
+
 void SealedPhotoReader::loadChunk(std::uint64_t index)
 {
     if (loaded_ && loadedChunk_ == index) return;

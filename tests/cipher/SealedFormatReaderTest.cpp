@@ -195,9 +195,10 @@ TEST(SealedFormatDocument, AReaderMadeFromItOpensTheGoldenFilesAndTheVectors)
     }
 }
 
-// The program's batches seal photos on every usable core, several chunks at a time: each file
-// holds exactly the chunks the document's steps give for the nonce it chose, on one core and
-// on several, for photos of one chunk, of a whole number of them and of several runs.
+// The program's batches seal photos on every usable core, several chunks at a time, a large
+// photo in parts on the cores left spare: each file holds exactly the chunks the document's
+// steps give for the nonce it chose, on one core and on several, for photos of one chunk, of a
+// whole number of them, of several runs and of several parts.
 TEST(SealedFormatDocument, TheProgramsBatchesSealEveryChunkAsItSaysOnAnyCoreCount)
 {
     ASSERT_EQ(sodium_init() < 0, false);
@@ -205,7 +206,9 @@ TEST(SealedFormatDocument, TheProgramsBatchesSealEveryChunkAsItSaysOnAnyCoreCoun
     const std::u16string code = u"Лето 2019";
     CountingRing writing(code);
     const auto sealedKeys = writing.ring.writingKeys(SmallParams);
-    const std::size_t lengths[] = {0, 300, 65'536, 524'288, 524'289, 1'114'117, 70'000};
+    // Photos of 64 chunks and more are sealed in parts of 32, each at its own place.
+    const std::size_t lengths[] = {0,         300,       65'536,    524'288, 524'289,
+                                   1'114'117, 4'194'304, 6'300'001, 70'000};
     for (const int cores : {1, 4}) {
         SCOPED_TRACE(std::to_string(cores) + " cores");
         const base::seams::UsableCoresAre usable(cores);

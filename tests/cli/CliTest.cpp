@@ -249,10 +249,10 @@ TEST_F(CliTest, ADiskFullStopsTheRunAtTheFirstPhotoWithoutRoom)
 
 // The photos of a run are worked on by every usable core: on one core and on several, a run
 // writes the same photos, reports in list order, and a stop lets only the photos before it
-// be written. Photos span several chunks and runs of chunks, in both formats.
+// be written. Photos span several chunks, runs and parts of chunks, in both formats.
 TEST_F(CliTest, ARunOnAnyCoreCountWritesReportsAndStopsInListOrder)
 {
-    const std::size_t lengths[] = {5000, 0, 700'001, 65'536, 1'200'000, 300, 524'288, 90'000};
+    const std::size_t lengths[] = {5000, 0, 700'001, 65'536, 4'500'000, 300, 524'288, 90'000};
     std::vector<std::string> photos;
     for (std::size_t i = 0; i < std::size(lengths); ++i) {
         photos.push_back(somePhoto(static_cast<int>(i) + 20, lengths[i]));
@@ -297,7 +297,13 @@ TEST_F(CliTest, ARunOnAnyCoreCountWritesReportsAndStopsInListOrder)
                                         (root / "photos" / "IMG_100.jpg").string()},
                                        0);
             ASSERT_EQ(status, 0) << err;
-            // Decrypted in list order, with a damaged and a missing file among them.
+            // A large sealed photo with one byte changed in its middle is damaged as a whole
+            // (the older format is not authenticated).
+            const bool sealed = std::string(format) == "sealed";
+            std::string changed = slurp(encrypted / "IMG_104.zelt");
+            changed[changed.size() / 2] ^= 1;
+            spit(root / "changed.zelt", changed);
+            // Decrypted in list order, with damaged and missing files among them.
             std::vector<std::string> decrypt = {"decrypt", "--out", (place / "back").string(),
                                                 "--code-file", (root / "code.txt").string()};
             for (std::size_t i = 0; i < std::size(lengths); ++i) {
@@ -305,11 +311,14 @@ TEST_F(CliTest, ARunOnAnyCoreCountWritesReportsAndStopsInListOrder)
                     (encrypted / ("IMG_" + std::to_string(100 + i) + ".zelt")).string());
                 if (i == 2) decrypt.push_back((root / "short.zelt").string());
                 if (i == 5) decrypt.push_back((root / "none.zelt").string());
+                if (i == 6 && sealed) decrypt.push_back((root / "changed.zelt").string());
             }
             std::tie(status, err) = runOn(cores, decrypt, 0);
             const fs::path back = place / "back" / cipher::DecryptedFolderName;
             byCores[cores] = {status, err, folderAfter(back, ".jpg")};
             EXPECT_EQ(byCores[cores].written, photos);
+            EXPECT_FALSE(fs::exists(back / "changed.jpg"));
+            if (sealed) EXPECT_NE(err.find("changed.zelt: damaged"), std::string::npos) << err;
             // Stopped at the fifth question: the four files listed before it are done (the
             // fourth is the damaged one), none after.
             fs::remove_all(back);
@@ -327,6 +336,7 @@ TEST_F(CliTest, ARunOnAnyCoreCountWritesReportsAndStopsInListOrder)
         const auto missing = told.find("none.zelt: missing");
         EXPECT_NE(damaged, std::string::npos) << told;
         EXPECT_LT(damaged, missing) << told;
+        EXPECT_LT(missing, told.find("changed.zelt", missing)) << told;
     }
 }
 
