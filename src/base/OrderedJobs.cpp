@@ -68,9 +68,7 @@ void OrderedJobs::serve()
         } catch (...) {
             job.failure = std::current_exception();
         }
-        // The job handled key and photo bytes; a cipher's working state lies in its first
-        // frames, far less deep than a decoder's rows.
-        wipeStackBelow(std::size_t{64} << 10);
+        wipeStackBelow();  // the job handled key and photo bytes, a decoder's rows perhaps
         lock.lock();
         job.ended = true;
         ended_.notify_all();

@@ -44,7 +44,7 @@ constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
 std::atomic<std::uint64_t> fileSystemSyncsStarted{0};
 
 thread_local std::optional<std::uint64_t> writeBudget;  // the test seam's remaining bytes
-thread_local bool anonymousFilesRefused = false;        // the test seam's named fallback
+std::atomic<bool> anonymousFilesRefused{false};  // the test seam's named fallback, everywhere
 
 mode_t currentUmask()
 {

@@ -143,8 +143,8 @@ private:
 };
 
 namespace seams {
-// While alive, SafeOutputFile of this thread takes the named fallback, as on a file system
-// without anonymous files.
+// While alive, every SafeOutputFile, on any thread (a batch's workers too), takes the named
+// fallback, as on a file system without anonymous files.
 class NoAnonymousFiles {
 public:
     NoAnonymousFiles();

@@ -57,13 +57,20 @@ public:
     {
     }
 
-    // Hands the photo to a worker; the target is made here, on the batch's thread.
+    // Hands the photo to a worker; the target is made here, on the batch's thread. A target
+    // that cannot be made ends the batch in its turn, after the photos before it.
     void encrypt(const PhotoWriter& write, const fs::path& source, const fs::path& target)
     {
-        auto file = std::make_shared<std::unique_ptr<base::SafeOutputFile>>(
-            std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse));
+        auto file = std::make_shared<std::unique_ptr<base::SafeOutputFile>>();
+        std::exception_ptr unmade;
+        try {
+            *file = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+        } catch (const base::FileError&) {
+            unmade = std::current_exception();
+        }
         jobs_.add(
-            [&write, source, file] {
+            [&write, source, file, unmade] {
+                if (unmade) std::rethrow_exception(unmade);
                 write(source, **file);
                 // Its last bytes handed over here: the write unit goes back to this worker's
                 // kept pages, for its next photo.

@@ -388,8 +388,8 @@ bool isTaken(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// One photo of a decryption: what the run's thread found out about it (its reader, its key,
-// its target), and the deciphering, left for a worker.
+// One photo of a decryption, as a worker found it (its reader, its key, its target) and
+// deciphered it; told on the run's thread in list order.
 struct DecryptionStep {
     std::optional<std::string> passedOver;                  // the reason, when it is not written
     std::unique_ptr<base::SafeOutputFile> out;              // the target, once the photo opened
@@ -521,25 +521,18 @@ int decrypt(const Options& options, const CliEnvironment& env)
         }
         progress.show(i + 1, total);
         const fs::path& file = options.files[static_cast<std::size_t>(i)];
+        // The photo is opened, its target made and its bytes deciphered by a worker.
         auto step = std::make_shared<DecryptionStep>();
-        std::exception_ptr unprepared;
-        try {
-            *step = prepareDecryption(keys, options.reading, file, outFolder);
-        } catch (const base::FileError&) {
-            unprepared = std::current_exception();
-        } catch (const std::bad_alloc&) {
-            unprepared = std::current_exception();
-        }
         jobs.add(
-            [step] {
+            [&keys, &options, &outFolder, step, file] {
+                *step = prepareDecryption(keys, options.reading, file, outFolder);
                 if (step->out) step->damaged = !step->writePlain(*step->out);
+                step->writePlain = nullptr;  // the reader and its plain chunk
                 // The write unit goes back to this worker's kept pages, for its next photo.
                 if (step->out && !step->damaged) step->out->finishWriting();
-                step->writePlain = nullptr;  // the reader and its plain chunk
             },
-            [&, step, file, unprepared](const std::exception_ptr& failure) {
+            [&, step, file](const std::exception_ptr& failure) {
                 try {
-                    if (unprepared) std::rethrow_exception(unprepared);
                     if (failure) std::rethrow_exception(failure);
                     told(file, *step);
                 } catch (const base::FileError&) {
