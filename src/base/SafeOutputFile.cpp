@@ -46,6 +46,16 @@ std::atomic<std::uint64_t> fileSystemSyncsStarted{0};
 thread_local std::optional<std::uint64_t> writeBudget;  // the test seam's remaining bytes
 std::atomic<bool> anonymousFilesRefused{false};  // the test seam's named fallback, everywhere
 
+// The test seam's budget: cuts `size` to what is left of it; true when that ran out.
+bool takeFromBudget(std::size_t& size)
+{
+    if (!writeBudget) return false;
+    const bool full = size > *writeBudget;
+    if (full) size = static_cast<std::size_t>(*writeBudget);
+    *writeBudget -= size;
+    return full;
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -155,12 +165,7 @@ void SafeOutputFile::write(const void* data, std::size_t size)
     if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     finishedBeforeSync_.reset();  // unfinished again until finishWriting()
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    bool full = false;  // the test seam's budget runs out within this call
-    if (writeBudget && size > *writeBudget) {
-        size = static_cast<std::size_t>(*writeBudget);
-        full = true;
-    }
-    if (writeBudget) *writeBudget -= size;
+    const bool full = takeFromBudget(size);  // the test seam's budget ran out
     while (size > 0) {
         // Whole pages at a page boundary go to the file straight from the caller's memory;
         // the rest is gathered.
@@ -210,12 +215,7 @@ void SafeOutputFile::writeAt(const void* data, std::size_t size, std::uint64_t o
     if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     if (pendingSize_ != 0) throw std::logic_error("writeAt with bytes gathered");
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    bool full = false;  // the test seam's budget, on the thread that writes
-    if (writeBudget && size > *writeBudget) {
-        size = static_cast<std::size_t>(*writeBudget);
-        full = true;
-    }
-    if (writeBudget) *writeBudget -= size;
+    const bool full = takeFromBudget(size);  // the budget of the thread that writes
     for (std::size_t at = 0; at < size;) {
         const ssize_t done = ::pwrite(fd_, bytes + at, std::min(size - at, SystemWriteLength),
                                       static_cast<off_t>(offset + at));

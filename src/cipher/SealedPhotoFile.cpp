@@ -44,13 +44,6 @@ struct Sealing {
     SealedChunks chunks;
     std::array<std::uint8_t, SealedHeaderLength> head;
 
-    // The plain bytes of chunks first to first + count - 1, one after another.
-    std::size_t plainLength(std::uint64_t first, std::size_t count) const
-    {
-        const bool endsPhoto = first + count == chunks.count;
-        return (count - 1) * SealedChunkLength +
-               (endsPhoto ? chunks.lastLength : SealedChunkLength);
-    }
     // Seals those chunks from `plain` into `sealed`; the length of their sealed bytes.
     std::size_t seal(std::uint64_t first, std::size_t count, const std::uint8_t* plain,
                      std::uint8_t* sealed) const
@@ -65,7 +58,7 @@ struct Sealing {
                        std::span(plain + k * SealedChunkLength, length),
                        std::span(sealed + k * SealedStoredChunkLength, length + SealedTagLength));
         }
-        return plainLength(first, count) + count * SealedTagLength;
+        return chunks.plainLengthOf(first, count) + count * SealedTagLength;
     }
 };
 
@@ -105,7 +98,7 @@ void writeSealed(const SealedKeys& keys, std::uint64_t photoLength, std::string_
     for (std::uint64_t first = 0; first < chunks.count; first += runChunks) {
         const auto inRun =
             static_cast<std::size_t>(std::min<std::uint64_t>(runChunks, chunks.count - first));
-        readPlain(plain.data(), sealing.plainLength(first, inRun));
+        readPlain(plain.data(), sealing.chunks.plainLengthOf(first, inRun));
         target.write(sealed.data(), sealing.seal(first, inRun, plain.data(), sealed.data()));
     }
 }
@@ -129,7 +122,7 @@ void writeSealedInParts(const SealedKeys& keys, base::InputFile& source, std::ui
             const std::uint64_t first = part * ChunksPerPart;
             const auto inPart =
                 static_cast<std::size_t>(std::min<std::uint64_t>(ChunksPerPart, count - first));
-            const std::size_t length = sealing.plainLength(first, inPart);
+            const std::size_t length = sealing.chunks.plainLengthOf(first, inPart);
             if (source.readAt(buffers->plain.data(), length, first * SealedChunkLength) != length)
                 throw base::FileError(source.path(), base::FileFault::ChangedWhileRead);
             target.writeAt(

@@ -86,9 +86,7 @@ bool SealedPhotoReader::openChunks(std::uint64_t first, std::size_t count,
                                    std::span<std::uint8_t> sealed,
                                    std::span<std::uint8_t> plain) const
 {
-    const bool endsPhoto = first + count == chunks_.count;
-    const std::size_t plainLength =
-        (count - 1) * SealedChunkLength + (endsPhoto ? chunks_.lastLength : SealedChunkLength);
+    const std::size_t plainLength = chunks_.plainLengthOf(first, count);
     const std::size_t sealedLength = plainLength + count * SealedTagLength;
     if (file_->readAt(sealed.data(), sealedLength,
                       SealedHeaderLength + first * SealedStoredChunkLength) != sealedLength)
