@@ -6,8 +6,16 @@
 //   and max of the per-round ratios, and the highest load average seen (want median <= 1.3
 //   for the large photos, <= 1.5 for the small ones); for the sealed format also with the run's
 //   one key derivation counted apart, and that derivation's own time
+//   one sealed photo of 2 GiB the same way (want median <= 1.2 with the derivation apart)
+//   the companion's sealed encryption and decryption, derivations included, against the vaults
+//   installed here in the same rounds: age with an identity file and age -p, gpg --symmetric
+//   (per file, two at a time) and gocryptfs (the folder copied into and out of its mount);
+//   the ratios companion / vault per round (want median < 1 against every one). age -p and
+//   gpg derive a key per file, so they are left out of the 1,000 small photos (minutes a round)
 //   decrypting 100 sealed photos written by 100 companion runs into one folder, against the
 //   same photos written by one run (want median <= 1.1)
+// UMBRAVUE_BENCH_CLI names another companion build to run instead of this one (figures before
+// and after a change, by the same bench).
 // The large photos are sparse plain files: cheap to make, and their size is what matters here.
 // Needs about 3 x 2 GiB free in the temporary folder (UMBRAVUE_BENCH_DIR, else TMPDIR or /tmp).
 #include "RoundSpread.h"
