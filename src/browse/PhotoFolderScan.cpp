@@ -4,6 +4,7 @@
 #include "base/FileNames.h"
 #include "browse/Extensions.h"
 #include "browse/FolderListing.h"
+#include "browse/VideoRecognition.h"
 
 namespace umbravue::browse {
 
@@ -11,7 +12,8 @@ bool takesEntry(ViewerKind viewer, std::string_view name, bool isRegularFile)
 {
     const std::string_view extension = base::extensionOf(name);
     if (viewer == ViewerKind::Main) return isEncryptedExtension(extension);
-    return isRegularFile && isEncryptableExtension(extension);
+    // Videos by name only: the list opens no file; showing one tells it by its bytes.
+    return isRegularFile && (isEncryptableExtension(extension) || isVideoExtension(extension));
 }
 
 void scanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, ViewerKind viewer)
@@ -40,10 +42,12 @@ base::FolderSource photoFolderSource()
         if (error) throw base::FileError(folder, error);
         return names;
     };
-    auto isPhoto = [](const std::filesystem::path& name) {
-        return isEncryptableFileName(name.native());
-    };
-    return {list, isPhoto};
+    return {list, isEncryptableFile};
+}
+
+bool isEncryptableFile(const std::filesystem::path& path)
+{
+    return isEncryptableFileName(path.filename().native()) || isVideoFile(path);
 }
 
 }  // namespace umbravue::browse

@@ -11,7 +11,8 @@ namespace umbravue::browse {
 
 enum class ViewerKind {
     Main,   // lists every entry named *.zelt, folders so named included
-    Plain,  // lists the regular files whose extension is one of EncryptableExtensions
+    Plain,  // lists the regular files whose extension is one of EncryptableExtensions or
+            // VideoExtensions
 };
 
 // Whether an entry of the given name and kind belongs in the viewer's list.
@@ -26,8 +27,12 @@ void scanPhotoFolder(PhotoList& list, const std::filesystem::path& folder, Viewe
 int findPhotoPosition(const PhotoList& list, const std::filesystem::path& chosen);
 
 // Whole-folder encryption sees a folder as the plain viewer does: every entry in natural
-// order, and the same fifteen photo extensions. A folder that cannot be listed is no empty
+// order, the same photo extensions, and videos. A folder that cannot be listed is no empty
 // folder: its listing throws base::FileError with the folder and the system's reason.
 base::FolderSource photoFolderSource();
+
+// What whole-folder encryption takes: a photo by its extension, a video by its extension and
+// its first bytes (a file named .mp4 that holds no video is left out).
+bool isEncryptableFile(const std::filesystem::path& path);
 
 }  // namespace umbravue::browse

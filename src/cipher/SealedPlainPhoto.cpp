@@ -26,6 +26,7 @@ template <typename Take> bool forEachChunk(SealedPhotoReader& reader, Take take)
     reader.seek(0);
     try {
         while (const std::size_t n = reader.read(chunk)) take(chunk.data(), n);
+        if (!reader.paddingOpens()) return false;
     } catch (const base::FileError& error) {
         if (isPhotoDamaged(error)) return false;
         throw;
@@ -37,7 +38,8 @@ template <typename Take> bool forEachChunk(SealedPhotoReader& reader, Take take)
 // read and written at its own place; a photo of fewer than two parts chunk by chunk.
 constexpr std::uint64_t ChunksPerPart = 32;
 
-// Opens the photo in parts on the spare cores into `out`; false when a chunk does not open.
+// Opens the photo in parts on the spare cores into `out`; false when a chunk does not open
+// or its padding holds anything but zeros.
 bool writeInParts(const SealedPhotoReader& reader, base::SafeOutputFile& out)
 {
     const std::uint64_t count = reader.chunkCount();
@@ -58,7 +60,9 @@ bool writeInParts(const SealedPhotoReader& reader, base::SafeOutputFile& out)
                 damaged = true;
                 return;
             }
+            // The photo's bytes of the part; none of its padding (version 2).
             const std::uint64_t at = first * SealedChunkLength;
+            if (at >= reader.size()) return;
             out.writeAt(buffers->plain.data(),
                         static_cast<std::size_t>(std::min<std::uint64_t>(inPart * SealedChunkLength,
                                                                          reader.size() - at)),
@@ -86,7 +90,7 @@ std::optional<base::SecretBuffer> readSealedPlainPhoto(SealedPhotoReader& reader
     base::SecretBuffer plain(static_cast<std::size_t>(reader.size()));  // all written next
     reader.seek(0);
     try {
-        if (reader.read(plain) != plain.size()) return std::nullopt;
+        if (reader.read(plain) != plain.size() || !reader.paddingOpens()) return std::nullopt;
     } catch (const base::FileError& error) {
         if (isPhotoDamaged(error)) return std::nullopt;
         throw;

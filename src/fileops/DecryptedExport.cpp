@@ -6,6 +6,7 @@
 #include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/FileCommands.h"
+#include "fileops/PlainVideoHead.h"
 #include "fileops/TargetRules.h"
 #include "fileops/WrittenFileDevice.h"
 #include "imaging/PhotoDecoder.h"
@@ -85,7 +86,8 @@ Outcome writeCheckedPlainBytes(EncryptedPhotoSource& photo, const std::filesyste
     // Every byte handed to the system first: a write it refuses (a full disk) is told as
     // such, not as a photo the decoder finds cut off.
     out.finishWriting();
-    {
+    // A video is no image to decode: its container's header is its check.
+    if (videoContainerOfWritten(out) == browse::VideoContainer::None) {
         WrittenFileDevice written(out);
         imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(written, DecodeCheckBox);
         if (!decoded.ok()) throw UndecodablePhoto(source, decoded.error.toStdString());

@@ -1,6 +1,7 @@
 #pragma once
 // Writing encrypted photos out decrypted: the plain bytes, unchanged, under the extension
-// recorded in the header, once they have been shown to decode as an image.
+// recorded in the header, once they have been shown to decode as an image (a video: once
+// its first bytes show its container).
 //
 // One photo (the main window's "Копировать файл - стр. вверх"):
 //   prepareExport(keys, current) → NoFile / Damaged / WrongCode / NotAuthenticated, or the plain name for the save dialog;

@@ -6,6 +6,8 @@
 #include "base/UsableCores.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoReader.h"
 #include "cli/CliCommands.h"
 
 #include <gtest/gtest.h>
@@ -300,15 +302,25 @@ TEST_F(CliTest, ARunOnAnyCoreCountWritesReportsAndStopsInListOrder)
             // A large sealed photo with one byte changed in its middle is damaged as a whole
             // (the older format is not authenticated).
             const bool sealed = std::string(format) == "sealed";
-            std::string changed = slurp(encrypted / "IMG_104.zelt");
+            // Each photo's encrypted file: a sealed one goes by a hidden name, its own name
+            // sealed inside.
+            std::map<std::string, fs::path> encryptedOf;
+            cipher::SealedKeyRing ring;
+            ASSERT_TRUE(ring.setCode(u"секретный код\n2024"));
+            for (const auto& entry : fs::directory_iterator(encrypted)) {
+                std::string name = entry.path().stem().string() + ".jpg";
+                if (sealed) name = cipher::SealedPhotoReader(ring, entry.path()).photoName();
+                encryptedOf[name] = entry.path();
+            }
+            ASSERT_EQ(encryptedOf.size(), std::size(lengths));
+            std::string changed = slurp(encryptedOf["IMG_104.jpg"]);
             changed[changed.size() / 2] ^= 1;
             spit(root / "changed.zelt", changed);
             // Decrypted in list order, with damaged and missing files among them.
             std::vector<std::string> decrypt = {"decrypt", "--out", (place / "back").string(),
                                                 "--code-file", (root / "code.txt").string()};
             for (std::size_t i = 0; i < std::size(lengths); ++i) {
-                decrypt.push_back(
-                    (encrypted / ("IMG_" + std::to_string(100 + i) + ".zelt")).string());
+                decrypt.push_back(encryptedOf["IMG_" + std::to_string(100 + i) + ".jpg"].string());
                 if (i == 2) decrypt.push_back((root / "short.zelt").string());
                 if (i == 5) decrypt.push_back((root / "none.zelt").string());
                 if (i == 6 && sealed) decrypt.push_back((root / "changed.zelt").string());
@@ -318,7 +330,7 @@ TEST_F(CliTest, ARunOnAnyCoreCountWritesReportsAndStopsInListOrder)
             byCores[cores] = {status, err, folderAfter(back, ".jpg")};
             EXPECT_EQ(byCores[cores].written, photos);
             EXPECT_FALSE(fs::exists(back / "changed.jpg"));
-            if (sealed) EXPECT_NE(err.find("changed.zelt: damaged"), std::string::npos) << err;
+            if (sealed) EXPECT_NE(err.find("changed.zelt): damaged"), std::string::npos) << err;
             // Stopped at the fifth question: the four files listed before it are done (the
             // fourth is the damaged one), none after.
             fs::remove_all(back);
@@ -567,7 +579,10 @@ TEST_F(CliTest, SealedFilesOfTheProgramCarryTheDefaultCostOfTheKeyDerivation)
     Outcome r = run("encrypt --format sealed --out " + q(root / "place") + " " + code() + " " +
                     q(root / "photos" / "a.jpg"));
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string bytes = slurp(encrypted() / "a.zelt");
+    // The one file, under its hidden name.
+    const fs::path file = fs::directory_iterator(encrypted())->path();
+    EXPECT_EQ(file.filename().string().size(), 37u);
+    const std::string bytes = slurp(file);
     ASSERT_GE(bytes.size(), 17u);
     auto littleEndian = [&](std::size_t at) {
         std::uint32_t value = 0;
@@ -576,8 +591,8 @@ TEST_F(CliTest, SealedFilesOfTheProgramCarryTheDefaultCostOfTheKeyDerivation)
     };
     EXPECT_EQ(littleEndian(9), 3u);           // passes
     EXPECT_EQ(littleEndian(13), 128u << 10);  // memory in KiB
-    r = run("check " + code() + " " + q(encrypted() / "a.zelt"));
-    EXPECT_EQ(r.out, (encrypted() / "a.zelt").string() + ": ok\n");
+    r = run("check " + code() + " " + q(file));
+    EXPECT_EQ(r.out, file.string() + ": ok\n");
 }
 
 TEST_F(CliTest, EveryCommandHasHelp)

@@ -7,8 +7,10 @@
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/PlainVideoHead.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/desktop/UserActivity.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/HelpWindow.h"
@@ -186,6 +188,11 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
+    // A video is told by its first plain bytes and never read whole: it may be gigabytes.
+    if (fileops::videoContainerOf(source) != browse::VideoContainer::None) {
+        showEncryptedVideo(source);
+        return;
+    }
     // Read and authenticated whole, into memory wiped when it is freed, before the decoder
     // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
     // never shown, and no read fails inside a decoder.
@@ -206,6 +213,18 @@ void MainWindow::showCurrentPhoto()
     // A photo of the older format may be a forgery: the user is told so beside its name.
     setStatus(path + formatMark(source.format()));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
+    fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// Until videos play, a video shows the neutral picture with the play mark, fitted like a
+// photo of its size, under its path as a photo's.
+void MainWindow::showEncryptedVideo(const fileops::EncryptedPhotoSource& source)
+{
+    QImage picture = imaging::videoPlaceholder();
+    photoAspect_ = browse::aspectOf(picture.width(), picture.height());
+    photoView()->setPicture(std::move(picture));
+    photoShown_ = true;
+    setStatus(fromFsPath(photoList().currentPath()) + formatMark(source.format()));
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }
 

@@ -2,6 +2,7 @@
 // The main window: browses the encrypted photos of a folder, decrypted in memory only, and
 // hosts encryption, the code and help windows and the plain viewer. Closing it ends the
 // program.
+#include "fileops/EncryptedPhotoSource.h"
 #include "fileops/TargetRules.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/services/SaveTarget.h"
@@ -93,6 +94,7 @@ private:
     void tellRunEnd(std::uint64_t locksAtStart, bool stopped, const std::string& cutText,
                     const std::string& text);
     bool deriveKeyFirst(std::function<void()> then);
+    void showEncryptedVideo(const fileops::EncryptedPhotoSource& source);
 
     QWidget* progressStrip_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

@@ -4,8 +4,10 @@
 #include "ui/widgets/WindowLook.h"
 
 #include "browse/Extensions.h"
+#include "browse/VideoRecognition.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/preview/PlainPreview.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
@@ -153,6 +155,10 @@ bool PlainViewer::loadCurrentPhoto()
     }
     if (reloadNeeded_ && held_) releasePhoto();
     reloadNeeded_ = false;
+    if (browse::isVideoFile(path)) {  // by its first bytes, before any decoder sees it
+        holdVideo();
+        return true;
+    }
 
     imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), photoDecodeBound());
     ++decodeCount_;
@@ -166,6 +172,15 @@ bool PlainViewer::loadCurrentPhoto()
     photoSize_ = decoded.fullSize;
     photoAspect_ = browse::aspectOf(photoSize_.width(), photoSize_.height());
     return true;
+}
+
+// Until videos play, a video shows the neutral picture with the play mark, fitted like a
+// photo of its size.
+void PlainViewer::holdVideo()
+{
+    heldPhoto_ = imaging::videoPlaceholder();
+    photoSize_ = heldPhoto_.size();
+    photoAspect_ = browse::aspectOf(photoSize_.width(), photoSize_.height());
 }
 
 void PlainViewer::releasePhoto()

@@ -72,6 +72,9 @@ private:
     void buildMenu();
     void buildKeys();
     bool loadCurrentPhoto();
+    void holdVideo();
+    // A video is neither turned nor made the wallpaper: true after telling the user so.
+    bool refusedAsVideo(const std::filesystem::path& path);
     void connectFileCommands();
     void connectToolItems();
     // Stops, lets go of the photo and shows the tool made by makeWindow modally, unless

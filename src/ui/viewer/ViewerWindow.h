@@ -54,6 +54,8 @@ inline constexpr int ChoicesExpandedWidth = 257;
 class ViewerWindow : public QWidget, public PreviewHost {
     Q_OBJECT
 public:
+    // The largest picture a viewer yet to be made on the primary screen decodes a photo to.
+    static QSize newViewerPhotoDecodeBound();
     // Where the shared buttons of the bar sit (x inside the bar) and how much room the bar
     // and the labels take under the viewing area.
     struct BarPlan {

@@ -93,7 +93,7 @@ struct ForgeryFixture : ::testing::Test {
         umbravue::cipher::sealPhotoFile(*umbravue::cipher::programSealedKeyRing().writingKeys(
                                             umbravue::cipher::SealedParams{1, 8}),
                                         umbravue::toFsPath(source), umbravue::toFsPath(photo(name)),
-                                        ".bmp");
+                                        umbravue::toFsPath(photo(name)).stem().string() + ".bmp");
         QFile::remove(source);
     }
     void open(const QString& name)

@@ -158,7 +158,9 @@ int main(int argc, char** argv)
         const std::string_view extension =
             photo.format == std::string_view("JPG") ? ".jpg" : ".png";
         if (photo.sealed)
-            cipher::sealPhotoFile(*keys, plain, folder / photo.name, extension);
+            cipher::sealPhotoFile(*keys, plain, folder / photo.name,
+                                  std::filesystem::path(photo.name).stem().string() +
+                                      std::string(extension));
         else
             cipher::encryptPhotoFile(tables, plain, folder / photo.name, extension);
         std::filesystem::remove(plain);
