@@ -116,7 +116,7 @@ public:
     }
     Finished encryptFolder(const fs::path& anyFile, const fs::path& out, bool sealed) const
     {
-        std::vector<std::string> args = {UMBRAVUE_CLI_PATH, "encrypt", "--all",     "--code-file",
+        std::vector<std::string> args = {companionPath(),   "encrypt", "--all",     "--code-file",
                                          codeFile.string(), "--out",   out.string()};
         if (sealed) args.insert(args.end(), {"--format", "sealed"});
         args.push_back(anyFile.string());
@@ -125,7 +125,7 @@ public:
     Finished upgrade(const fs::path& file) const
     {
         return runProgram(
-            {UMBRAVUE_CLI_PATH, "upgrade", "--code-file", codeFile.string(), file.string()}, true);
+            {companionPath(), "upgrade", "--code-file", codeFile.string(), file.string()}, true);
     }
     Finished check(const fs::path& file) const
     {
@@ -323,8 +323,11 @@ void FolderAgainstCopy(benchmark::State& state)
         std::ofstream(tiny) << "x";
         space.encrypt({tiny.string()}, space.root / "tiny", false, true);
     }
+    // The one file there, under the hidden name a sealed photo gets.
     const fs::path tinySealed =
-        space.root / "tiny" / umbravue::cipher::EncryptedFolderName / "tiny.zelt";
+        sealed
+            ? fs::path(filesIn(space.root / "tiny" / umbravue::cipher::EncryptedFolderName).front())
+            : fs::path();
 
     std::vector<double> encryptRatios;
     std::vector<double> decryptRatios;
