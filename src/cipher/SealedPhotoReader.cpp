@@ -137,6 +137,40 @@ bool SealedPhotoReader::openChunk(std::uint64_t index)
     return true;
 }
 
+bool SealedPhotoReader::openChunks(std::uint64_t first, std::size_t count,
+                                   std::span<std::uint8_t> sealed,
+                                   std::span<std::uint8_t> plain) const
+{
+    const std::size_t plainLength = chunks_.plainLengthOf(first, count);
+    const std::size_t sealedLength = plainLength + count * SealedTagLength;
+    if (file_->readAt(sealed.data(), sealedLength, bodyOffset_ + first * SealedStoredChunkLength) !=
+        sealedLength)
+        throw base::FileError(path_, base::FileFault::ChangedWhileRead);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t index = first + k;
+        const bool last = index + 1 == chunks_.count;
+        const std::size_t length = last ? chunks_.lastLength : SealedChunkLength;
+        const SealedRecordKind kind = last ? SealedRecordKind::LastChunk : SealedRecordKind::Chunk;
+        if (!openRecord(keys_->contentKey.bytes(), {header_, fileNonce_, kind, index + 1},
+                        sealed.subspan(k * SealedStoredChunkLength, length + SealedTagLength),
+                        plain.subspan(k * SealedChunkLength, length))) {
+            base::wipe(plain.data(), plainLength);
+            return false;
+        }
+    }
+    // The padding after the photo's last byte (version 2) holds zeros only.
+    const std::uint64_t start = first * SealedChunkLength;
+    if (start + plainLength > photoLength_) {
+        const std::size_t photoPart =
+            photoLength_ > start ? static_cast<std::size_t>(photoLength_ - start) : 0;
+        if (!isZero(plain.subspan(photoPart, plainLength - photoPart))) {
+            base::wipe(plain.data(), plainLength);
+            return false;
+        }
+    }
+    return true;
+}
+
 void SealedPhotoReader::loadChunk(std::uint64_t index)
 {
     if (loaded_ && loadedChunk_ == index) return;

@@ -1,11 +1,13 @@
 // A run killed outright (kill -9) on a file system without anonymous files, where every
-// unfinished file lies under a hidden name beside its target: at most the one file in
-// progress may stay, and the next run into that folder removes it. The seam gives the
+// unfinished file lies under a hidden name beside its target: at most the files in progress
+// (one per photo the workers hold) may stay, and the next run into that folder removes them. The seam gives the
 // named fallback on any file system; the run is the companion's own, in a child process
 // that is killed at one photo after another and at random moments.
 #include "TestFiles.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "base/SafeOutputFile.h"
+#include "base/UsableCores.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 #include "cli/CliCommands.h"
@@ -28,7 +30,8 @@ namespace fs = std::filesystem;
 
 constexpr int PhotoCount = 40;
 
-class KilledRunTest : public ::testing::Test {
+// On one usable core and on several: the photos in progress are those of the run's workers.
+class KilledRunTest : public ::testing::TestWithParam<int> {
 protected:
     KilledRunTest()
     {
@@ -65,12 +68,13 @@ protected:
     // Runs the companion in a child under the named fallback. The child kills itself when
     // it is about to start photo `killAt` (counted from 1); the parent kills it `after` the
     // start. Returns how the child ended: true when it was killed.
-    static bool runKilled(const std::vector<std::string>& args, int killAt,
-                          std::chrono::microseconds after)
+    bool runKilled(const std::vector<std::string>& args, int killAt,
+                   std::chrono::microseconds after) const
     {
         const pid_t child = ::fork();
         if (child == 0) {
             const base::seams::NoAnonymousFiles named;
+            const base::seams::UsableCoresAre cores(GetParam());
             std::ostringstream out, err;
             int started = 0;
             const int status = runCli(args, {out, err, false, [&] {
@@ -105,8 +109,10 @@ protected:
     fs::path root;
 };
 
-TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
+TEST_P(KilledRunTest, AKillLeavesAtMostTheFilesInProgressAndTheNextRunNone)
 {
+    // The photos a run's workers hold at once.
+    const std::size_t inProgressMax = base::OrderedJobs::inFlightMax(GetParam());
     ASSERT_FALSE(runKilled(encryptArgs(root / "sealed"), 0, {}));
     ASSERT_EQ(filesIn(encrypted()), std::size_t{PhotoCount});
     // How long a whole decryption takes here: the random kills fall within it.
@@ -141,7 +147,7 @@ TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
             const bool killed = runKilled(command.args(out), killAt, after);
             EXPECT_TRUE(killed || killAt == 0);  // a random kill may come after the end
             const fs::path folder = out / command.subFolder;
-            EXPECT_LE(hiddenFilesIn(folder), 1u);  // one worker writes the photos
+            EXPECT_LE(hiddenFilesIn(folder), inProgressMax);
             // The next run into the same folder sweeps what the kill left and finishes.
             ASSERT_FALSE(runKilled(command.args(out), 0, {}));
             EXPECT_EQ(hiddenFilesIn(folder), 0u);
@@ -152,6 +158,11 @@ TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
          fs::directory_iterator(root / "decrypt0" / cipher::DecryptedFolderName))
         EXPECT_EQ(slurp(entry.path()), slurp(root / "photos" / entry.path().filename()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cores, KilledRunTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Cores";
+                         });
 
 }  // namespace
 }  // namespace umbravue::cli

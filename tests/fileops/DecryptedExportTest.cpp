@@ -4,6 +4,7 @@
 #include "VideoSamples.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
+#include "base/UsableCores.h"
 #include "browse/PhotoFolderScan.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/TargetRules.h"
@@ -15,7 +16,9 @@ namespace {
 
 using namespace testing;
 
-class DecryptedExport : public ::testing::Test {
+// Every case on one usable core and on several: the photos of a run are worked on by every
+// core, and told, named and stopped in list order all the same.
+class DecryptedExport : public ::testing::TestWithParam<int> {
 protected:
     // Encrypts `plain` under `keys` as folder/name, recording `extension`.
     std::filesystem::path encrypt(const cipher::KeyTables& keys, const std::string& name,
@@ -46,13 +49,14 @@ protected:
         return list;
     }
 
+    const base::seams::UsableCoresAre cores{GetParam()};
     TempFolder photos, sources, out;
     cipher::KeyTables keys = keysFor(u"мой код 1");
     cipher::KeyTables otherKeys = keysFor(u"another code");
     int made = 0;
 };
 
-TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
+TEST_P(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
 {
     const Bytes jpeg = photoBytes("jpeg");
     const auto photo = encrypt(keys, "IMG_7.zelt", jpeg);
@@ -84,7 +88,7 @@ TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
     }
 }
 
-TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
+TEST_P(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
 {
     const auto other = encrypt(otherKeys, "other.zelt", photoBytes("png"), ".png");
     EXPECT_EQ(writePlainCopy(keys, other, out / "other.png"), Outcome::WrongCode);
@@ -104,7 +108,7 @@ TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
     EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"taken.jpg"});
 }
 
-TEST_F(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog)
+TEST_P(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog)
 {
     const Bytes valid = readBytes(encrypt(keys, "valid.zelt", photoBytes("jpeg")));
     auto withExtension = [&](std::uint8_t length, const std::string& text) {
@@ -149,7 +153,7 @@ struct Recorder {
     }
 };
 
-TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
+TEST_P(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
 {
     const Bytes a = photoBytes("jpeg", 1), c = photoBytes("png", 3);
     encrypt(keys, "a.zelt", a);
@@ -195,7 +199,7 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
 
 // Each photo is read by its own header: the older format and the sealed one side by side,
 // another code and a sealed photo with a changed byte passed over and told.
-TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
+TEST_P(DecryptedExport, BothFormatsAreReadByTheirHeaders)
 {
     cipher::SealedKeyRing ring, otherRing;
     ASSERT_TRUE(ring.setCode(u"мой код 1"));
@@ -239,7 +243,7 @@ TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
     EXPECT_EQ(readBytes(out / "b.zelt"), b);
 }
 
-TEST_F(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)
+TEST_P(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)
 {
     cipher::SealedKeyRing ring;
     ASSERT_TRUE(ring.setCode(u"мой код 1"));
@@ -273,7 +277,7 @@ TEST_F(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)
     EXPECT_TRUE(readBytes(out / "one.mov") == expected[1].second);
 }
 
-TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
+TEST_P(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
 {
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", photoBytes("jpeg", 2));
@@ -289,7 +293,7 @@ TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
     EXPECT_TRUE(stopped.positions.empty());
 }
 
-TEST_F(DecryptedExport, AListOfOneHasMaximumZero)
+TEST_P(DecryptedExport, AListOfOneHasMaximumZero)
 {
     encrypt(keys, "only.zelt", photoBytes("png"), ".png");
     Recorder one;
@@ -299,7 +303,7 @@ TEST_F(DecryptedExport, AListOfOneHasMaximumZero)
     EXPECT_EQ(one.maxima, std::vector<std::int64_t>{0});
 }
 
-TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
+TEST_P(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
 {
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", patternBytes(300));  // decrypts, but is no image
@@ -316,6 +320,11 @@ TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
     EXPECT_EQ(skipped.written, 1);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.jpg"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cores, DecryptedExport, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Cores";
+                         });
 
 }  // namespace
 }  // namespace umbravue::fileops
