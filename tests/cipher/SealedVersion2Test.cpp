@@ -365,6 +365,38 @@ TEST_F(SealedVersion2Test, ANameRecordOrPaddingNoWriterMakesIsDamaged)
     EXPECT_EQ(SealedPhotoReader(code.ring, dir / "changed.zelt").result(), ReadResult::Damaged);
 }
 
+// A length near 2^64 whose size class, rounded up, wraps around to that of an empty photo:
+// a file of one empty chunk must not say it holds 16 EiB (a reader that believes it loops
+// for ever on a chunk that holds nothing, or asks for all of memory).
+TEST_F(SealedVersion2Test, ALengthBeyondTheChunksIsDamagedEvenWhereItsClassWrapsAround)
+{
+    const auto file = readFile(sealNamedBytes(*keys, dir, "empty.jpg", {}));
+    ASSERT_EQ(file.size(), Head + 16);
+    ClearHeader header{};
+    std::copy_n(file.begin(), header.size(), header.begin());
+    FileNonce nonce{};
+    std::copy_n(file.begin() + 33, nonce.size(), nonce.begin());
+    const KeyTables tables = testing::keysFor(u"мой код");
+    for (const std::uint64_t length :
+         {~std::uint64_t{0}, ~std::uint64_t{0} - (std::uint64_t{1} << 57) + 2}) {
+        SCOPED_TRACE(length);
+        std::vector<std::uint8_t> record(264, 0);
+        for (int i = 0; i < 8; ++i) record[std::size_t(i)] = std::uint8_t(length >> (8 * i));
+        record[8] = 9;
+        std::copy_n("empty.jpg", 9, record.begin() + 9);
+        auto changed = file;
+        sealRecord(keys->contentKey.bytes(), {header, nonce, SealedRecordKind::Name, 0}, record,
+                   std::span(changed).subspan(81, 280));
+        writeFile(dir / "changed.zelt", changed);
+        const SealedPhotoReader reader(code.ring, dir / "changed.zelt");
+        ASSERT_EQ(reader.result(), ReadResult::Damaged);
+        EXPECT_EQ(reader.size(), 0u);
+        EXPECT_EQ(photoNameAndLength(tables, code.ring, dir / "changed.zelt").result,
+                  ReadResult::Damaged);
+        EXPECT_EQ(checkSealedPhoto(code.ring, dir / "changed.zelt"), ReadResult::Damaged);
+    }
+}
+
 // A photo of 8 MiB and a byte has padding in chunks of its own (256 KiB a step), which no
 // read of the photo reaches: the readers that take a file whole open them too.
 TEST_F(SealedVersion2Test, ChunksOfPaddingAloneAreCheckedByEveryWholeFileReader)
