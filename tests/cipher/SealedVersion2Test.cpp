@@ -334,6 +334,13 @@ TEST_F(SealedVersion2Test, ANameRecordOrPaddingNoWriterMakesIsDamaged)
         {"no name", recordOf(300, ""), ReadResult::Damaged},
         {"a name with a folder", recordOf(300, "../p.jpg"), ReadResult::Damaged},
         {"the name ..", recordOf(300, ".."), ReadResult::Damaged},
+        {"the name .", recordOf(300, "."), ReadResult::Damaged},
+        {"an absolute path", recordOf(300, "/tmp/p.jpg"), ReadResult::Damaged},
+        {"a name with a zero byte", recordOf(300, std::string("p\0.jpg", 6)), ReadResult::Damaged},
+        {"a name ending in a slash", recordOf(300, "p/"), ReadResult::Damaged},
+        // What a Linux file system holds is recorded as it was, in bytes.
+        {"a name of 255 bytes", recordOf(300, std::string(251, 'n') + ".jpg"), ReadResult::Ok},
+        {"a name not in UTF-8", recordOf(300, "\xff\xfe\x01.jpg"), ReadResult::Ok},
         {"a length of another class", recordOf(305, "p.jpg"), ReadResult::Damaged},
         {"a length of another class below", recordOf(288, "p.jpg"), ReadResult::Damaged},
         // Within the class, a shorter length leaves photo bytes where zeros must be.
