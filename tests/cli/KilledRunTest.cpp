@@ -166,6 +166,12 @@ TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
             EXPECT_TRUE(killed || killAt == 0);  // a random kill may come after the end
             const fs::path folder = out / command.subFolder;
             EXPECT_LE(hiddenFilesIn(folder), 1u);  // one worker writes the photos
+            // Under hidden names, what a kill leaves is named by the hash too.
+            std::error_code none;  // a kill may come before the folder is made
+            if (command.name == std::string_view("seal"))
+                for (const auto& entry : fs::directory_iterator(folder, none))
+                    EXPECT_EQ(entry.path().filename().string().find("IMG_"), std::string::npos)
+                        << entry.path();
             // The next run into the same folder sweeps what the kill left and finishes.
             ASSERT_FALSE(runKilled(command.args(out), 0, {}));
             EXPECT_EQ(hiddenFilesIn(folder), 0u);
