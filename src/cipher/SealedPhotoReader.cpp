@@ -99,8 +99,10 @@ bool SealedPhotoReader::openNameRecord()
     if (!isZero(field.subspan(n))) return false;
     std::string name(field.begin(), field.begin() + std::ptrdiff_t(n));
     // The chunks hold exactly the padded photo: the length cannot be moved within its class
-    // without the key, and no file of another length passes.
-    if (!isRecordablePhotoName(name) || paddedPhotoLength(length) != chunks_.photoLength())
+    // without the key, and no file of another length passes. A length near 2^64 whose class
+    // wraps around to a small one is no photo that fits its chunks.
+    if (!isRecordablePhotoName(name) || length > chunks_.photoLength() ||
+        paddedPhotoLength(length) != chunks_.photoLength())
         return false;
     photoName_ = std::move(name);
     extension_ = extensionOfPhotoName(photoName_);

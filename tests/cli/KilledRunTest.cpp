@@ -17,8 +17,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,6 +57,13 @@ protected:
                 (root / "code.txt").string(),
                 (root / "photos" / "IMG_100.jpg").string()};
     }
+    // The same batch in the sealed format, under hidden names.
+    std::vector<std::string> sealArgs(const fs::path& out) const
+    {
+        std::vector<std::string> args = encryptArgs(out);
+        args.insert(args.begin() + 1, "--format=sealed");
+        return args;
+    }
     std::vector<std::string> decryptArgs(const fs::path& out) const
     {
         std::vector<std::string> args = {"decrypt", "--out", out.string(), "--code-file",
@@ -77,11 +86,12 @@ protected:
             const base::seams::UsableCoresAre cores(GetParam());
             std::ostringstream out, err;
             int started = 0;
-            const int status = runCli(args, {out, err, false, [&] {
-                                                 if (++started == killAt) ::raise(SIGKILL);
-                                                 return false;
-                                             }});
-            ::_exit(status);
+            CliEnvironment env{out, err, false, [&] {
+                                   if (++started == killAt) ::raise(SIGKILL);
+                                   return false;
+                               }};
+            env.sealedParams = {1, 8};  // the least the format accepts: fast runs
+            ::_exit(runCli(args, env));
         }
         if (after.count() > 0) {
             std::this_thread::sleep_for(after);
@@ -98,6 +108,17 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder, error))
             if (base::isTemporaryFileName(entry.path().filename().string())) ++count;
         return count;
+    }
+    // Each file's name and inode: a file written anew gets another inode.
+    static std::map<std::string, ino_t> inodesIn(const fs::path& folder)
+    {
+        std::map<std::string, ino_t> inodes;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            struct stat info {};
+            EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
+            inodes[entry.path().filename().string()] = info.st_ino;
+        }
+        return inodes;
     }
     static std::size_t filesIn(const fs::path& folder)
     {
@@ -131,6 +152,9 @@ TEST_P(KilledRunTest, AKillLeavesAtMostTheFilesInProgressAndTheNextRunNone)
          cipher::DecryptedFolderName},
         {"encrypt", [&](const fs::path& out) { return encryptArgs(out); },
          cipher::EncryptedFolderName},
+        // Hidden names: the next run finds what the killed one wrote under the folder's salt
+        // and writes only the rest, never a photo twice.
+        {"seal", [&](const fs::path& out) { return sealArgs(out); }, cipher::EncryptedFolderName},
     };
     for (const Command& command : commands) {
         for (int round = 0; round < 16; ++round) {
@@ -148,10 +172,20 @@ TEST_P(KilledRunTest, AKillLeavesAtMostTheFilesInProgressAndTheNextRunNone)
             EXPECT_TRUE(killed || killAt == 0);  // a random kill may come after the end
             const fs::path folder = out / command.subFolder;
             EXPECT_LE(hiddenFilesIn(folder), inProgressMax);
+            // Under hidden names, what a kill leaves is named by the hash too.
+            std::error_code none;  // a kill may come before the folder is made
+            if (command.name == std::string_view("seal"))
+                for (const auto& entry : fs::directory_iterator(folder, none))
+                    EXPECT_EQ(entry.path().filename().string().find("IMG_"), std::string::npos)
+                        << entry.path();
             // The next run into the same folder sweeps what the kill left and finishes.
             ASSERT_FALSE(runKilled(command.args(out), 0, {}));
             EXPECT_EQ(hiddenFilesIn(folder), 0u);
             EXPECT_EQ(filesIn(folder), std::size_t{PhotoCount});
+            // A run after that writes nothing: every file stays the one it was.
+            const std::map<std::string, ino_t> before = inodesIn(folder);
+            EXPECT_TRUE(runKilled(command.args(out), 0, {}) == false);
+            EXPECT_EQ(inodesIn(folder), before);
         }
     }
     for (const auto& entry :

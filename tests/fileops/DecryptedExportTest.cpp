@@ -7,6 +7,7 @@
 #include "base/UsableCores.h"
 #include "browse/PhotoFolderScan.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/SealedPhotoFile.h"
 #include "fileops/TargetRules.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,41 @@ TEST_P(DecryptedExport, BothFormatsAreReadByTheirHeaders)
     EXPECT_EQ(prepareExport(both, photos / "b.zelt").recordedExtension, ".png");
     EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"b.zelt", "Дешифрованное фото"}));
     EXPECT_EQ(readBytes(out / "b.zelt"), b);
+}
+
+// Photos that show one name (two sealed inside under it, one of the older format named so):
+// the export writes the first and counts the others as taken, and no later run replaces it.
+TEST_P(DecryptedExport, PhotosOfOneShownNameNeverReplaceOneAnother)
+{
+    cipher::SealedKeyRing ring;
+    ASSERT_TRUE(ring.setCode(u"мой код 1"));
+    const PhotoKeys both{keys, ring};
+    const Bytes bytes[] = {photoBytes("jpeg", 1), photoBytes("jpeg", 2), photoBytes("jpeg", 3)};
+    encrypt(keys, "IMG.zelt", bytes[0]);
+    for (int i = 1; i <= 2; ++i) {
+        const auto source = sources / ("same" + std::to_string(i));
+        writeBytes(source, bytes[i]);
+        cipher::sealPhotoFile(*ring.writingKeys(CheapSealedParams), source,
+                              photos / ("h" + std::to_string(i) + ".zelt"), "IMG.jpg");
+    }
+    const browse::PhotoList list = listOfPhotos();
+    ASSERT_EQ(list.count(), 3);
+    const std::string firstName = std::filesystem::path(list.pathAt(0)).filename().string();
+    const Bytes& first = bytes[firstName == "IMG.zelt" ? 0 : firstName == "h1.zelt" ? 1 : 2];
+    const base::OutputFolder made = exportFolderFor(out / "IMG.jpg", ".jpg");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const ExportAllResult result = exportAllPhotos(both, list, made.path(), {});
+        EXPECT_EQ(result.written, run == 0 ? 1 : 0);
+        EXPECT_EQ(result.targetsTaken, run == 0 ? 2 : 3);
+        EXPECT_TRUE(result.passedOver.empty());
+        EXPECT_EQ(namesIn(made.path()), std::vector<std::string>{"IMG.jpg"});
+        EXPECT_EQ(readBytes(made.path() / "IMG.jpg"), first);
+    }
+    // One photo at a time onto the name taken: refused, the file kept.
+    EXPECT_EQ(writePlainCopy(both, photos / "h2.zelt", made.path() / "IMG.jpg"),
+              Outcome::TargetExists);
+    EXPECT_EQ(readBytes(made.path() / "IMG.jpg"), first);
 }
 
 TEST_P(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)

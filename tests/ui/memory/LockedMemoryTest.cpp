@@ -73,17 +73,18 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
         ASSERT_TRUE(window.photoShown()) << script.messages().join('\n').toStdString();
         // A sealed photo shows the name sealed inside it; its file is named by a hash.
-        for (const std::string& name :
-             {sealedPhotoName(0), std::string("3 older small.zelt"), sealedPhotoName(1)}) {
+        std::vector<QString> shownNames = {QString::fromStdU32String(sealedPhotoLetters(0)),
+                                           QStringLiteral("3 older small.zelt"),
+                                           QString::fromStdU32String(sealedPhotoLetters(1))};
+        for (const QString& name : shownNames) {
             window.goForward();
             ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window.photoShown(); }, 60000)) << name;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.photoShown(); }, 60000));
             // An older photo's status carries its format's mark after the path.
-            EXPECT_TRUE(window.findChild<QLabel*>("pathLabel")
-                            ->text()
-                            .startsWith(folder.filePath(QString::fromStdString(name))))
-                << name;
+            EXPECT_TRUE(
+                window.findChild<QLabel*>("pathLabel")->text().startsWith(folder.filePath(name)));
         }
+        for (QString& name : shownNames) name.fill(QChar(0));
         window.openPreview();
         auto* preview = window.preview();
         ASSERT_NE(preview, nullptr);

@@ -43,18 +43,32 @@ inline std::u16string sessionCode()
 }
 
 // The names of the two sealed photos, sealed inside their files, whose names on disk are
-// hashes: Cyrillic letters drawn from the seed, in UTF-8, after a digit that keeps them second
-// and fourth in the list.
-inline std::string sealedPhotoName(int which)
+// hashes: Cyrillic letters drawn from the seed after a digit that keeps them second and
+// fourth in the list. The second is short (14 bytes in UTF-8), so that a std::string holds
+// it inside itself, wherever the string lies: on a stack too, where no freeing wipes it. The
+// test takes them as letters, so that its own copies are never in UTF-8.
+inline std::u32string sealedPhotoLetters(int which)
 {
     Noise noise(PatternSeed ^ (0x4e41'4d45ULL + std::uint64_t(which)));
-    std::string name = which == 0 ? "2 " : "4 ";
-    for (int i = 0; i < 12; ++i) {
-        const auto letter = char32_t(U'а' + noise.next() % 32);
-        name.push_back(char(0xc0 | (letter >> 6)));
-        name.push_back(char(0x80 | (letter & 0x3f)));
+    std::u32string name = which == 0 ? U"2 " : U"4 ";
+    for (int i = 0; i < (which == 0 ? 12 : 4); ++i)
+        name.push_back(char32_t(U'а' + noise.next() % 32));
+    return name + (which == 0 ? U".png" : U".jpg");
+}
+
+// The same in UTF-8, as the file seals it (the letters are all below U+0800).
+inline std::string sealedPhotoName(int which)
+{
+    std::string name;
+    for (const char32_t letter : sealedPhotoLetters(which)) {
+        if (letter < 0x80) {
+            name.push_back(char(letter));
+        } else {
+            name.push_back(char(0xc0 | (letter >> 6)));
+            name.push_back(char(0x80 | (letter & 0x3f)));
+        }
     }
-    return name + (which == 0 ? ".png" : ".jpg");
+    return name;
 }
 
 // A polynomial hash of `window` bytes modulo the prime 2^61 − 1, which rolls one byte on at a
