@@ -7,6 +7,7 @@
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/ScreenPhotoReads.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "ui/desktop/UserActivity.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 
 namespace umbravue::ui {
@@ -63,6 +65,15 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenu();
     connectFileCommands();
     buildKeys();
+    // Read and authenticated whole, into memory wiped when it is freed, before the decoder
+    // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
+    // never shown, and no read fails inside a decoder. The keys stay still while it reads.
+    // (A read on this thread, in tests, cannot meet a change of the keys.)
+    readPhotosWith([this](const std::string& path, QSize box, const std::atomic_bool& stop) {
+        std::shared_lock keysStill(keysInUse_, std::defer_lock);
+        if (QThread::currentThread() != thread()) keysStill.lock();
+        return fileops::readEncryptedPhotoForScreen(cipher::programKeyTables(), path, box, stop);
+    });
 
     activityTimer_ = new QTimer(this);
     activityTimer_->setObjectName("activityTimer");
@@ -141,6 +152,9 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     // Refit from the stored aspect: the photo is not decoded again.
     fitImage(photoAspect_, browse::Centring::MainWindow);
     placeProgressStrip();
+    // A picture decoded ahead for a smaller area is read again for this one.
+    if (photoShown_ && pictureTooSmall(photoView()->picture().size(), photoFullSize_))
+        showCurrentPhoto();
 }
 
 void MainWindow::placeProgressStrip()
@@ -159,7 +173,6 @@ void MainWindow::showProgress(bool visible)
 
 void MainWindow::showCurrentPhoto()
 {
-    const browse::PhotoList& list = photoList();
     showListPosition();
 
     ++showRequests_;
@@ -169,8 +182,13 @@ void MainWindow::showCurrentPhoto()
         if (request == showRequests_) showCurrentPhoto();
     };
     if (deriveKeyFirst(shown)) return;
-    fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
-    switch (source.result()) {
+    requestCurrentPhoto([this](fileops::ScreenPhoto photo) { showRead(std::move(photo)); });
+}
+
+void MainWindow::showRead(fileops::ScreenPhoto photo)
+{
+    if (photo.error) std::rethrow_exception(photo.error);
+    switch (cipher::ReadResult(photo.verdict)) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
         return;
@@ -186,16 +204,8 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    // Read and authenticated whole, into memory wiped when it is freed, before the decoder
-    // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
-    // never shown, and no read fails inside a decoder.
-    const std::optional<base::SecretBuffer> bytes = source.readWhole();
-    if (!bytes) {
-        setStatus(DamagedStatus);
-        return;
-    }
-    imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
-    const QString path = fromFsPath(list.currentPath());
+    imaging::DecodedPhoto& decoded = photo.decoded;
+    const QString path = fromFsPath(photo.path);
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);
@@ -203,8 +213,9 @@ void MainWindow::showCurrentPhoto()
 
     photoView()->setPicture(std::move(decoded.image));
     photoShown_ = true;
+    photoFullSize_ = decoded.fullSize;
     // A photo of the older format may be a forgery: the user is told so beside its name.
-    setStatus(path + formatMark(source.format()));
+    setStatus(path + formatMark(cipher::PhotoFormat(photo.format)));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }

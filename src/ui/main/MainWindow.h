@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <shared_mutex>
 
 class QAction;
 namespace umbravue::ui {
@@ -93,6 +94,8 @@ private:
     void tellRunEnd(std::uint64_t locksAtStart, bool stopped, const std::string& cutText,
                     const std::string& text);
     bool deriveKeyFirst(std::function<void()> then);
+    // The current photo as its read gave it: its picture and name, or its status.
+    void showRead(fileops::ScreenPhoto photo);
 
     QWidget* progressStrip_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
@@ -114,7 +117,11 @@ private:
     browse::PhotoList plainList_;
     QPointer<PlainViewer> plainViewer_;
     double photoAspect_ = 0.0;
+    QSize photoFullSize_;
     bool photoShown_ = false;
+    // Held shared by each read of a photo, and alone while the keys change (the lock, the code
+    // window), so no read sees keys half changed.
+    std::shared_mutex keysInUse_;
     // Folders the encryption dialogs start in; kept for the run only.
     QString lastSourceFolder_;
     QString lastTargetFolder_;

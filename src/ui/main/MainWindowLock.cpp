@@ -51,8 +51,10 @@ void MainWindow::lockProgram()
     }
     ++showRequests_;  // a photo whose key is being derived is not shown any more
     ++locks_;         // nor is a command that waits for a key carried out
+    dropPhotosOnTheirWay();
     photoView()->clearPicture();
     photoShown_ = false;
+    const std::unique_lock keysChange(keysInUse_);
     cipher::forgetCode(cipher::programKeyTables(), cipher::programSealedKeyRing());
 }
 
@@ -64,7 +66,13 @@ bool MainWindow::codeAtHand()
 
 bool MainWindow::askCode()
 {
-    const bool accepted = askForCode(this, cipher::programKeyTables());
+    // A new code reads the photos anew: nothing read under the old one stays or comes.
+    dropPhotosOnTheirWay();
+    bool accepted = false;
+    {
+        const std::unique_lock keysChange(keysInUse_);
+        accepted = askForCode(this, cipher::programKeyTables());
+    }
     if (accepted && !afterLockMessage_.isEmpty())
         prompts().showMessage(this, std::exchange(afterLockMessage_, {}));
     return accepted;

@@ -51,7 +51,7 @@ public:
     bool holdsPhoto() const { return held_; }
     QSize photoSize() const { return photoSize_; }
     // How many times a photo file was decoded; redraws do not count.
-    int decodeCount() const { return decodeCount_; }
+    int decodeCount() const;
 
 signals:
     void closed();
@@ -71,7 +71,10 @@ private:
     void buildOwnControls();
     void buildMenu();
     void buildKeys();
-    bool loadCurrentPhoto();
+    // The current photo from its file: the held one is shown until it comes.
+    void requestCurrentPhoto();
+    void takeDecodedPhoto(fileops::ScreenPhoto photo);
+    void showHeldPhoto();
     void connectFileCommands();
     void connectToolItems();
     // Stops, lets go of the photo and shows the tool made by makeWindow modally, unless
@@ -105,7 +108,6 @@ private:
     double photoAspect_ = 0.0;
     bool imageShown_ = false;
     bool skipOne_ = false;
-    int decodeCount_ = 0;
     DesktopCalls* desktop_ = nullptr;  // nullptr: the desktop the program runs on
 };
 

@@ -58,6 +58,9 @@ void ViewerWindow::openPath(const QString& path)
     BusyCursor busy;
     // The sheet of the old list goes; the next preview builds one for the new list.
     if (PreviewWindow* window = preview()) window->discardSheet();
+    // Nothing read from the old folder comes on screen, nor stays decoded ahead.
+    dropPhotosOnTheirWay();
+    direction_ = browse::Direction::Forward;
     const std::filesystem::path chosen = toFsPath(QFileInfo(path).absoluteFilePath());
     browse::scanPhotoFolder(list_, chosen.parent_path(), kind_);
     list_.setPosition(browse::findPhotoPosition(list_, chosen));

@@ -1,5 +1,7 @@
 #include "ui/viewer/ViewerWindow.h"
 
+#include "browse/Navigation.h"
+
 #include "ui/preview/PreviewWindow.h"
 #include "ui/services/KeyCapture.h"
 #include "ui/services/RunCommand.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -27,6 +30,9 @@ namespace {
 constexpr int BarHeight = 25;
 constexpr int ButtonHeight = 21;
 constexpr int LabelHeight = 14;
+// A resize drops the pictures decoded ahead; they are decoded again for the new size once
+// the user has stopped resizing this long.
+constexpr int AheadAfterResizeMs = 150;
 
 QLabel* whiteLabel(const QString& name, QWidget* parent)
 {
@@ -69,6 +75,11 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     connectCommand(viewingArea_, &ViewingArea::doubleClicked, this,
                    &ViewerWindow::toggleFullScreen);
     connectCommand(photoView_, &PhotoView::doubleClicked, this, &ViewerWindow::toggleFullScreen);
+
+    aheadTimer_ = new QTimer(this);
+    aheadTimer_->setSingleShot(true);
+    aheadTimer_->setInterval(AheadAfterResizeMs);
+    connect(aheadTimer_, &QTimer::timeout, this, [this] { planPhotosAhead(); });
 
     keyCapture_ = new KeyCapture(
         this, [this](QKeyEvent& key) { return handleKey(key.key(), key.modifiers()); });
@@ -213,6 +224,53 @@ void ViewerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layOut();
+    if (loader_) {
+        loader_->planAhead({});
+        aheadTimer_->start();
+    }
+}
+
+void ViewerWindow::readPhotosWith(fileops::ScreenPhotoLoader::Read read)
+{
+    loader_ = std::make_unique<fileops::ScreenPhotoLoader>(
+        this, std::move(read),
+        [this](const std::function<void()>& landing) { runCommand(this, landing); });
+}
+
+void ViewerWindow::requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed)
+{
+    // Planned also when the photo's landing fails at once.
+    const auto planAfter = qScopeGuard([this] { planPhotosAhead(); });
+    loader_->show(list_.currentPath(), photoDecodeBound(), std::move(landed));
+}
+
+void ViewerWindow::dropPhotosOnTheirWay()
+{
+    aheadTimer_->stop();
+    loader_->dropAll();
+}
+
+void ViewerWindow::planPhotosAhead()
+{
+    fileops::PhotosAheadPlan plan;
+    for (const int position : browse::positionsAhead(list_, direction_))
+        plan.paths.push_back(list_.pathAt(position));
+    plan.box = (QSizeF(viewSize()) * devicePixelRatioF()).toSize();
+    plan.drawnSize = [area = viewSize(), ratio = devicePixelRatioF(),
+                      centring = kind_ == browse::ViewerKind::Main
+                                     ? browse::Centring::MainWindow
+                                     : browse::Centring::PlainViewer](QSize fullSize) {
+        const browse::Fit fit = browse::fitPhoto(area.width(), area.height(), fullSize.width(),
+                                                 fullSize.height(), centring);
+        return (QSizeF(fit.width, fit.height) * ratio).toSize();
+    };
+    loader_->planAhead(std::move(plan));
+}
+
+bool ViewerWindow::pictureTooSmall(QSize picture, QSize fullSize) const
+{
+    const QSize needed = (QSizeF(viewSize()) * devicePixelRatioF()).toSize().boundedTo(fullSize);
+    return picture.width() < needed.width() && picture.height() < needed.height();
 }
 
 void ViewerWindow::layOut()

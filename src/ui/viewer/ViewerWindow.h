@@ -9,6 +9,7 @@
 #include "browse/PhotoFolderScan.h"
 #include "browse/PhotoList.h"
 #include "browse/Slideshow.h"
+#include "fileops/ScreenPhotoLoader.h"
 #include "ui/preview/PreviewHost.h"
 #include "ui/services/KeyMap.h"
 #include "ui/viewer/ViewerFileCommands.h"
@@ -19,6 +20,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -105,6 +107,9 @@ public:
     // The window's one key handler; true when the key was taken.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
+    // The reads of the photos on their way to the screen, and of those decoded ahead.
+    const fileops::ScreenPhotoLoader& photoLoader() const { return *loader_; }
+
 protected:
     ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
                  const BarPlan& plan, const QColor& viewColor,
@@ -146,6 +151,19 @@ protected:
     std::runtime_error photoNotShown(const QString& path, const QString& reason);
 
     void fitImage(double aspect, browse::Centring centring);
+
+    // How this window reads a photo for the screen (on a worker thread); set once, by the
+    // window's constructor.
+    void readPhotosWith(fileops::ScreenPhotoLoader::Read read);
+    // Asks for the current photo at the decode bound; `landed` gets it on this thread, at once
+    // when it was decoded ahead, and its error goes to the error box. The neighbours are then
+    // decoded ahead in the direction of the last step.
+    void requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed);
+    // Forgets the photo on its way and every picture ahead (the lock, a folder, closing).
+    void dropPhotosOnTheirWay();
+    // A picture decoded smaller than the photo area now needs, of a photo that is larger:
+    // one decoded ahead for a smaller area.
+    bool pictureTooSmall(QSize picture, QSize fullSize) const;
     QSize viewSize() const;
     void setStatus(const QString& text);
     // Writes the list's position into the position label and places it.
@@ -180,6 +198,7 @@ private:
     void enterFullScreen();
     void leaveFullScreen();
     void layOut();
+    void planPhotosAhead();
 
     ViewingArea* viewingArea_ = nullptr;
     PhotoView* photoView_ = nullptr;
@@ -213,6 +232,9 @@ private:
     Qt::WindowFlags savedFlags_;
     ViewerFileCommands fileCommands_;
     QPointer<PreviewWindow> preview_;
+    std::unique_ptr<fileops::ScreenPhotoLoader> loader_;
+    browse::Direction direction_ = browse::Direction::Forward;
+    QTimer* aheadTimer_ = nullptr;  // plans the pictures ahead again once a resize settles
 };
 
 }  // namespace umbravue::ui
