@@ -1,6 +1,7 @@
 #include "fileops/ScreenPhotoLoader.h"
 
 #include "base/UsableCores.h"
+#include "base/Wipe.h"
 #include "imaging/SmoothScaling.h"
 
 #include <QMetaObject>
@@ -190,6 +191,8 @@ void ScreenPhotoLoader::Core::show(const std::string& path, QSize box, Landed la
     if (ahead != held.end()) {
         ScreenPhoto photo = std::move(ahead->photo);
         held.erase(ahead);
+        // On screen now, no longer ahead: not to be read again for the plan.
+        std::erase(plan.paths, path);
         landed(std::move(photo));
         refill();
         return;
@@ -341,6 +344,8 @@ void ScreenPhotoLoader::Core::work()
             queue.pop_front();
         }
         ScreenPhoto photo = readFor(*job);
+        // A parked worker keeps its stack: the decoder's rows and the photo's bytes go now.
+        base::wipeStackBelow();
         if (job->stop) continue;
         QMetaObject::invokeMethod(
             context.data(),

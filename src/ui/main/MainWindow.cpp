@@ -3,6 +3,7 @@
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
 
+#include "base/FileError.h"
 #include "browse/Extensions.h"
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
@@ -241,6 +242,15 @@ bool MainWindow::deriveKeyFirst(std::function<void()> then)
             });
         });
     return true;
+}
+
+bool MainWindow::decodesAhead(const std::string& path) const
+{
+    try {
+        return !cipher::keysToDeriveFor(cipher::programSealedKeyRing(), path);
+    } catch (const base::FileError&) {
+        return false;  // unreadable: its error comes when the user steps onto it
+    }
 }
 
 bool MainWindow::readyToOpen()

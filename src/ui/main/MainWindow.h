@@ -67,6 +67,8 @@ protected:
     QString openFilter() const override;
     void enableAfterOpen(bool navigable) override;
     bool readyForFullScreen() override { return photoShown_; }
+    // A sealed photo whose key is not yet derived waits until the user steps onto it.
+    bool decodesAhead(const std::string& path) const override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -224,7 +224,8 @@ void ViewerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layOut();
-    if (loader_) {
+    // A new size of the photo area drops the pictures ahead, drawn for the old one.
+    if (loader_ && aheadArea_ != viewSize()) {
         loader_->planAhead({});
         aheadTimer_->start();
     }
@@ -252,9 +253,11 @@ void ViewerWindow::dropPhotosOnTheirWay()
 
 void ViewerWindow::planPhotosAhead()
 {
+    aheadArea_ = viewSize();
     fileops::PhotosAheadPlan plan;
     for (const int position : browse::positionsAhead(list_, direction_))
-        plan.paths.push_back(list_.pathAt(position));
+        if (std::string path = list_.pathAt(position); decodesAhead(path))
+            plan.paths.push_back(std::move(path));
     plan.box = (QSizeF(viewSize()) * devicePixelRatioF()).toSize();
     plan.drawnSize = [area = viewSize(), ratio = devicePixelRatioF(),
                       centring = kind_ == browse::ViewerKind::Main

@@ -145,6 +145,9 @@ protected:
     virtual void positionChanged() {}                  // before a step shows its photo
     virtual bool readyForFullScreen() = 0;
     virtual void afterFullScreenToggle() {}
+    // Whether a neighbour is decoded ahead: not when reading it would first take long work
+    // that the user did not ask for.
+    virtual bool decodesAhead(const std::string& /*path*/) const { return true; }
 
     // A photo the decoder could not read: the status line shows its path and position, the
     // view no picture. Gives the error that ends showing it.
@@ -235,6 +238,7 @@ private:
     std::unique_ptr<fileops::ScreenPhotoLoader> loader_;
     browse::Direction direction_ = browse::Direction::Forward;
     QTimer* aheadTimer_ = nullptr;  // plans the pictures ahead again once a resize settles
+    QSize aheadArea_;               // the photo area the pictures ahead were planned for
 };
 
 }  // namespace umbravue::ui
