@@ -16,22 +16,38 @@ ScreenPhoto readPlainPhotoForScreen(const std::string& path, QSize box)
     return photo;
 }
 
+namespace {
+
+// The photo's plain bytes, or nothing with the verdict that says why.
+std::optional<base::SecretBuffer> plainBytesOf(const PhotoKeys& keys, ScreenPhoto& photo)
+{
+    EncryptedPhotoSource source(keys, photo.path);
+    photo.verdict = int(source.result());
+    photo.format = int(source.format());
+    if (source.result() != cipher::ReadResult::Ok) return std::nullopt;
+    std::optional<base::SecretBuffer> bytes = source.readWhole();
+    if (!bytes) photo.verdict = int(cipher::ReadResult::Damaged);
+    return bytes;
+}
+
+}  // namespace
+
 ScreenPhoto readEncryptedPhotoForScreen(const PhotoKeys& keys, const std::string& path, QSize box,
-                                        const std::atomic_bool& stop)
+                                        const std::atomic_bool& stop,
+                                        const std::function<void()>& keysDone)
 {
     ScreenPhoto photo;
     photo.path = path;
     try {
-        EncryptedPhotoSource source(keys, path);
-        photo.verdict = int(source.result());
-        photo.format = int(source.format());
-        if (source.result() != cipher::ReadResult::Ok) return photo;
-        const std::optional<base::SecretBuffer> bytes = source.readWhole();
-        if (!bytes) {
-            photo.verdict = int(cipher::ReadResult::Damaged);
-            return photo;
+        std::optional<base::SecretBuffer> bytes;
+        try {
+            bytes = plainBytesOf(keys, photo);
+        } catch (...) {
+            keysDone();
+            throw;
         }
-        if (!stop) photo.decoded = imaging::decodePhotoBytes(*bytes, box);
+        keysDone();
+        if (bytes && !stop) photo.decoded = imaging::decodePhotoBytes(*bytes, box);
     } catch (...) {
         photo.error = std::current_exception();
     }

@@ -6,6 +6,7 @@
 #include "fileops/ScreenPhotoLoader.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace umbravue::fileops {
@@ -14,8 +15,10 @@ ScreenPhoto readPlainPhotoForScreen(const std::string& path, QSize box);
 
 // The verdict is the source's cipher::ReadResult (Damaged also for bytes that turn out damaged
 // while they are read whole), the format its cipher::PhotoFormat. A stop asked for after the
-// bytes were read skips the decode. The keys must not change while this runs.
+// bytes were read skips the decode. The keys must not change until `keysDone` runs, before
+// the decode (and before the return).
 ScreenPhoto readEncryptedPhotoForScreen(const PhotoKeys& keys, const std::string& path, QSize box,
-                                        const std::atomic_bool& stop);
+                                        const std::atomic_bool& stop,
+                                        const std::function<void()>& keysDone);
 
 }  // namespace umbravue::fileops

@@ -73,7 +73,11 @@ MainWindow::MainWindow(QWidget* parent)
     readPhotosWith([this](const std::string& path, QSize box, const std::atomic_bool& stop) {
         std::shared_lock keysStill(keysInUse_, std::defer_lock);
         if (QThread::currentThread() != thread()) keysStill.lock();
-        return fileops::readEncryptedPhotoForScreen(cipher::programKeyTables(), path, box, stop);
+        return fileops::readEncryptedPhotoForScreen(cipher::programKeyTables(), path, box, stop,
+                                                    [&] {
+                                                        if (keysStill.owns_lock())
+                                                            keysStill.unlock();
+                                                    });
     });
 
     activityTimer_ = new QTimer(this);
@@ -174,20 +178,26 @@ void MainWindow::showProgress(bool visible)
 
 void MainWindow::showCurrentPhoto()
 {
-    showListPosition();
-
     ++showRequests_;
-    if (!codeAtHand()) return;
+    if (!cipher::programKeyTables().codeEntered) {
+        showListPosition();
+        if (!codeAtHand()) return;
+    }
     // A photo asked for meanwhile wins, also when the list came back to this one.
     const auto shown = [this, request = showRequests_] {
         if (request == showRequests_) showCurrentPhoto();
     };
-    if (deriveKeyFirst(shown)) return;
+    if (deriveKeyFirst(shown)) {
+        showListPosition();
+        return;
+    }
+    // The position changes with the photo, when its read comes.
     requestCurrentPhoto([this](fileops::ScreenPhoto photo) { showRead(std::move(photo)); });
 }
 
 void MainWindow::showRead(fileops::ScreenPhoto photo)
 {
+    showListPosition();
     if (photo.error) std::rethrow_exception(photo.error);
     switch (cipher::ReadResult(photo.verdict)) {
     case cipher::ReadResult::Missing:
