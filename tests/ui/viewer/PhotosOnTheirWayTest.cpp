@@ -318,11 +318,30 @@ TEST_P(BothViewersTest, ADamagedPhotoDecodedAheadStillShowsItsMessage)
                                            umbravue::toFsPath(garbage), umbravue::toFsPath(bad),
                                            ".jpg");
     openAndSettle(0);
+    // Decoded ahead: its message comes with the step.
     viewer->handleKey(Qt::Key_Right, Qt::NoModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !script.messages().isEmpty(); }, WaitMs));
     EXPECT_TRUE(script.messages()[0].startsWith("Фото не удалось показать: " + bad))
         << script.messages()[0].toStdString();
     EXPECT_EQ(status(), bad);
+
+    // Opened, it is read after the command has returned: its message comes all the same.
+    script.answerOpen(bad);
+    viewer->openPhoto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.messages().size() == 2; }, WaitMs));
+    EXPECT_TRUE(script.messages()[1].startsWith("Фото не удалось показать: " + bad))
+        << script.messages()[1].toStdString();
+    EXPECT_EQ(status(), bad);
+
+    if (GetParam().kind == Kind::Plain) return;
+    // A header no writer makes has its status.
+    const QString cut = folder.filePath("2 cut.zelt");
+    viewer_test::writeFile(cut, "short");
+    script.answerOpen(cut);
+    viewer->openPhoto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == DamagedStatus; }, WaitMs))
+        << status().toStdString();
+    EXPECT_EQ(script.messages().size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, BothViewersTest,
