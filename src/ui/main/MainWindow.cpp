@@ -89,7 +89,11 @@ MainWindow::MainWindow(QWidget* parent)
     watchForLocks();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The reader holds keysInUse_, which goes before the base's loader.
+    endPhotoReads();
+}
 
 void MainWindow::buildOwnControls()
 {

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -240,19 +239,29 @@ void ViewerWindow::readPhotosWith(fileops::ScreenPhotoLoader::Read read)
 
 void ViewerWindow::requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed)
 {
-    // Planned also when the photo's landing fails at once.
-    const auto planAfter = qScopeGuard([this] { planPhotosAhead(); });
-    loader_->show(list_.currentPath(), photoDecodeBound(), std::move(landed));
+    try {
+        loader_->show(list_.currentPath(), photoDecodeBound(), std::move(landed));
+    } catch (...) {
+        planPhotosAhead();  // also when the photo, decoded ahead, fails to show at once
+        throw;
+    }
+    planPhotosAhead();
+}
+
+void ViewerWindow::endPhotoReads()
+{
+    loader_.reset();
 }
 
 void ViewerWindow::dropPhotosOnTheirWay()
 {
     aheadTimer_->stop();
-    loader_->dropAll();
+    if (loader_) loader_->dropAll();
 }
 
 void ViewerWindow::planPhotosAhead()
 {
+    if (!loader_) return;
     aheadArea_ = viewSize();
     fileops::PhotosAheadPlan plan;
     for (const int position : browse::positionsAhead(list_, direction_))

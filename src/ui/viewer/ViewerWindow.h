@@ -164,6 +164,9 @@ protected:
     void requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed);
     // Forgets the photo on its way and every picture ahead (the lock, a folder, closing).
     void dropPhotosOnTheirWay();
+    // Stops the reads and waits for the one under way: a window whose reader uses its own
+    // members calls this first in its destructor.
+    void endPhotoReads();
     // A picture decoded smaller than the photo area now needs, of a photo that is larger:
     // one decoded ahead for a smaller area.
     bool pictureTooSmall(QSize picture, QSize fullSize) const;
