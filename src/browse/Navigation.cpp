@@ -16,10 +16,6 @@ void stepBack(PhotoList& list)
     list.setPosition(list.position() == 0 ? list.last() : list.position() - 1);
 }
 
-}  // namespace umbravue::browse
-
-namespace umbravue::browse {
-
 std::vector<int> positionsAhead(const PhotoList& list, Direction direction)
 {
     std::vector<int> positions;
