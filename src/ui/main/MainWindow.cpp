@@ -163,7 +163,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     placeProgressStrip();
     // A picture decoded ahead for a smaller area is read again for this one.
     if (photoShown_ && pictureTooSmall(photoView()->picture().size(), photoFullSize_))
-        showCurrentPhoto();
+        runCommand(this, [this] { showCurrentPhoto(); });
 }
 
 void MainWindow::placeProgressStrip()
