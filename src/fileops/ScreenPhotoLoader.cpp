@@ -64,6 +64,7 @@ struct Job {
 
 struct Held {
     std::string path;
+    QSize box;  // the one it was read for
     FileStamp stamp;
     ScreenPhoto photo;
     std::int64_t bytes = 0;
@@ -241,8 +242,7 @@ void ScreenPhotoLoader::Core::planAhead(PhotosAheadPlan next)
 {
     plan = std::move(next);
     std::erase_if(held, [this](const Held& picture) {
-        return !planned(picture.path) ||
-               picture.photo.decoded.image.size() != plan.drawnSize(picture.photo.decoded.fullSize);
+        return !planned(picture.path) || picture.box != plan.box;
     });
     const std::vector<std::shared_ptr<Job>> jobs = inFlight;
     for (const std::shared_ptr<Job>& job : jobs)
@@ -327,7 +327,7 @@ void ScreenPhotoLoader::Core::land(const std::shared_ptr<Job>& job, ScreenPhoto 
     } else if (!photo.error && planned(job->path)) {
         const std::int64_t bytes = photo.decoded.image.sizeInBytes();
         if (heldBytes() + bytes <= BudgetInPictures * bytesOf(plan.box))
-            held.push_back({job->path, job->stamp, std::move(photo), bytes});
+            held.push_back({job->path, job->box, job->stamp, std::move(photo), bytes});
     }
     refill();
 }
@@ -361,9 +361,12 @@ ScreenPhoto ScreenPhotoLoader::Core::readFor(Job& job)
     ++reads;
     ScreenPhoto photo = read(job.path, job.box, job.stop);
     if (job.stop || !job.drawnSize || !photo.decoded.ok()) return photo;
-    // Scaled here to the size it is drawn at, so drawing it costs the window nothing.
+    // Shrunk here to the size it is drawn at, so drawing it costs the window nothing. A picture
+    // drawn larger than decoded is enlarged as it is drawn: held ahead, it stays within the box.
     const QSize drawn = job.drawnSize(photo.decoded.fullSize);
-    if (drawn.isValid() && photo.decoded.image.size() != drawn)
+    const QSize decoded = photo.decoded.image.size();
+    if (drawn.isValid() && drawn != decoded && drawn.width() <= decoded.width() &&
+        drawn.height() <= decoded.height())
         photo.decoded.image = imaging::smoothlyScaled(photo.decoded.image, drawn);
     return photo;
 }

@@ -267,7 +267,8 @@ void ViewerWindow::planPhotosAhead()
     for (const int position : browse::positionsAhead(list_, direction_))
         if (std::string path = list_.pathAt(position); decodesAhead(path))
             plan.paths.push_back(std::move(path));
-    plan.box = (QSizeF(viewSize()) * devicePixelRatioF()).toSize();
+    // Never larger than the shown photo's own bound.
+    plan.box = (QSizeF(viewSize()) * devicePixelRatioF()).toSize().boundedTo(photoDecodeBound());
     plan.drawnSize = [area = viewSize(), ratio = devicePixelRatioF(),
                       centring = kind_ == browse::ViewerKind::Main
                                      ? browse::Centring::MainWindow

@@ -9,6 +9,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/support/ScriptedPrompts.h"
+#include "ui/widgets/PhotoView.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -214,20 +215,20 @@ protected:
         return folder.filePath(QString("%1%2").arg(index).arg(extension()));
     }
     // Photos of different shapes, so each has its own picture.
-    void makePhotos(int count)
+    void makePhotos(int count, int firstWidth = 300, int height = 200)
     {
         for (int i = 0; i < count; ++i) {
-            const int width = 300 + 40 * i;
+            const int width = firstWidth + 40 * i;
             switch (GetParam().kind) {
             case Kind::MainOlder:
-                viewer_test::writeEncrypted(photo(i), width, 200,
+                viewer_test::writeEncrypted(photo(i), width, height,
                                             umbravue::cipher::programKeyTables());
                 break;
             case Kind::MainSealed:
-                viewer_test::writeSealed(photo(i), width, 200);
+                viewer_test::writeSealed(photo(i), width, height);
                 break;
             case Kind::Plain:
-                viewer_test::writeJpeg(photo(i), width, 200);
+                viewer_test::writeJpeg(photo(i), width, height);
                 break;
             }
         }
@@ -264,6 +265,34 @@ TEST_P(BothViewersTest, AStepOntoANeighbourDecodedAheadShowsItAtOnce)
     EXPECT_EQ(loader().reads(), reads + 2);
     viewer->handleKey(Qt::Key_Left, Qt::NoModifier);
     EXPECT_TRUE(showing(0)) << status().toStdString();
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+}
+
+// Decoded ahead for the area the picture is drawn in: a new size of the area decodes them
+// again for it, and a picture from ahead that a larger area would blow up is read again.
+TEST_P(BothViewersTest, AResizeDecodesAheadForTheNewSize)
+{
+    // Larger than the screen's decode bound, so pictures are shrunk.
+    makePhotos(4, 1800, 1200);
+    openAndSettle(0);
+    ASSERT_EQ(loader().picturesAhead(), 3);
+    viewer->resize(600, 450);
+    EXPECT_EQ(loader().picturesAhead(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader().picturesAhead() == 3; }, WaitMs));
+    ASSERT_TRUE(settled());
+
+    auto* view = viewer->findChild<PhotoView*>("photoView");
+    viewer->handleKey(Qt::Key_Right, Qt::NoModifier);
+    ASSERT_TRUE(showing(1));
+    // Drawn at the size it was decoded to ahead: no scaling left for the window.
+    EXPECT_EQ(view->picture().size(), view->size());
+    const int drawnAhead = view->picture().width();
+    EXPECT_LE(drawnAhead, 646);  // the main window's least width
+
+    viewer->resize(758, 515);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->picture().width() > drawnAhead; }, WaitMs))
+        << view->picture().width();
+    EXPECT_TRUE(showing(1));
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
 }
 
