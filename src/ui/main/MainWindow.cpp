@@ -191,10 +191,10 @@ void MainWindow::showCurrentPhoto()
     const auto shown = [this, request = showRequests_] {
         if (request == showRequests_) showCurrentPhoto();
     };
-    if (deriveKeyFirst(shown)) {
+    // A photo that waits for its key shows its position at once, before the wait begins.
+    if (cipher::keysToDeriveFor(cipher::programSealedKeyRing(), photoList().currentPath()))
         showListPosition();
-        return;
-    }
+    if (deriveKeyFirst(shown)) return;
     // The position changes with the photo, when its read comes.
     requestCurrentPhoto([this](fileops::ScreenPhoto photo) { showRead(std::move(photo)); });
 }
