@@ -118,7 +118,10 @@ ScreenPhotoLoader::ScreenPhotoLoader(QObject* context, Read read, Deliver delive
 {
     const int count = std::max(1, std::min(workers, base::usableCores()));
     for (int i = 0; i < count; ++i)
-        core_->workers.emplace_back([core = core_.get()] { core->work(); });
+        core_->workers.emplace_back([core = core_.get()] {
+            core->work();
+            base::wipeStackBelow();  // work()'s own frame too, before the stack is reused
+        });
 }
 
 ScreenPhotoLoader::~ScreenPhotoLoader()
