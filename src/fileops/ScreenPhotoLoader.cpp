@@ -140,6 +140,11 @@ void ScreenPhotoLoader::show(const std::string& path, QSize box, Landed landed)
     core_->show(path, box, std::move(landed));
 }
 
+void ScreenPhotoLoader::forgetShown()
+{
+    core_->forgetShown();
+}
+
 void ScreenPhotoLoader::planAhead(PhotosAheadPlan plan)
 {
     core_->planAhead(std::move(plan));

@@ -34,6 +34,7 @@ struct ScreenPhoto {
     // encrypted photo its cipher::ReadResult); the loader passes it on unread.
     int verdict = 0;
     int format = 0;            // the reader's word on the file's format
+    bool video = false;        // a video: nothing was decoded, it shows no picture of its own
     std::exception_ptr error;  // the read threw: the file cannot be read
 };
 
@@ -67,6 +68,8 @@ public:
     // as it is now) is handed to `landed` before this returns; otherwise `landed` runs later
     // on the window's thread through Deliver, unless show() or dropAll() is called meanwhile.
     void show(const std::string& path, QSize box, Landed landed);
+    // Forgets the photo asked for: its read, under way, is not shown.
+    void forgetShown();
     // What to decode ahead from now on; pictures ahead of another size or photo are dropped.
     void planAhead(PhotosAheadPlan plan);
     // Forgets the photo asked for and every picture ahead, and stops the reads under way.

@@ -1,5 +1,7 @@
 #include "fileops/ScreenPhotoReads.h"
 
+#include "fileops/PlainVideoHead.h"
+#include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
 
 namespace umbravue::fileops {
@@ -25,6 +27,13 @@ std::optional<base::SecretBuffer> plainBytesOf(const PhotoKeys& keys, ScreenPhot
     photo.verdict = int(source.result());
     photo.format = int(source.format());
     if (source.result() != cipher::ReadResult::Ok) return std::nullopt;
+    // The status line shows the name sealed inside, without reading the file again.
+    rememberOpenedPhoto(programShownPhotoNames(), photo.path, source);
+    // A video is told by its first plain bytes and never read whole: it may be gigabytes.
+    if (videoContainerOf(source) != browse::VideoContainer::None) {
+        photo.video = true;
+        return std::nullopt;
+    }
     std::optional<base::SecretBuffer> bytes = source.readWhole();
     if (!bytes) photo.verdict = int(cipher::ReadResult::Damaged);
     return bytes;

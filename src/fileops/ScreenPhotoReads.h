@@ -13,7 +13,8 @@ namespace umbravue::fileops {
 
 ScreenPhoto readPlainPhotoForScreen(const std::string& path, QSize box);
 
-// The verdict is the source's cipher::ReadResult (Damaged also for bytes that turn out damaged
+// A sealed name is remembered in programShownPhotoNames(); a video is told by its first bytes
+// and not read further. The verdict is the source's cipher::ReadResult (Damaged also for bytes that turn out damaged
 // while they are read whole), the format its cipher::PhotoFormat. A stop asked for after the
 // bytes were read skips the decode. The keys must not change until `keysDone` runs, before
 // the decode (and before the return).

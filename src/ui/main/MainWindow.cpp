@@ -9,8 +9,10 @@
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
 #include "fileops/ScreenPhotoReads.h"
+#include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/desktop/UserActivity.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/HelpWindow.h"
@@ -219,8 +221,12 @@ void MainWindow::showRead(fileops::ScreenPhoto photo)
     case cipher::ReadResult::Ok:
         break;
     }
+    if (photo.video) {
+        showEncryptedVideo(photo);
+        return;
+    }
     imaging::DecodedPhoto& decoded = photo.decoded;
-    const QString path = fromFsPath(photo.path);
+    const QString path = statusPathOf(photo.path);
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);
@@ -233,6 +239,28 @@ void MainWindow::showRead(fileops::ScreenPhoto photo)
     setStatus(path + formatMark(cipher::PhotoFormat(photo.format)));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// Until videos play, a video shows the neutral picture with the play mark, fitted like a
+// photo of its size, under its path as a photo's.
+void MainWindow::showEncryptedVideo(const fileops::ScreenPhoto& photo)
+{
+    QImage picture = imaging::videoPlaceholder();
+    photoAspect_ = browse::aspectOf(picture.width(), picture.height());
+    photoFullSize_ = picture.size();
+    photoView()->setPicture(std::move(picture));
+    photoShown_ = true;
+    setStatus(statusPathOf(photo.path) + formatMark(cipher::PhotoFormat(photo.format)));
+    fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// The current photo's path as the status line shows it: under the photo's own name, also
+// where its file is named by a hash (its read remembered the name sealed inside).
+QString MainWindow::statusPathOf(const std::string& photo)
+{
+    statusPhoto_ = photo;
+    statusPath_ = fromFsPath(fileops::programShownPhotoNames().pathShown(statusPhoto_));
+    return statusPath_;
 }
 
 // The first sealed photo of a salt needs its key derived, most of a second: that runs as a

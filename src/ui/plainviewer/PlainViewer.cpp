@@ -4,9 +4,11 @@
 #include "ui/widgets/WindowLook.h"
 
 #include "browse/Extensions.h"
+#include "browse/VideoRecognition.h"
 #include "fileops/ScreenPhotoReads.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/preview/PlainPreview.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
@@ -161,10 +163,23 @@ void PlainViewer::requestCurrentPhoto()
         setStatus(NoFileStatus);
         return;
     }
+    if (browse::isVideoFile(path)) {  // by its first bytes, before any decoder sees it
+        if (held_) releasePhoto();
+        reloadNeeded_ = false;
+        holdVideo();
+        shownWithoutRead();
+        showHeldPhoto();
+        return;
+    }
     // The photo on screen stays until the new one comes.
     reloadNeeded_ = true;
     ViewerWindow::requestCurrentPhoto(
         [this](fileops::ScreenPhoto photo) { takeDecodedPhoto(std::move(photo)); });
+}
+
+bool PlainViewer::decodesAhead(const std::string& path) const
+{
+    return !browse::isVideoFile(path);
 }
 
 void PlainViewer::takeDecodedPhoto(fileops::ScreenPhoto photo)
@@ -186,6 +201,15 @@ void PlainViewer::takeDecodedPhoto(fileops::ScreenPhoto photo)
 int PlainViewer::decodeCount() const
 {
     return photoLoader().reads();
+}
+
+// Until videos play, a video shows the neutral picture with the play mark, fitted like a
+// photo of its size.
+void PlainViewer::holdVideo()
+{
+    heldPhoto_ = imaging::videoPlaceholder();
+    photoSize_ = heldPhoto_.size();
+    photoAspect_ = browse::aspectOf(photoSize_.width(), photoSize_.height());
 }
 
 void PlainViewer::releasePhoto()

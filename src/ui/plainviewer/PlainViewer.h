@@ -63,6 +63,8 @@ protected:
     void enableAfterOpen(bool navigable) override;
     void positionChanged() override { reloadNeeded_ = true; }
     bool readyForFullScreen() override;
+    // A video is never decoded ahead: it may be gigabytes, and it shows no decoded picture.
+    bool decodesAhead(const std::string& path) const override;
     void afterFullScreenToggle() override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +77,9 @@ private:
     void requestCurrentPhoto();
     void takeDecodedPhoto(fileops::ScreenPhoto photo);
     void showHeldPhoto();
+    void holdVideo();
+    // A video is neither turned nor made the wallpaper: true after telling the user so.
+    bool refusedAsVideo(const std::filesystem::path& path);
     void connectFileCommands();
     void connectToolItems();
     // Stops, lets go of the photo and shows the tool made by makeWindow modally, unless

@@ -43,6 +43,17 @@ QLabel* whiteLabel(const QString& name, QWidget* parent)
     return label;
 }
 
+QSize primaryScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(758, 515);
+}
+
+QSize inDevicePixels(QSize size, qreal ratio)
+{
+    return (QSizeF(size) * ratio).toSize();
+}
+
 }  // namespace
 
 ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
@@ -57,8 +68,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     fillBackground(*this, viewColor);
     setAcceptDrops(true);
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    screenSize_ = screen ? screen->geometry().size() : QSize(758, 515);
+    screenSize_ = primaryScreenSize();
 
     viewingArea_ = new ViewingArea(viewColor, this);
     photoView_ = new PhotoView(viewingArea_);
@@ -86,7 +96,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     resize(758, 515);
     // A hidden window gets its resize event only when shown; the start layout is needed now.
     layOut();
-    if (screen) move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 ViewerWindow::~ViewerWindow() = default;
@@ -216,7 +227,13 @@ QSize ViewerWindow::viewSize() const
 
 QSize ViewerWindow::photoDecodeBound() const
 {
-    return (QSizeF(screenSize_) * devicePixelRatioF()).toSize();
+    return inDevicePixels(screenSize_, devicePixelRatioF());
+}
+
+QSize ViewerWindow::newViewerPhotoDecodeBound()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return inDevicePixels(primaryScreenSize(), screen ? screen->devicePixelRatio() : 1.0);
 }
 
 void ViewerWindow::resizeEvent(QResizeEvent* event)
@@ -251,6 +268,12 @@ void ViewerWindow::requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed
 void ViewerWindow::endPhotoReads()
 {
     loader_.reset();
+}
+
+void ViewerWindow::shownWithoutRead()
+{
+    loader_->forgetShown();
+    planPhotosAhead();
 }
 
 void ViewerWindow::dropPhotosOnTheirWay()

@@ -56,6 +56,8 @@ inline constexpr int ChoicesExpandedWidth = 257;
 class ViewerWindow : public QWidget, public PreviewHost {
     Q_OBJECT
 public:
+    // The largest picture a viewer yet to be made on the primary screen decodes a photo to.
+    static QSize newViewerPhotoDecodeBound();
     // Where the shared buttons of the bar sit (x inside the bar) and how much room the bar
     // and the labels take under the viewing area.
     struct BarPlan {
@@ -140,6 +142,11 @@ protected:
     virtual bool readyToOpen() { return true; }
     virtual QString openFilter() const = 0;  // the open dialog's filter
     virtual void openDialogCancelled() {}
+    // Puts a freshly scanned list in the order the window shows it, then calls `open`, at once
+    // or later from the event loop; until then the window keeps its old list. As scanned by
+    // default.
+    virtual void orderNewList(const std::shared_ptr<browse::PhotoList>& scanned,
+                              const std::function<void()>& open);
     virtual void photoListOpened() {}                  // after the scan and the find
     virtual void enableAfterOpen(bool navigable) = 0;  // navigable: the list is not one photo
     virtual void positionChanged() {}                  // before a step shows its photo
@@ -162,6 +169,9 @@ protected:
     // when it was decoded ahead, and its error goes to the error box. The neighbours are then
     // decoded ahead in the direction of the last step.
     void requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed);
+    // The current photo is shown without a read (a video): the one asked for before does not
+    // come, and the neighbours are decoded ahead.
+    void shownWithoutRead();
     // Forgets the photo on its way and every picture ahead (the lock, a folder, closing).
     void dropPhotosOnTheirWay();
     // Stops the reads and waits for the one under way: a window whose reader uses its own
@@ -172,6 +182,7 @@ protected:
     bool pictureTooSmall(QSize picture, QSize fullSize) const;
     QSize viewSize() const;
     void setStatus(const QString& text);
+    const QString& statusText() const { return statusText_; }
     // Writes the list's position into the position label and places it.
     void showListPosition();
     void showPosition();
@@ -199,6 +210,7 @@ private:
     void placeChoices();
     void carryOut(const browse::Reaction& reaction);
     void openPath(const QString& path);
+    void openList(const browse::PhotoList& opened);
     std::optional<QString> askPhotoToOpen();
     bool takesDroppedFile(const QString& path) const;
     void enterFullScreen();

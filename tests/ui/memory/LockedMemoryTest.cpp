@@ -55,7 +55,7 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
     ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
     const std::vector<PatternSet> patterns =
         readPatterns(folder.filePath("patterns.bin").toStdString());
-    ASSERT_EQ(patterns.size(), 8u);
+    ASSERT_EQ(patterns.size(), 10u);
     for (const PatternSet& set : patterns) ASSERT_FALSE(set.hashes.empty()) << set.name;
 
     ScriptedPrompts script;
@@ -72,18 +72,22 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         window.openPhoto();  // without a code, it asks for one first
         ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
         script.answerOpen(folder.filePath("1 older.zelt"));
-        window.openPhoto();
+        window.openPhoto();  // once the names sealed inside the photos are read
+        ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
         const auto status = [&] { return window.findChild<QLabel*>("pathLabel")->toolTip(); };
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return status().startsWith(folder.filePath("1 older.zelt")); }, 60000))
             << script.messages().join('\n').toStdString();
         ASSERT_TRUE(window.photoShown());
-        for (const char* name : {"2 sealed.zelt", "3 older small.zelt", "4 sealed small.zelt"}) {
+        // A sealed photo shows the name sealed inside it; its file is named by a hash.
+        for (const std::string& name :
+             {sealedPhotoName(0), std::string("3 older small.zelt"), sealedPhotoName(1)}) {
             window.goForward();
             ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
             // An older photo's status carries its format's mark after the path.
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return status().startsWith(folder.filePath(name)); }, 60000))
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return status().startsWith(folder.filePath(QString::fromStdString(name))); },
+                60000))
                 << name << " " << status().toStdString();
             ASSERT_TRUE(window.photoShown()) << name;
         }

@@ -235,7 +235,13 @@ protected:
     }
     // The status in full (the label may show it shortened).
     QString status() const { return viewer->findChild<QLabel*>("pathLabel")->toolTip(); }
-    bool showing(int index) const { return status().startsWith(photo(index)); }
+    // A sealed photo shows the name sealed inside it.
+    bool showing(int index) const
+    {
+        if (GetParam().kind == Kind::MainSealed)
+            return status().startsWith(folder.filePath(QString("%1.jpg").arg(index)));
+        return status().startsWith(photo(index));
+    }
     const ScreenPhotoLoader& loader() const { return viewer->photoLoader(); }
     void openAndSettle(int index)
     {
