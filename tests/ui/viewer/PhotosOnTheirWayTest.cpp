@@ -5,7 +5,10 @@
 // showed when every read ran on the window's thread.
 #include "ui/support/ViewerTestSupport.h"
 
+#include "VideoSamples.h"
+
 #include "fileops/ScreenPhotoLoader.h"
+#include "imaging/VideoPicture.h"
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -377,6 +380,35 @@ TEST_P(BothViewersTest, ADamagedPhotoDecodedAheadStillShowsItsMessage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return status() == DamagedStatus; }, WaitMs))
         << status().toStdString();
     EXPECT_EQ(script.messages().size(), 2);
+}
+
+// A video among the photos shows its placeholder when the user steps onto it, decoded ahead
+// or not; a plain one is never read ahead, and nothing of it is decoded.
+TEST_P(BothViewersTest, AVideoAmongThePhotosShowsItsPlaceholder)
+{
+    makePhotos(2);
+    const QString clip = folder.filePath("2 clip.mp4");
+    UMBRAVUE_MAKE_VIDEO(umbravue::testing::VideoSample::H264Mp4, umbravue::toFsPath(clip));
+    QString video = clip;
+    if (GetParam().kind != Kind::Plain) {
+        video = folder.filePath("2 clip.zelt");
+        umbravue::cipher::encryptPhotoFile(umbravue::cipher::programKeyTables(),
+                                           umbravue::toFsPath(clip), umbravue::toFsPath(video),
+                                           ".mp4");
+        QFile::remove(clip);
+    }
+    openAndSettle(0);
+    auto* view = viewer->findChild<PhotoView*>("photoView");
+    for (int step = 0; step < 2; ++step) {
+        viewer->handleKey(Qt::Key_Right, Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return showing(step + 1) || status().startsWith(video); },
+                                    WaitMs));
+        ASSERT_TRUE(settled());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(status().startsWith(video)) << status().toStdString();
+    EXPECT_EQ(view->picture(), umbravue::imaging::videoPlaceholder());
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, BothViewersTest,
