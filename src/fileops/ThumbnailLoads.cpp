@@ -4,13 +4,20 @@
 #include "base/InputFile.h"
 #include "browse/ThumbnailSheet.h"
 #include "browse/VideoRecognition.h"
+#include "fileops/EncryptedPhotoDevice.h"
 #include "fileops/FileMessages.h"
 #include "fileops/FileopsLog.h"
 #include "fileops/PlainVideoHead.h"
 #include "fileops/RandomAccessDevice.h"
+#include "imaging/LazyModules.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/SmoothScaling.h"
 #include "imaging/VideoPicture.h"
+#include "imaging/VideoPlayback.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
 
 namespace umbravue::fileops {
 namespace {
@@ -67,13 +74,24 @@ QImage thumbnailOf(imaging::DecodedPhoto decoded, const std::filesystem::path& p
     return imaging::smoothlyScaled(decoded.image, size);
 }
 
-// A video's cell: the neutral picture with the play mark, in the cell's size for a 16:9
-// frame. Frames drawn from the video itself take its place here.
-QImage videoThumbnail()
+// A video's cell shows its first frame that is not almost black, with the play mark. Its
+// player reads the device where it needs to, as the viewer's does. A video that gives no
+// frame (cut, or of a codec the player lacks) still shows as a video: the neutral picture.
+QImage videoThumbnail(QIODevice& device, const std::filesystem::path& path, bool encrypted)
 {
-    const browse::ThumbnailFit fit = browse::fitThumbnail(imaging::VideoPlaceholderSize.width(),
-                                                          imaging::VideoPlaceholderSize.height());
-    return imaging::videoPlaceholder(QSize(fit.width, fit.height));
+    QString error;
+    const imaging::VideoModule* module = imaging::videoModule(&error);
+    if (!module) throw UndecodablePhoto(path, error.toStdString());
+    const imaging::VideoStill still = module->still(device, ThumbnailBox, -1);
+    if (encrypted && still.failure == imaging::VideoFailure::Damaged)
+        throw EncryptedPhotoNotShown(path, cipher::ReadResult::Damaged);
+    const QSize frame = still.image.isNull() ? imaging::VideoPlaceholderSize : still.frameSize;
+    const browse::ThumbnailFit fit = browse::fitThumbnail(frame.width(), frame.height());
+    const QSize cell(fit.width, fit.height);
+    if (still.image.isNull()) return imaging::videoPlaceholder(cell);
+    QImage picture = imaging::smoothlyScaled(still.image, cell);
+    imaging::drawPlayMark(picture);
+    return picture;
 }
 
 }  // namespace
@@ -88,8 +106,8 @@ QImage loadPlainThumbnail(const std::string& path)
 {
     base::InputFile file(path);  // throws the system's reason: no such file, no permission
     if (!file.isRegular()) throwNoPhotoFile(path);
-    if (browse::isVideoFile(path)) return videoThumbnail();
     PlainFileDevice device(file);
+    if (browse::isVideoFile(path)) return videoThumbnail(device, path, false);
     return thumbnailOf(imaging::decodePhotoDevice(device, ThumbnailBox), path);
 }
 
@@ -106,8 +124,12 @@ QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys)
     case cipher::ReadResult::Ok:
         break;
     }
-    // A video is never read whole: it may be gigabytes.
-    if (videoContainerOf(source) != browse::VideoContainer::None) return videoThumbnail();
+    if (videoContainerOf(source) != browse::VideoContainer::None) {
+        // Never read whole, it may be gigabytes: deciphered as it is read, and a sealed chunk
+        // that does not open fails the read.
+        EncryptedPhotoDevice device(source);
+        return videoThumbnail(device, path, true);
+    }
     // Authenticated whole before the decoder sees a byte of it: no read fails inside a decoder,
     // and no part of a photo with a changed byte anywhere is drawn.
     const std::optional<base::SecretBuffer> bytes = source.readWhole();

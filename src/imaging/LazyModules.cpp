@@ -5,6 +5,7 @@
 #include "imaging/GifWriter.h"
 #include "imaging/MetafileRenderers.h"
 #include "imaging/PhotoModules.h"
+#include "imaging/VideoPlayback.h"
 
 namespace umbravue::imaging {
 
@@ -55,6 +56,12 @@ const PhotoModuleDecoder* jpegXlDecoder(QString* error)
 {
     static const base::ModuleLoad JpegXl = base::loadModule(UMBRAVUE_JXL_FILE, JpegXlModuleEntry);
     return tableOf<PhotoModuleDecoder>(JpegXl, "JPEG XL не читается", error);
+}
+
+const VideoModule* videoModule(QString* error)
+{
+    static const base::ModuleLoad Video = base::loadModule(UMBRAVUE_VIDEO_FILE, VideoModuleEntry);
+    return tableOf<VideoModule>(Video, "Видео не воспроизводится", error);
 }
 
 }  // namespace umbravue::imaging

@@ -10,11 +10,13 @@ struct MetafileRenderers;
 struct GifWriter;
 struct PhotoModuleDecoder;
 struct CameraRawModule;
+struct VideoModule;
 
 const MetafileRenderers* metafileRenderers(QString* error);
 const GifWriter* gifWriter(QString* error);
 const PhotoModuleDecoder* heifDecoder(QString* error);
 const PhotoModuleDecoder* jpegXlDecoder(QString* error);
 const CameraRawModule* cameraRawModule(QString* error);
+const VideoModule* videoModule(QString* error);
 
 }  // namespace umbravue::imaging

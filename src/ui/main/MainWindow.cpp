@@ -8,6 +8,7 @@
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/EncryptedVideoDevice.h"
 #include "fileops/ScreenPhotoReads.h"
 #include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
@@ -21,6 +22,7 @@
 #include "ui/services/BusyCursor.h"
 #include "ui/services/OutcomeMessage.h"
 #include "ui/services/Prompts.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
@@ -164,7 +166,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     fitImage(photoAspect_, browse::Centring::MainWindow);
     placeProgressStrip();
     // A picture decoded ahead for a smaller area is read again for this one.
-    if (photoShown_ && pictureTooSmall(photoView()->picture().size(), photoFullSize_))
+    if (photoShown_ && !videoShow().showing() &&
+        pictureTooSmall(photoView()->picture().size(), photoFullSize_))
         runCommand(this, [this] { showCurrentPhoto(); });
 }
 
@@ -197,6 +200,7 @@ void MainWindow::showCurrentPhoto()
     if (cipher::keysToDeriveFor(cipher::programSealedKeyRing(), photoList().currentPath()))
         showListPosition();
     if (deriveKeyFirst(shown)) return;
+    videoShow().stop();
     // The position changes with the photo, when its read comes.
     requestCurrentPhoto([this](fileops::ScreenPhoto photo) { showRead(std::move(photo)); });
 }
@@ -222,8 +226,14 @@ void MainWindow::showRead(fileops::ScreenPhoto photo)
         break;
     }
     if (photo.video) {
-        showEncryptedVideo(photo);
-        return;
+        // Played where it is deciphered: opened again on this thread, for its player.
+        auto opened =
+            std::make_unique<fileops::EncryptedPhotoSource>(cipher::programKeyTables(), photo.path);
+        if (opened->result() != cipher::ReadResult::Ok) {
+            setStatus(DamagedStatus);  // changed since its read
+            return;
+        }
+        return showVideo(std::move(opened), photo.path);
     }
     imaging::DecodedPhoto& decoded = photo.decoded;
     const QString path = statusPathOf(photo.path);
@@ -241,16 +251,22 @@ void MainWindow::showRead(fileops::ScreenPhoto photo)
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }
 
-// Until videos play, a video shows the neutral picture with the play mark, fitted like a
-// photo of its size, under its path as a photo's.
-void MainWindow::showEncryptedVideo(const fileops::ScreenPhoto& photo)
+// A video is played as its file is deciphered, chunk by chunk: a 2 GB video starts and seeks
+// at once, and nothing of it is ever whole in memory or written anywhere. A sealed chunk that
+// does not open stops it there, and the status line says so.
+void MainWindow::showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source,
+                           const std::string& path)
 {
-    QImage picture = imaging::videoPlaceholder();
-    photoAspect_ = browse::aspectOf(picture.width(), picture.height());
-    photoFullSize_ = picture.size();
-    photoView()->setPicture(std::move(picture));
+    const QString status = statusPathOf(path) + formatMark(source->format());
+    videoShow().start(std::make_unique<fileops::EncryptedVideoDevice>(std::move(source)));
     photoShown_ = true;
-    setStatus(statusPathOf(photo.path) + formatMark(cipher::PhotoFormat(photo.format)));
+    setStatus(status);
+    fitVideo(imaging::VideoPlaceholderSize);  // until the frames tell their own size
+}
+
+void MainWindow::fitVideo(QSize frameSize)
+{
+    photoAspect_ = browse::aspectOf(frameSize.width(), frameSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <shared_mutex>
 
 class QAction;
@@ -75,8 +76,10 @@ protected:
     bool decodesAhead(const std::string& path) const override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void fitVideo(QSize frameSize) override;
 
 private:
+    void showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source, const std::string& path);
     void buildOwnControls();
     void buildMenu();
     void buildKeys();
@@ -102,7 +105,6 @@ private:
     bool deriveKeyFirst(std::function<void()> then);
     // The current photo as its read gave it: its picture and name, or its status.
     void showRead(fileops::ScreenPhoto photo);
-    void showEncryptedVideo(const fileops::ScreenPhoto& photo);
     QString statusPathOf(const std::string& photo);
 
     QWidget* progressStrip_ = nullptr;

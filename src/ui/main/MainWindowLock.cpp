@@ -10,6 +10,7 @@
 #include "ui/preview/PreviewWindow.h"
 #include "ui/services/IdleLockTimer.h"
 #include "ui/services/Prompts.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/PhotoView.h"
 
 #include <utility>
@@ -27,7 +28,9 @@ void MainWindow::watchForLocks()
 bool MainWindow::inUseWithoutInput() const
 {
     const bool plainSlideshow = plainViewer_ && plainViewer_->slideshow().running();
-    return slideshow().running() || plainSlideshow || runInProgress();
+    // Watching a video gives no input either.
+    const bool video = videoPlaying() || (plainViewer_ && plainViewer_->videoPlaying());
+    return slideshow().running() || plainSlideshow || video || runInProgress();
 }
 
 bool MainWindow::keepsDesktopAwake() const
@@ -55,6 +58,8 @@ void MainWindow::lockProgram()
     ++showRequests_;  // a photo whose key is being derived is not shown any more
     ++locks_;         // nor is a command that waits for a key carried out
     dropPhotosOnTheirWay();
+    // The player stops reading the video before the keys it deciphers with are wiped.
+    videoShow().stop();
     photoView()->clearPicture();
     photoShown_ = false;
     // No read of a photo runs from here on: it could learn a name after the names are wiped.

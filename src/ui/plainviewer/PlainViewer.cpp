@@ -12,11 +12,13 @@
 #include "ui/preview/PlainPreview.h"
 #include "ui/services/PhotoFileFilter.h"
 #include "ui/services/Prompts.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 #include "ui/widgets/PhotoView.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -130,6 +132,17 @@ void PlainViewer::buildKeys()
 
 void PlainViewer::showCurrentPhoto()
 {
+    const std::filesystem::path& path = photoList().currentPath();
+    // A refit (a resize, full screen) of the video on show keeps it where it is.
+    if (videoShow().showing() && path == videoPath_ && !reloadNeeded_) {
+        fitImage(photoAspect_, browse::Centring::PlainViewer);
+        return;
+    }
+    stopVideo();
+    if (showVideo(path)) {
+        shownWithoutRead();  // a photo asked for before does not come over the video
+        return;
+    }
     if (reloadNeeded_ || !held_) {
         requestCurrentPhoto();
         return;
@@ -161,14 +174,6 @@ void PlainViewer::requestCurrentPhoto()
         // later redraw checks the file again instead of showing the held photo under
         // the missing file's name.
         setStatus(NoFileStatus);
-        return;
-    }
-    if (browse::isVideoFile(path)) {  // by its first bytes, before any decoder sees it
-        if (held_) releasePhoto();
-        reloadNeeded_ = false;
-        holdVideo();
-        shownWithoutRead();
-        showHeldPhoto();
         return;
     }
     // The photo on screen stays until the new one comes.
@@ -203,19 +208,45 @@ int PlainViewer::decodeCount() const
     return photoLoader().reads();
 }
 
-// Until videos play, a video shows the neutral picture with the play mark, fitted like a
-// photo of its size.
-void PlainViewer::holdVideo()
-{
-    heldPhoto_ = imaging::videoPlaceholder();
-    photoSize_ = heldPhoto_.size();
-    photoAspect_ = browse::aspectOf(photoSize_.width(), photoSize_.height());
-}
-
 void PlainViewer::releasePhoto()
 {
     heldPhoto_ = QImage();
     held_ = false;
+    stopVideo();  // nor is a video file held open
+}
+
+void PlainViewer::stopVideo()
+{
+    videoShow().stop();
+    videoPath_.clear();
+}
+
+// A video is told by its first bytes and played from its file as it is; the file commands
+// act on it as on a photo.
+bool PlainViewer::showVideo(const std::filesystem::path& path)
+{
+    // The name makes a file a candidate; its first bytes decide.
+    if (path.empty() || !browse::isVideoFile(path)) return false;
+    auto file = std::make_unique<QFile>(fromFsPath(path));
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    releasePhoto();
+    reloadNeeded_ = false;
+    videoShow().start(std::move(file));
+    videoPath_ = path;
+    fitVideo(imaging::VideoPlaceholderSize);  // until the frames tell their own size
+    setStatus(fromFsPath(path));
+    showListPosition();
+    for (QAction* item :
+         {copyAction_, moveAction_, deleteAction_, compressAction_, convertAction_, scaleAction_})
+        item->setEnabled(true);
+    imageShown_ = true;
+    return true;
+}
+
+void PlainViewer::fitVideo(QSize frameSize)
+{
+    photoAspect_ = browse::aspectOf(frameSize.width(), frameSize.height());
+    fitImage(photoAspect_, browse::Centring::PlainViewer);
 }
 
 QString PlainViewer::openFilter() const
@@ -266,7 +297,8 @@ void PlainViewer::refitAfterResize()
     }
     refitTimer_->stop();
     // A picture decoded ahead for a smaller area is read again for this one.
-    if (held_ && pictureTooSmall(heldPhoto_.size(), photoSize_)) reloadNeeded_ = true;
+    if (held_ && !videoShow().showing() && pictureTooSmall(heldPhoto_.size(), photoSize_))
+        reloadNeeded_ = true;
     showCurrentPhoto();
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
+#include <filesystem>
 
 class QAction;
 class QMenu;
@@ -65,6 +66,7 @@ protected:
     bool readyForFullScreen() override;
     // A video is never decoded ahead: it may be gigabytes, and it shows no decoded picture.
     bool decodesAhead(const std::string& path) const override;
+    void fitVideo(QSize frameSize) override;
     void afterFullScreenToggle() override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -77,7 +79,8 @@ private:
     void requestCurrentPhoto();
     void takeDecodedPhoto(fileops::ScreenPhoto photo);
     void showHeldPhoto();
-    void holdVideo();
+    bool showVideo(const std::filesystem::path& path);
+    void stopVideo();
     // A video is neither turned nor made the wallpaper: true after telling the user so.
     bool refusedAsVideo(const std::filesystem::path& path);
     void connectFileCommands();
@@ -106,6 +109,7 @@ private:
 
     QImage heldPhoto_;
     bool held_ = false;
+    std::filesystem::path videoPath_;  // the video on show
     // The current photo must be read from its file again before it is shown: another photo
     // was chosen, or the held one is stale or failed.
     bool reloadNeeded_ = true;

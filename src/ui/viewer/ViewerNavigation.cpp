@@ -3,6 +3,8 @@
 // answers: the timer, the photo and the colours of the three buttons.
 #include "ui/viewer/ViewerWindow.h"
 
+#include "ui/viewer/VideoShow.h"
+
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/PanelButton.h"
 
@@ -52,6 +54,7 @@ void ViewerWindow::stopForCommand()
     // given them a scheme: before it, in manual mode, "Стоп" does nothing and stays at rest.
     slideshowTimer_->stop();
     if (slideshow_.scheme()) paintButtons(browse::ButtonScheme::Stopped);
+    videoShow_->pause();
 }
 
 void ViewerWindow::carryOut(const browse::Reaction& reaction)

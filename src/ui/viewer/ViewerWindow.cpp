@@ -5,6 +5,7 @@
 #include "ui/preview/PreviewWindow.h"
 #include "ui/services/KeyCapture.h"
 #include "ui/services/RunCommand.h"
+#include "ui/viewer/VideoShow.h"
 #include "ui/widgets/Colors.h"
 #include "ui/widgets/Fonts.h"
 #include "ui/widgets/PanelButton.h"
@@ -73,6 +74,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     viewingArea_ = new ViewingArea(viewColor, this);
     photoView_ = new PhotoView(viewingArea_);
     photoView_->setGeometry(0, 0, 0, 0);
+    videoShow_ = new VideoShow(*photoView_, *viewingArea_);
     pathLabel_ = whiteLabel("pathLabel", this);
     positionLabel_ = whiteLabel("positionLabel", this);
     buildBar(plan);
@@ -84,6 +86,10 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     connectCommand(viewingArea_, &ViewingArea::doubleClicked, this,
                    &ViewerWindow::toggleFullScreen);
     connectCommand(photoView_, &PhotoView::doubleClicked, this, &ViewerWindow::toggleFullScreen);
+    connect(photoView_, &PhotoView::clicked, videoShow_, &VideoShow::togglePlaying);
+    connect(videoShow_, &VideoShow::failed, this, &ViewerWindow::setStatus);
+    connect(videoShow_, &VideoShow::frameSizeKnown, this,
+            [this](QSize size) { runCommand(this, [&] { fitVideo(size); }); });
 
     aheadTimer_ = new QTimer(this);
     aheadTimer_->setSingleShot(true);
@@ -372,6 +378,12 @@ void ViewerWindow::fitImage(double aspect, browse::Centring centring)
     const QSize view = viewSize();
     const browse::Fit fit = browse::fitByAspect(view.width(), view.height(), aspect, centring);
     photoView_->setGeometry(fit.left, fit.top, fit.width, fit.height);
+    if (videoShow_->showing()) videoShow_->placeBar(photoView_->geometry());
+}
+
+bool ViewerWindow::videoPlaying() const
+{
+    return videoShow_->playing();
 }
 
 void ViewerWindow::toggleIntervalChoices()
@@ -400,6 +412,9 @@ KeyMap ViewerWindow::sharedKeys()
         {Qt::Key_Left, enabled(backButton_), [this] { goBack(); }},
         {Qt::Key_Down, enabled(stopButton_), [this] { stopSlideshow(); }},
         {Qt::Key_M, {}, [this] { toggleFullScreen(); }},
+        // P, free in both windows, plays and pauses a video.
+        {Qt::Key_P, [this] { return videoShow_->showing(); },
+         [this] { videoShow_->togglePlaying(); }},
     };
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
         keys.push_back({key, enabled(previewButton_), [this] { openPreview(); }});

@@ -36,6 +36,7 @@ class KeyCapture;
 class PanelButton;
 class PreviewWindow;
 class PhotoView;
+class VideoShow;
 class ViewingArea;
 
 // Status texts of the label under the photo; each begins with 21 spaces.
@@ -106,6 +107,9 @@ public:
     // Shows the photo at the list's position.
     virtual void showCurrentPhoto() = 0;
 
+    // A video on screen plays: the window is in use without input, as in a slideshow.
+    bool videoPlaying() const;
+
     // The window's one key handler; true when the key was taken.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
@@ -151,6 +155,8 @@ protected:
     virtual void enableAfterOpen(bool navigable) = 0;  // navigable: the list is not one photo
     virtual void positionChanged() {}                  // before a step shows its photo
     virtual bool readyForFullScreen() = 0;
+    // A video's frames have this upright size: the window fits the view to them.
+    virtual void fitVideo(QSize frameSize) = 0;
     virtual void afterFullScreenToggle() {}
     // Whether a neighbour is decoded ahead: not when reading it would first take long work
     // that the user did not ask for.
@@ -197,6 +203,7 @@ protected:
 
     ViewingArea* viewingArea() const { return viewingArea_; }
     PhotoView* photoView() const { return photoView_; }
+    VideoShow& videoShow() const { return *videoShow_; }
     QWidget* buttonBar() const { return buttonBar_; }
     QSize screenSize() const { return screenSize_; }
     // The largest picture a photo is decoded to: the screen in device pixels, so a HiDPI
@@ -220,6 +227,7 @@ private:
 
     ViewingArea* viewingArea_ = nullptr;
     PhotoView* photoView_ = nullptr;
+    VideoShow* videoShow_ = nullptr;
     QLabel* pathLabel_ = nullptr;
     QString statusText_;  // the whole path or status; the label may show it shortened
     QLabel* positionLabel_ = nullptr;

@@ -58,4 +58,12 @@ void PhotoView::mouseDoubleClickEvent(QMouseEvent* event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
+void PhotoView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A double click also ends in two releases: a video toggled twice plays on as it did.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
 }  // namespace umbravue::ui

@@ -37,10 +37,13 @@ public:
 
 signals:
     void doubleClicked();
+    // A click of the left button (a video plays or pauses on it).
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QImage picture_;

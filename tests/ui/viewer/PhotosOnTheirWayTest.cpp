@@ -382,9 +382,9 @@ TEST_P(BothViewersTest, ADamagedPhotoDecodedAheadStillShowsItsMessage)
     EXPECT_EQ(script.messages().size(), 2);
 }
 
-// A video among the photos shows its placeholder when the user steps onto it, decoded ahead
-// or not; a plain one is never read ahead, and nothing of it is decoded.
-TEST_P(BothViewersTest, AVideoAmongThePhotosShowsItsPlaceholder)
+// A video among the photos plays when the user steps onto it, decoded ahead or not, and no
+// photo's read comes over it; nothing of a plain one is read ahead.
+TEST_P(BothViewersTest, AVideoAmongThePhotosPlays)
 {
     makePhotos(2);
     const QString clip = folder.filePath("2 clip.mp4");
@@ -407,7 +407,8 @@ TEST_P(BothViewersTest, AVideoAmongThePhotosShowsItsPlaceholder)
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(status().startsWith(video)) << status().toStdString();
-    EXPECT_EQ(view->picture(), umbravue::imaging::videoPlaceholder());
+    // Its placeholder, or a frame once the player has one.
+    EXPECT_FALSE(view->picture().isNull());
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
 }
 
