@@ -4,6 +4,7 @@
 #include "ui/memory/MemoryScan.h"
 
 #include "AddressSanitizer.h"
+#include "fileops/ScreenPhotoLoader.h"
 #include "ui/main/MainWindow.h"
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -59,6 +60,8 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
 
     ScriptedPrompts script;
     ScopedPrompts installed(script);
+    // As in the program: photos read off the window's thread, their neighbours decoded ahead.
+    umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(false);
     {
         MainWindow window;
         window.show();
@@ -71,7 +74,11 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         script.answerOpen(folder.filePath("1 older.zelt"));
         window.openPhoto();  // once the names sealed inside the photos are read
         ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-        ASSERT_TRUE(window.photoShown()) << script.messages().join('\n').toStdString();
+        const auto status = [&] { return window.findChild<QLabel*>("pathLabel")->toolTip(); };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return status().startsWith(folder.filePath("1 older.zelt")); }, 60000))
+            << script.messages().join('\n').toStdString();
+        ASSERT_TRUE(window.photoShown());
         // A sealed photo shows the name sealed inside it; its file is named by a hash.
         std::vector<QString> shownNames = {QString::fromStdU32String(sealedPhotoLetters(0)),
                                            QStringLiteral("3 older small.zelt"),
@@ -79,12 +86,18 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         for (const QString& name : shownNames) {
             window.goForward();
             ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window.photoShown(); }, 60000));
             // An older photo's status carries its format's mark after the path.
-            EXPECT_TRUE(
-                window.findChild<QLabel*>("pathLabel")->text().startsWith(folder.filePath(name)));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return status().startsWith(folder.filePath(name)); }, 60000))
+                << status().toStdString();
+            ASSERT_TRUE(window.photoShown());
         }
         for (QString& name : shownNames) name.fill(QChar(0));
+        // The neighbours are decoded ahead when the lock comes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return umbravue::fileops::ScreenPhotoLoader::busy() == 0; }, 60000));
+        QCoreApplication::processEvents();
+        ASSERT_GT(window.photoLoader().picturesAhead(), 0);
         window.openPreview();
         auto* preview = window.preview();
         ASSERT_NE(preview, nullptr);
@@ -94,6 +107,8 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
 
         window.lockProgram();
         ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return umbravue::fileops::ScreenPhotoLoader::busy() == 0; }, 60000));
         QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
