@@ -21,10 +21,10 @@
 // and after a change, by the same bench).
 // The large photos are sparse plain files: cheap to make, and their size is what matters here.
 // Needs about 3 x 2 GiB free in the temporary folder (UMBRAVUE_BENCH_DIR, else TMPDIR or /tmp).
+#include "CompanionRuns.h"
 #include "RoundSpread.h"
 
 #include "cipher/BatchEncryption.h"
-#include "cipher/CodeTextFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,119 +49,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Finished {
-    double seconds;
-    double peakMiB;
-};
-
-// Runs a program with its arguments (no shell) and waits for it; `quiet` sends its output away.
-Finished runProgram(const std::vector<std::string>& args, bool quiet = false)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (quiet) {
-            const int nothing = ::open("/dev/null", O_WRONLY);
-            if (nothing >= 0) ::dup2(nothing, STDOUT_FILENO);
-        }
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("failed: " + args.front() + " " + args.at(1));
-    return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
-}
-
-// The companion run: this build's, or the one UMBRAVUE_BENCH_CLI names (an earlier build,
-// for figures before and after a change measured by the same bench).
-std::string companionPath()
-{
-    const char* given = std::getenv("UMBRAVUE_BENCH_CLI");
-    return given && *given ? given : UMBRAVUE_CLI_PATH;
-}
-
-class Workspace {
-public:
-    Workspace()
-    {
-        const char* base = std::getenv("UMBRAVUE_BENCH_DIR");
-        std::string pattern = (fs::path(base ? base : fs::temp_directory_path().string()) /
-                               "umbravue-cli-bench-XXXXXX")
-                                  .string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-        root = pattern;
-        codeFile = root / "code.txt";
-        umbravue::cipher::saveCodeTextFile(codeFile, u"код для замеров скорости 2024");
-    }
-    ~Workspace() { fs::remove_all(root); }
-
-    void encrypt(const std::vector<std::string>& files, const fs::path& out, bool all,
-                 bool sealed = false) const
-    {
-        std::vector<std::string> args = {companionPath(),   "encrypt", "--code-file",
-                                         codeFile.string(), "--out",   out.string()};
-        if (all) args.push_back("--all");
-        if (sealed) args.insert(args.end(), {"--format", "sealed"});
-        args.insert(args.end(), files.begin(), files.end());
-        runProgram(args);
-    }
-    Finished encryptFolder(const fs::path& anyFile, const fs::path& out, bool sealed) const
-    {
-        std::vector<std::string> args = {companionPath(),   "encrypt", "--all",     "--code-file",
-                                         codeFile.string(), "--out",   out.string()};
-        if (sealed) args.insert(args.end(), {"--format", "sealed"});
-        args.push_back(anyFile.string());
-        return runProgram(args);
-    }
-    Finished upgrade(const fs::path& file) const
-    {
-        return runProgram(
-            {companionPath(), "upgrade", "--code-file", codeFile.string(), file.string()}, true);
-    }
-    Finished check(const fs::path& file) const
-    {
-        return runProgram(
-            {companionPath(), "check", "--code-file", codeFile.string(), file.string()}, true);
-    }
-    Finished decrypt(const std::vector<std::string>& files, const fs::path& out) const
-    {
-        std::vector<std::string> args = {companionPath(),   "decrypt", "--code-file",
-                                         codeFile.string(), "--out",   out.string()};
-        args.insert(args.end(), files.begin(), files.end());
-        return runProgram(args);
-    }
-
-    fs::path root;
-    fs::path codeFile;
-};
-
-std::vector<std::string> filesIn(const fs::path& folder)
-{
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-void readThrough(const std::vector<std::string>& files)
-{
-    std::vector<char> block(1 << 20);
-    for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) ||
-               in.gcount() > 0) {
-        }
-    }
-}
+using umbravue::bench::filesIn;
+using umbravue::bench::Finished;
+using umbravue::bench::readThrough;
+using umbravue::bench::runProgram;
+using umbravue::bench::Workspace;
 
 void DecryptPeakMemory(benchmark::State& state)
 {
@@ -606,20 +498,18 @@ BENCHMARK(FolderAgainstVaults)
     ->Unit(benchmark::kSecond);
 
 // Decrypting a folder of 100 sealed photos that 100 separate companion runs wrote, one photo
-// each, as a user adding photos week by week makes it, against the same 100 photos written
-// by one run: both sides in turns whose order alternates, the ratio per round (want median
-// <= 1.1). The companion writes under the salt of the code's files already in the folder, so
-// both folders cost one derivation to read; with a salt per run the first costs 100.
+// each, against the same 100 photos written by one run (sealByOneAndByManyRuns): both sides
+// in turns whose order alternates, the ratio per round (want median <= 1.1). The sheet of the
+// same two folders is in thumbnail_sheet_bench.
 void FolderOfManyRuns(benchmark::State& state)
 {
     const Workspace space;
     const std::vector<std::string> plainFiles = makePhotos(
         space.root / "photos", static_cast<int>(state.range(0)), std::size_t{300} << 10, 11);
-    space.encrypt(plainFiles, space.root / "one", false, true);
-    for (const std::string& file : plainFiles)
-        space.encrypt({file}, space.root / "many", false, true);
-    const auto one = filesIn(space.root / "one" / umbravue::cipher::EncryptedFolderName);
-    const auto many = filesIn(space.root / "many" / umbravue::cipher::EncryptedFolderName);
+    const umbravue::bench::OneAndManyRuns sealed =
+        umbravue::bench::sealByOneAndByManyRuns(space, plainFiles);
+    const std::vector<std::string>& one = sealed.one;
+    const std::vector<std::string>& many = sealed.many;
 
     std::vector<double> ratios;
     std::vector<double> oneSeconds;

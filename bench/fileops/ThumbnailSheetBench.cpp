@@ -12,16 +12,21 @@
 //                                                                                (want <= 1.5)
 //   peak memory of the encrypted build / the sheet's bitmap + 2 photos' file bytes per worker
 //                                                                                (want <= 1)
+//   the sheet of 100 sealed photos written by 100 companion runs into one folder, one photo
+//   each / the same 100 photos written by one run, from entering the code to the last cell
+//   of the first build, each side with a ring of its own                        (want <= 1.1)
 // The 1/8 decode is also measured inside this process (libjpeg, no process start), so the
 // first thumbnail can be read against the bare decoder too; the sheet on one worker shows what
 // one photo costs against djpeg's, without the second core.
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
+#include "CompanionRuns.h"
 #include "RoundSpread.h"
 
 #include "base/UsableCores.h"
 #include "browse/SheetBuild.h"
 #include "browse/ThumbnailSheet.h"
+#include "cipher/CodeEntry.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyRing.h"
@@ -38,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -330,6 +336,84 @@ void FirstThumbnailAgainstOneDecode(benchmark::State& state)
     }
 }
 
+// The folders of SheetOfManyRuns: 100 photos (the sheet's 4 camera photos in turn) sealed by
+// the companion into one folder by one run and into another by a run per photo.
+constexpr int PhotosOfManyRuns = 100;
+
+const bench::OneAndManyRuns& foldersOfManyRuns()
+{
+    static const bench::Workspace space;
+    static const bench::OneAndManyRuns made = [] {
+        const fs::path photos = space.root / "photos";
+        fs::create_directories(photos);
+        std::vector<std::string> files;
+        for (int i = 0; i < PhotosOfManyRuns; ++i) {
+            files.push_back((photos / ("IMG_" + std::to_string(10000 + i) + ".jpg")).string());
+            fs::copy_file(sheet().folder / ("photo" + std::to_string(i % DistinctPhotos) + ".jpg"),
+                          files.back());
+        }
+        return bench::sealByOneAndByManyRuns(space, files);
+    }();
+    return made;
+}
+
+struct SheetOpened {
+    double seconds = 0;
+    int derivations = 0;
+};
+
+// The preview's first build of a folder's sheet as a user who has just entered the code
+// opens it: the code entered into new key tables and a new ring, then the sheet of the first
+// portion in list order, each photo's keys derived by the ring on its first salt with the
+// program's own derivation (counted on the way).
+SheetOpened openSheetOf(const std::vector<std::string>& files)
+{
+    std::atomic<int> derivations = 0;
+    cipher::SealedKeyRing ring(
+        [&derivations](std::span<const std::uint8_t> code, const cipher::SealedSalt& salt,
+                       cipher::SealedParams params,
+                       std::span<std::uint8_t, cipher::SealedKeyLength> key) {
+            ++derivations;
+            cipher::deriveMasterKey(code, salt, params, key);
+        });
+    cipher::KeyTables tables;
+    const double seconds = bench::secondsOf([&] {
+        if (!cipher::enterCode(bench::Workspace::Code, tables, ring))
+            throw std::runtime_error("the code was not taken");
+        const fileops::PhotoKeys keys(tables, ring);
+        buildSheet([&](int position) {
+            return fileops::loadEncryptedThumbnail(files.at(std::size_t(position)), keys);
+        });
+    });
+    return {seconds, derivations};
+}
+
+// The two folders' sheets in turns whose order alternates, the ratio per round; each side
+// starts from its files in the system's cache.
+void SheetOfManyRuns(benchmark::State& state)
+{
+    static int round = 0;
+    const bench::OneAndManyRuns& folders = foldersOfManyRuns();
+    for (auto _ : state) {
+        const double load = bench::oneMinuteLoad();
+        SheetOpened one, many;
+        const auto side = [](const std::vector<std::string>& files, SheetOpened& opened) {
+            return [&files, &opened] {
+                bench::readThrough(files);
+                opened = openSheetOf(files);
+            };
+        };
+        bench::inTurns(round, side(folders.one, one), side(folders.many, many));
+        state.SetIterationTime(many.seconds);
+        state.counters["one_s"] = one.seconds;
+        state.counters["many_s"] = many.seconds;
+        state.counters["many_vs_one_ratio"] = many.seconds / one.seconds;
+        state.counters["one_derivations"] = one.derivations;
+        state.counters["many_derivations"] = many.derivations;
+        state.counters["load1"] = load;
+    }
+}
+
 std::int64_t peakOfBuild(const imaging::ThumbnailPrefetch::Load& load)
 {
     bench::startPeakTracking();
@@ -360,6 +444,7 @@ int main(int argc, char** argv)
         SheetPhotos, double(s.photoBytes) / 1e6, workers);
     bench::registerInRounds("SheetAgainstDjpeg", SheetAgainstDjpeg);
     bench::registerInRounds("FirstThumbnailAgainstOneDecode", FirstThumbnailAgainstOneDecode);
+    bench::registerInRounds("SheetOfManyRuns", SheetOfManyRuns);
     std::printf("load average before: %s\n", bench::loadAverages().c_str());
     bench::CounterSpread reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -392,6 +477,15 @@ int main(int argc, char** argv)
            "(want <= 1.5)");
     spread("first thumbnail / one 1/8 decode in process (file read + libjpeg)",
            "FirstThumbnailAgainstOneDecode.in_process_ratio", "(reported)");
+
+    spread("sheet of 100 photos sealed by 100 runs (s)", "SheetOfManyRuns.many_s", "");
+    spread("sheet of the same 100 sealed by one run (s)", "SheetOfManyRuns.one_s", "");
+    spread("sheet of 100 runs' folder / one run's", "SheetOfManyRuns.many_vs_one_ratio",
+           "(want <= 1.1)");
+    spread("derivations, 100 runs' folder", "SheetOfManyRuns.many_derivations", "");
+    spread("derivations, one run's folder", "SheetOfManyRuns.one_derivations", "");
+    spread("1-minute load at each round's start (the two folders' sheets)", "SheetOfManyRuns.load1",
+           "");
 
     peakOfBuild(encryptedLoad());  // warm-up: plug-in loading and thread arenas allocate once
     const std::int64_t encryptedPeak = peakOfBuild(encryptedLoad());
