@@ -334,9 +334,12 @@ std::optional<std::vector<std::array<int, 2>>> findMarkers(TestDisplay& display)
     const int w = display.width(), h = display.height();
     const std::vector<uint8_t> screen = display.pixels(0, 0, w, h);
     if (screen.empty()) return std::nullopt;
+    // Compared with the one colour only: the bench shares the two cores with the side.
+    const auto [red, green, blue] = markerColour(0);
     const auto isFirst = [&](int x, int y) {
         const uint8_t* p = &screen[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-        return photoOfColour(p[2], p[1], p[0], 24) == 0;
+        return std::abs(p[2] - red) <= 24 && std::abs(p[1] - green) <= 24 &&
+               std::abs(p[0] - blue) <= 24;
     };
     int left = w, right = -1, top = h, bottom = -1;
     for (int y = 0; y < h; ++y)
