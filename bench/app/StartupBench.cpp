@@ -19,6 +19,7 @@
 //     xvfb-run -a -s '-screen 0 1280x800x24' build/bench/app/startup_bench [ROUNDS] [--list]
 // --list also names the shared objects the program has loaded and the text window has not.
 #include "CameraPhoto.h"
+#include "ProgramOnPath.h"
 #include "RoundSpread.h"
 
 #include <QImage>
@@ -108,20 +109,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra)
     variables.emplace_back("QT_QPA_PLATFORM=xcb");
     variables.insert(variables.end(), extra.begin(), extra.end());
     return variables;
-}
-
-std::string findOnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
 }
 
 class MapWatch {
@@ -409,7 +396,7 @@ int photoOnScreen(MapWatch& watch, int rounds)
         {"umbravue", {UMBRAVUE_PROGRAM_PATH, photo}, environment, {}, {}, {}}};
     std::string ran, absent;
     for (const char* peer : {"qimgv", "feh", "eog", "ristretto"}) {
-        const std::string path = findOnPath(peer);
+        const std::string path = umbravue::bench::findOnPath(peer);
         if (path.empty())
             absent += std::string(" ") + peer;
         else

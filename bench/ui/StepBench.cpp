@@ -20,6 +20,7 @@
 // own, pinned to two cores:
 //     xvfb-run -a -s '-screen 0 1280x800x24' taskset -c 0,1 build/bench/ui/step_bench [ROUNDS]
 #include "CameraPhoto.h"
+#include "ProgramOnPath.h"
 #include "RoundSpread.h"
 
 #include "cipher/CodeEntry.h"
@@ -569,7 +570,7 @@ void printRow(const std::string& name, const std::vector<double>& values, const 
 {
     if (values.empty()) return;
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("%-66s %8.2f %8.2f %8.2f %s\n", name.c_str(), *low, median(values), *high, unit);
+    std::printf("%-72s %8.2f %8.2f %8.2f %s\n", name.c_str(), *low, median(values), *high, unit);
 }
 
 // Per round, the ratio of the side's figure to the peer's.
@@ -579,20 +580,6 @@ std::vector<double> ratios(const Side& of, const Side& against, double Launch::*
     for (std::size_t i = 0; i < of.launches.size() && i < against.launches.size(); ++i)
         result.push_back(of.launches[i].*member / against.launches[i].*member);
     return result;
-}
-
-std::string findOnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
 }
 
 // One warm-up launch of each side, then the rounds, the sides taking turns at going first. A
@@ -620,9 +607,9 @@ bool runRounds(TestDisplay& display, std::vector<Side>& sides, int rounds)
     return true;
 }
 
-void printFormat(const char* title, const std::vector<Side>& sides)
+void printFormat(const char* title, const std::string& format, const std::vector<Side>& sides)
 {
-    std::printf("\n%s\n%-66s %8s %8s %8s\n", title, "", "min", "median", "max");
+    std::printf("\n%s\n%-72s %8s %8s %8s\n", title, "", "min", "median", "max");
     const std::pair<const char*, double Launch::*> figures[] = {
         {"launch to the first photo on screen", &Launch::firstPhotoMs},
         {"first key to the first full picture", &Launch::firstKeyMs},
@@ -637,8 +624,9 @@ void printFormat(const char* title, const std::vector<Side>& sides)
     std::printf("longest event-loop stall (ms, want < 20)\n");
     for (const Side& side : sides) {
         if (!side.program) continue;
-        printRow("  " + side.name + ", human pace", field(side, &Launch::humanStallMs), "ms");
-        printRow("  " + side.name + ", keys repeating / goal 20 ms",
+        printRow("  " + side.name + ", " + format + ", human pace",
+                 field(side, &Launch::humanStallMs), "ms");
+        printRow("  " + side.name + ", " + format + ", keys repeating / goal 20 ms",
                  field(side, &Launch::repeatStallMs), "ms");
     }
     std::printf("photos shown before the last of %d repeated presses landed:", RepeatedPresses);
@@ -658,11 +646,14 @@ void printFormat(const char* title, const std::vector<Side>& sides)
     std::printf("ratios per round against %s\n", peer->name.c_str());
     for (const Side& side : sides) {
         if (!side.program) continue;
-        printRow("  ratio " + side.name + " / " + peer->name + ", human pace (want <= 0.30)",
+        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
+                     ", human pace (want <= 0.30)",
                  ratios(side, *peer, &Launch::humanMs), "");
-        printRow("  ratio " + side.name + " / " + peer->name + ", keys repeating (want <= 1.0)",
+        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
+                     ", keys repeating (want <= 1.0)",
                  ratios(side, *peer, &Launch::repeatMs), "");
-        printRow("  ratio " + side.name + " / " + peer->name + ", first full picture",
+        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
+                     ", first full picture",
                  ratios(side, *peer, &Launch::firstKeyMs), "");
     }
 }
@@ -683,7 +674,7 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    const std::string qimgv = findOnPath("qimgv");
+    const std::string qimgv = umbravue::bench::findOnPath("qimgv");
     std::printf("step_bench: %d rounds after one warm-up launch of each side; "
                 "peers run: %s; not installed: %s\n",
                 rounds, qimgv.empty() ? "none" : "qimgv", qimgv.empty() ? "qimgv" : "none");
@@ -730,7 +721,7 @@ int main(int argc, char** argv)
             (std::strcmp(format.extension, "heic") == 0 ? ", 12 MP (4032 x 3024)"
                                                         : ", 24 MP (6000 x 4000)") +
             ", " + std::to_string(FolderPhotos) + " photos in the folder";
-        printFormat(title.c_str(), sides);
+        printFormat(title.c_str(), format.name, sides);
         std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
         std::fflush(stdout);
     }
