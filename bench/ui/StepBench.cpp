@@ -40,6 +40,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -366,6 +367,53 @@ std::optional<std::vector<std::array<int, 2>>> findMarkers(TestDisplay& display)
     return points;
 }
 
+// The cores the bench was given are the sides'; the bench itself, which reads the screen
+// between the keys, moves to another core where the machine has one, so that it takes no time
+// from the side it watches. Each side is started while the bench is back on the sides' cores,
+// and so starts on them.
+class Cores {
+public:
+    Cores()
+    {
+        CPU_ZERO(&sides_);
+        CPU_ZERO(&watcher_);
+        sched_getaffinity(0, sizeof sides_, &sides_);
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        for (int cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
+            if (!CPU_ISSET(cpu, &sides_)) {
+                CPU_SET(cpu, &watcher_);
+                watcherCpu_ = cpu;
+                break;
+            }
+        watch();
+    }
+
+    void forSides() const { sched_setaffinity(0, sizeof sides_, &sides_); }
+    void watch() const
+    {
+        if (watcherCpu_ >= 0) sched_setaffinity(0, sizeof watcher_, &watcher_);
+    }
+
+    std::string describe() const
+    {
+        std::string cpus;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &sides_)) cpus += (cpus.empty() ? "" : ",") + std::to_string(cpu);
+        return "the sides run on CPUs " + cpus + ", the bench on " +
+               (watcherCpu_ >= 0 ? "CPU " + std::to_string(watcherCpu_) : "the same ones");
+    }
+
+private:
+    cpu_set_t sides_, watcher_;
+    int watcherCpu_ = -1;
+};
+
+Cores& cores()
+{
+    static Cores made;
+    return made;
+}
+
 // A started side: its process, and for the program the pipes to ask it for its stalls.
 class Started {
 public:
@@ -393,8 +441,10 @@ public:
             posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
         }
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        cores().forSides();
         start = Clock::now();
         if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+        cores().watch();
         posix_spawn_file_actions_destroy(&files);
         if (toChild[0] >= 0) close(toChild[0]);
         if (fromChild[1] >= 0) close(fromChild[1]);
@@ -678,6 +728,7 @@ int main(int argc, char** argv)
     std::printf("step_bench: %d rounds after one warm-up launch of each side; "
                 "peers run: %s; not installed: %s\n",
                 rounds, qimgv.empty() ? "none" : "qimgv", qimgv.empty() ? "qimgv" : "none");
+    std::printf("%s\n", cores().describe().c_str());
     const Format formats[] = {
         {"JPEG", "jpg", fs::path(STEP_BENCH_CACHE) / "jpeg"},
         {"HEIC", "heic", fs::path(STEP_BENCH_CACHE) / "heic"},
