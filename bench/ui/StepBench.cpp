@@ -6,11 +6,12 @@
 // corners), so the screen tells which photo is shown, and whether the whole of it is: a photo is
 // on screen once all five squares show its colour in the screen's pixels. Each launch starts the
 // program afresh at the folder's first photo and then, with keys sent through XTEST:
-//   1. the first key, pressed as soon as the first photo is on screen: the time to the first
-//      full picture after it;
+//   1. the first key, pressed as soon as the bench sees the first photo on screen: the time to
+//      the next photo on screen;
 //   2. five steps at human pace, one a second: key to the new photo on screen;
-//   3. ten presses at 30 a second, as a held key repeats: for each press the time until it or
-//      a later one is on screen, and where the run lands (it must land on the tenth).
+//   3. ten presses at 30 a second, as a held key repeats: the time to the first full picture
+//      after the first of them, for each press the time until it or a later one is on screen,
+//      and where the run lands (it must land on the tenth).
 // The program's side is step_window_program, the program's own start with the code entered;
 // it answers the longest event-loop stall (a 1 ms timer's longest gap) of steps 2 and 3.
 //
@@ -489,12 +490,13 @@ private:
 };
 
 struct Launch {
-    double firstPhotoMs = 0;  // launch to the first photo on screen
-    double firstKeyMs = 0;    // the first key to the next photo on screen
-    double humanMs = 0;       // median of the steps at human pace
-    double repeatMs = 0;      // median over the repeated presses
-    double repeatLastMs = 0;  // the last repeated press to the photo it asked for
-    int shownBetween = 0;     // photos shown during the repeated presses before the last one
+    double firstPhotoMs = 0;   // launch to the first photo on screen
+    double firstKeyMs = 0;     // the first key to the next photo on screen
+    double humanMs = 0;        // median of the steps at human pace
+    double repeatMs = 0;       // median over the repeated presses
+    double repeatFirstMs = 0;  // the first repeated press to the first new photo on screen
+    double repeatLastMs = 0;   // the last repeated press to the photo it asked for
+    int shownBetween = 0;      // photos shown during the repeated presses before the last one
     double humanStallMs = -1, repeatStallMs = -1;
     std::string windowSize;
 };
@@ -595,6 +597,9 @@ std::optional<Launch> launchAndStep(TestDisplay& display, const std::vector<std:
                 answered = std::min(answered, when);
         perPress.push_back(msBetween(presses[std::size_t(k)], answered));
     }
+    Clock::time_point firstNew = landed;
+    for (const auto& [seen, when] : firstSeen) firstNew = std::min(firstNew, when);
+    launch.repeatFirstMs = msBetween(presses.front(), firstNew);
     launch.repeatMs = median(perPress);
     launch.repeatLastMs = perPress.back();
     launch.shownBetween = int(firstSeen.size()) - 1;
@@ -662,9 +667,10 @@ void printFormat(const char* title, const std::string& format, const std::vector
     std::printf("\n%s\n%-72s %8s %8s %8s\n", title, "", "min", "median", "max");
     const std::pair<const char*, double Launch::*> figures[] = {
         {"launch to the first photo on screen", &Launch::firstPhotoMs},
-        {"first key to the first full picture", &Launch::firstKeyMs},
+        {"first key, at once after the first photo, to the next photo", &Launch::firstKeyMs},
         {"key to the new photo, human pace", &Launch::humanMs},
         {"key to the new photo, keys repeating (median of presses)", &Launch::repeatMs},
+        {"keys repeating: first key to the first full picture", &Launch::repeatFirstMs},
         {"last repeated key to the photo it asked for", &Launch::repeatLastMs},
     };
     for (const auto& [what, member] : figures) {
@@ -703,7 +709,10 @@ void printFormat(const char* title, const std::string& format, const std::vector
                      ", keys repeating (want <= 1.0)",
                  ratios(side, *peer, &Launch::repeatMs), "");
         printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
-                     ", first full picture",
+                     ", keys repeating, first full picture",
+                 ratios(side, *peer, &Launch::repeatFirstMs), "");
+        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
+                     ", first key after the first photo",
                  ratios(side, *peer, &Launch::firstKeyMs), "");
     }
 }
