@@ -11,7 +11,9 @@
 // 2. A 24-megapixel photo on screen, the program started with the photo against the viewers a
 //    user would run instead, those of qimgv, feh, eog and ristretto that are installed: from the
 //    launch until the centre of the newest window shows the photo (it is red all over, which no
-//    viewer's own controls are). It says which peers it ran and which it did not find.
+//    viewer's own controls are). It says which peers it ran and which it did not find. With
+//    UMBRAVUE_BENCH_COMPARED_BUILD naming another build's launcher, that build is a side too,
+//    for a change's before and after in one run.
 //
 // The sides alternate launch by launch and take turns at going first; one launch of each warms
 // the page cache and is not counted. Every ratio is taken per round, and printed with its min,
@@ -19,7 +21,6 @@
 //     xvfb-run -a -s '-screen 0 1280x800x24' build/bench/app/startup_bench [ROUNDS] [--list]
 // --list also names the shared objects the program has loaded and the text window has not.
 #include "CameraPhoto.h"
-#include "ProgramOnPath.h"
 #include "RoundSpread.h"
 
 #include <QImage>
@@ -267,22 +268,19 @@ private:
     Clock::time_point start_;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void printRow(const std::string& name, const std::vector<double>& values, const char* unit)
 {
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("%-52s %8.2f %8.2f %8.2f %s\n", name.c_str(), *low, median(values), *high, unit);
+    umbravue::bench::printSpread(name.c_str(), umbravue::bench::spreadOf(values), unit);
 }
 
 void printHeader(const char* title)
 {
-    std::printf("\n%s\n%-52s %8s %8s %8s\n", title, "", "min", "median", "max");
+    std::printf("\n%s\n", title);
+}
+
+double median(const std::vector<double>& values)
+{
+    return umbravue::bench::spreadOf(values).median;
 }
 
 // Per round, the ratio of side `of` to side `against`.
@@ -382,6 +380,8 @@ int windowPainted(MapWatch& watch, int rounds, bool list)
     return 0;
 }
 
+constexpr const char* ComparedBuild = "umbravue, compared build";
+
 int photoOnScreen(MapWatch& watch, int rounds)
 {
     const QTemporaryDir folder;
@@ -394,6 +394,10 @@ int photoOnScreen(MapWatch& watch, int rounds)
     const std::vector<std::string> environment = environmentWith({});
     std::vector<Side> sides = {
         {"umbravue", {UMBRAVUE_PROGRAM_PATH, photo}, environment, {}, {}, {}}};
+    // Another build of the program (its launcher), for a change's before and after in one run.
+    const char* compared = std::getenv("UMBRAVUE_BENCH_COMPARED_BUILD");
+    if (compared && access(compared, X_OK) == 0)
+        sides.push_back({ComparedBuild, {compared, photo}, environment, {}, {}, {}});
     std::string ran, absent;
     for (const char* peer : {"qimgv", "feh", "eog", "ristretto"}) {
         const std::string path = umbravue::bench::findOnPath(peer);
@@ -410,16 +414,18 @@ int photoOnScreen(MapWatch& watch, int rounds)
         std::fprintf(stderr, "umbravue showed no photo\n");
         return 1;
     }
-    for (std::size_t i = 1; i < sides.size(); ++i) ran += " " + sides[i].name;
+    const std::size_t peers = sides.size() > 1 && sides[1].name == ComparedBuild ? 2 : 1;
+    for (std::size_t i = peers; i < sides.size(); ++i) ran += " " + sides[i].name;
     printHeader("launch to a 24-megapixel photo on screen");
     for (const Side& side : sides) printRow(side.name, side.doneMs, "ms");
     std::printf("peers run:%s; not installed:%s%s\n", ran.empty() ? " none" : ran.c_str(),
                 absent.empty() ? " none" : absent.c_str(),
                 found == sides.size() ? "" : "; some failed their warm-up and were left out");
-    if (sides.size() > 1) {
-        printHeader("ratios per round, photo on screen");
-        std::size_t fastest = 1;
-        for (std::size_t i = 1; i < sides.size(); ++i) {
+    if (sides.size() > 1) printHeader("ratios per round, photo on screen");
+    if (peers == 2) printRow("ratio umbravue / compared build", ratios(sides[0], sides[1]), "");
+    if (sides.size() > peers) {
+        std::size_t fastest = peers;
+        for (std::size_t i = peers; i < sides.size(); ++i) {
             printRow("ratio umbravue / " + sides[i].name, ratios(sides[0], sides[i]), "");
             if (median(sides[i].doneMs) < median(sides[fastest].doneMs)) fastest = i;
         }

@@ -121,11 +121,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchFolder made;
     folder = &made;
-    bench::inRounds(
-        benchmark::RegisterBenchmark("OpenFolderAgainstListing", OpenFolderAgainstListing),
-        bench::roundsToRun())
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    bench::registerInRounds("OpenFolderAgainstListing", OpenFolderAgainstListing);
     bench::CounterSpread reporter;
     bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();

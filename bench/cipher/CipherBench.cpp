@@ -1,9 +1,10 @@
-// Speed of the cipher against baselines measured in the same run. After the runs it prints
-// the three ratios that matter:
+// Speed of the cipher against baselines measured in the same run, in rounds whose sides take
+// turns, printed as the min, median and max of the per-round ratios with the load average:
 //   transform throughput / memcpy throughput on 64 MiB       (want >= 0.5)
-//   buildKeyTables median for an 8,000-character code        (want <= 20 ms)
 //   readEncryptedPhoto of 20 MiB / plain read into memory    (want <= 1.5)
-// and the last one once more against a plain read into memory that is not cleared first.
+// and the last one once more against a plain read into memory that is not cleared first;
+// and the median of buildKeyTables for an 8,000-character code (want <= 20 ms).
+// UMBRAVUE_BENCH_ROUNDS sets the rounds (at least 5).
 #include "RoundSpread.h"
 #include "base/SafeOutputFile.h"
 #include "base/Wipe.h"
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,46 +32,27 @@ namespace fs = std::filesystem;
 constexpr std::size_t TransformBytes = 64u << 20;
 constexpr std::size_t PhotoBytes = 20u << 20;
 
-std::map<std::string, double> medians;  // seconds per iteration, by name
+constexpr int RunsPerSide = 3;  // a side's figure in a round is the median of this many runs
 
-void record(const std::string& name, std::vector<double>& times)
-{
-    std::sort(times.begin(), times.end());
-    medians[name] = times[times.size() / 2];
-}
-
-template <typename Body> void timed(benchmark::State& state, const std::string& name, Body body)
+// Wall seconds of only the call that produces the bytes; handing them back (for decrypted
+// bytes that includes wiping them) happens after the clock stops, for the baseline and the
+// cipher alike.
+template <typename Produce> double readSeconds(Produce produce)
 {
     std::vector<double> times;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    record(name, times);
-}
-
-// Times only the call that produces the bytes; handing them back (for decrypted bytes that
-// includes wiping them) happens after the clock stops, for the baseline and the cipher alike.
-// The release is timed separately so it stays visible.
-template <typename Produce>
-void timedRead(benchmark::State& state, const std::string& name, Produce produce)
-{
-    std::vector<double> times, releases;
-    for (auto _ : state) {
+    for (int i = 0; i < RunsPerSide; ++i) {
         const auto start = std::chrono::steady_clock::now();
         auto* bytes = new auto(produce());
-        const auto read = std::chrono::steady_clock::now();
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(bytes->data());
         delete bytes;
-        const auto released = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double>(read - start).count());
-        releases.push_back(std::chrono::duration<double>(released - read).count());
     }
-    record(name, times);
-    record(name + "Release", releases);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
+
+double buildMedianMs = 0;
 
 const KeyTables& benchKeys()
 {
@@ -91,32 +72,44 @@ std::u16string code8000()
     return code;
 }
 
-void BM_Memcpy64MiB(benchmark::State& state)
+// Each round copies the 64 MiB with memcpy and transforms them in place, in turns.
+void TransformAgainstMemcpy(benchmark::State& state)
 {
+    static int round = 0;
     std::vector<std::uint8_t> from(TransformBytes, 0x5A), to(TransformBytes, 0);
-    timed(state, "memcpy", [&] {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-    });
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TransformBytes));
-}
-
-void BM_Transform64MiB(benchmark::State& state)
-{
     std::vector<std::uint8_t> data(TransformBytes, 0x5A);
     const KeyTables& keys = benchKeys();
-    timed(state, "transform", [&] {
-        photoCipherTransformInPlace(keys, data);
-        benchmark::DoNotOptimize(data.data());
-    });
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TransformBytes));
+    for (auto _ : state) {
+        double copy = 0, transform = 0;
+        umbravue::bench::inTurns(
+            round,
+            [&] {
+                copy = umbravue::bench::medianSecondsOf(RunsPerSide, [&] {
+                    std::memcpy(to.data(), from.data(), from.size());
+                    benchmark::DoNotOptimize(to.data());
+                });
+            },
+            [&] {
+                transform = umbravue::bench::medianSecondsOf(RunsPerSide, [&] {
+                    photoCipherTransformInPlace(keys, data);
+                    benchmark::DoNotOptimize(data.data());
+                });
+            });
+        state.SetIterationTime(transform);
+        state.counters["memcpy_ms"] = copy * 1e3;
+        state.counters["throughput_ratio"] = copy / transform;
+    }
 }
 
 void BM_BuildKeyTables8000(benchmark::State& state)
 {
     const std::u16string code = code8000();
     KeyTables keys;
-    timed(state, "build", [&] { benchmark::DoNotOptimize(buildKeyTables(code, keys)); });
+    std::vector<double> times;
+    for (auto _ : state)
+        times.push_back(umbravue::bench::secondsOf(
+            [&] { benchmark::DoNotOptimize(buildKeyTables(code, keys)); }));
+    buildMedianMs = umbravue::bench::spreadOf(times).median * 1e3;
 }
 
 struct PhotoFiles {
@@ -160,63 +153,58 @@ template <typename Buffer> Buffer readPlain(const fs::path& path)
     return bytes;
 }
 
-void BM_PlainRead20MiB(benchmark::State& state)
+// Each round reads the plain photo into cleared and into uncleared memory and the encrypted
+// one with readEncryptedPhoto, in turns.
+void EncryptedReadAgainstPlainRead(benchmark::State& state)
 {
-    const auto& files = photoFiles();
-    timedRead(state, "plainRead",
-              [&] { return readPlain<std::vector<std::uint8_t>>(files.plain); });
-}
-
-// The same read into memory that is not cleared first, as the photo reader's own buffer is:
-// the stricter baseline.
-void BM_PlainReadUncleared20MiB(benchmark::State& state)
-{
-    const auto& files = photoFiles();
-    timedRead(state, "plainReadUncleared",
-              [&] { return readPlain<umbravue::base::SecretBuffer>(files.plain); });
-}
-
-void BM_ReadEncryptedPhoto20MiB(benchmark::State& state)
-{
+    static int round = 0;
     const auto& files = photoFiles();
     const KeyTables& keys = benchKeys();
-    timedRead(state, "encryptedRead",
-              [&] { return readEncryptedPhoto(keys, files.encrypted).bytes; });
+    for (auto _ : state) {
+        double plain = 0, uncleared = 0, encrypted = 0;
+        umbravue::bench::inTurns(
+            round,
+            {[&] {
+                 plain =
+                     readSeconds([&] { return readPlain<std::vector<std::uint8_t>>(files.plain); });
+             },
+             [&] {
+                 uncleared = readSeconds(
+                     [&] { return readPlain<umbravue::base::SecretBuffer>(files.plain); });
+             },
+             [&] {
+                 encrypted =
+                     readSeconds([&] { return readEncryptedPhoto(keys, files.encrypted).bytes; });
+             }});
+        state.SetIterationTime(encrypted);
+        state.counters["plain_read_ms"] = plain * 1e3;
+        state.counters["read_ratio"] = encrypted / plain;
+        state.counters["uncleared_read_ratio"] = encrypted / uncleared;
+    }
 }
 
-BENCHMARK(BM_Memcpy64MiB)->Unit(benchmark::kMillisecond)->Repetitions(1)->MinTime(1.0);
-BENCHMARK(BM_Transform64MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BuildKeyTables8000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainRead20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainReadUncleared20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReadEncryptedPhoto20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    namespace bench = umbravue::bench;
     benchmark::Initialize(&argc, argv);
-    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
+    bench::registerInRounds("TransformAgainstMemcpy", TransformAgainstMemcpy);
+    bench::registerInRounds("EncryptedReadAgainstPlainRead", EncryptedReadAgainstPlainRead);
+    bench::CounterSpread reporter;
+    bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();
-    auto has = [](const char* name) { return medians.count(name) > 0; };
-    std::printf("\nratios (medians of this run):\n");
-    if (has("memcpy") && has("transform"))
-        std::printf("  transform / memcpy throughput, 64 MiB:  %.2f  (want >= 0.50)\n",
-                    medians["memcpy"] / medians["transform"]);
-    if (has("build"))
-        std::printf("  buildKeyTables, 8,000 characters:        %.2f ms  (want <= 20 ms)\n",
-                    medians["build"] * 1e3);
-    if (has("plainRead") && has("encryptedRead"))
-        std::printf("  readEncryptedPhoto / plain read, 20 MiB: %.2f  (want <= 1.50)\n",
-                    medians["encryptedRead"] / medians["plainRead"]);
-    if (has("plainReadUncleared") && has("encryptedRead"))
-        std::printf("  the same against an uncleared plain read: %.2f\n",
-                    medians["encryptedRead"] / medians["plainReadUncleared"]);
-    if (has("plainRead") && has("encryptedRead"))
-        std::printf(
-            "  (releasing the bytes afterwards: plain %.2f ms, decrypted with wiping %.2f ms)\n",
-            medians["plainReadRelease"] * 1e3, medians["encryptedReadRelease"] * 1e3);
+    std::printf("\nratios per round, sides in turns:\n");
+    reporter.printSpread("transform / memcpy throughput, 64 MiB",
+                         "TransformAgainstMemcpy.throughput_ratio", "(want >= 0.50)");
+    reporter.printSpread("readEncryptedPhoto / plain read, 20 MiB",
+                         "EncryptedReadAgainstPlainRead.read_ratio", "(want <= 1.50)");
+    reporter.printSpread("the same against an uncleared plain read",
+                         "EncryptedReadAgainstPlainRead.uncleared_read_ratio");
+    if (buildMedianMs > 0)
+        std::printf("buildKeyTables, 8,000 characters, median: %.2f ms (want <= 20 ms)\n",
+                    buildMedianMs);
     return 0;
 }

@@ -1,7 +1,9 @@
-// Cost of the sealed format, printed after the runs:
+// Cost of the sealed format:
 //   Argon2id at the default parameters, wall and processor time   (want 0.5 .. 1 s processor)
 //   a 20 MiB photo streamed through SealedPhotoReader / through EncryptedPhotoReader, in the
-//   64 KiB reads a decoder makes, both measured in this run
+//   64 KiB reads a decoder makes, round by round with the readers taking turns; the min,
+//   median and max of the ratios are printed with the load average. UMBRAVUE_BENCH_ROUNDS sets
+//   the rounds (at least 5).
 #include "RoundSpread.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
@@ -82,7 +84,7 @@ struct PhotoFiles {
         sealed = folder / "sealed.zelt";
         encryptPhotoFile(tables, folder / "photo.jpg", old, ".jpg");
         // Small parameters: the key is derived once, before the clock runs.
-        sealPhotoFile(*ring.writingKeys({1, 8}), folder / "photo.jpg", sealed, ".jpg");
+        sealPhotoFile(*ring.writingKeys({1, 8}), folder / "photo.jpg", sealed, "sealed.jpg");
     }
     ~PhotoFiles() { fs::remove_all(folder); }
 };
@@ -93,57 +95,57 @@ PhotoFiles& files()
     return made;
 }
 
-template <typename Reader>
-void streamed(benchmark::State& state, const std::string& name, auto open)
+// The seconds to stream the whole photo through the reader, the median of three runs.
+template <typename Reader> double streamedSeconds(auto open)
 {
     std::vector<std::uint8_t> run(ReadSize);
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    return umbravue::bench::medianSecondsOf(3, [&] {
         Reader reader = open();
         while (reader.read(run) != 0) benchmark::DoNotOptimize(run.data());
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    });
+}
+
+void SealedAgainstOlderReader(benchmark::State& state)
+{
+    static int round = 0;
+    for (auto _ : state) {
+        double old = 0, sealed = 0;
+        umbravue::bench::inTurns(
+            round,
+            [&] {
+                old = streamedSeconds<EncryptedPhotoReader>(
+                    [] { return EncryptedPhotoReader(files().tables, files().old); });
+            },
+            [&] {
+                sealed = streamedSeconds<SealedPhotoReader>(
+                    [] { return SealedPhotoReader(files().ring, files().sealed); });
+            });
+        state.SetIterationTime(sealed);
+        state.counters["older_ms"] = old * 1e3;
+        state.counters["sealed_ratio"] = sealed / old;
     }
-    medians[name] = median(times);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PhotoBytes));
-}
-
-void BM_EncryptedReader20MiB(benchmark::State& state)
-{
-    streamed<EncryptedPhotoReader>(
-        state, "oldRead", [] { return EncryptedPhotoReader(files().tables, files().old); });
-}
-
-void BM_SealedReader20MiB(benchmark::State& state)
-{
-    streamed<SealedPhotoReader>(state, "sealedRead",
-                                [] { return SealedPhotoReader(files().ring, files().sealed); });
 }
 
 BENCHMARK(BM_DeriveDefaultKey)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EncryptedReader20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SealedReader20MiB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    namespace bench = umbravue::bench;
     benchmark::Initialize(&argc, argv);
-    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
+    bench::registerInRounds("SealedAgainstOlderReader", SealedAgainstOlderReader);
+    bench::CounterSpread reporter;
+    bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();
-    auto has = [](const char* name) { return medians.count(name) > 0; };
-    std::printf("\nmedians of this run:\n");
-    if (has("deriveWall"))
+    std::printf("\n");
+    if (medians.count("deriveWall"))
         std::printf(
-            "  Argon2id, %u passes, %u MiB: wall %.2f s, processor %.2f s  (want 0.5 .. 1 s "
-            "processor)\n",
+            "Argon2id, %u passes, %u MiB, medians: wall %.2f s, processor %.2f s  (want 0.5 .. 1 "
+            "s processor)\n",
             DefaultSealedParams.passes, DefaultSealedParams.memoryKiB >> 10, medians["deriveWall"],
             medians["deriveProcessor"]);
-    if (has("oldRead") && has("sealedRead"))
-        std::printf("  sealed / older reader, 20 MiB in 64 KiB reads: %.2f\n",
-                    medians["sealedRead"] / medians["oldRead"]);
+    reporter.printSpread("sealed / older reader, 20 MiB in 64 KiB reads",
+                         "SealedAgainstOlderReader.sealed_ratio", "(reported)");
     return 0;
 }

@@ -1,7 +1,7 @@
 // The cost of sealed files chosen on this machine, printed after the runs (ROUNDS, default 5):
 //   the choice (one measured pass over 256 MiB), made anew each round
 //   one derivation at the chosen cost and at the default cost, sides alternating,
-//   min / median / max of wall time, and the ratio chosen / default
+//   min / median / max of wall time, and of the ratio chosen / default round by round
 //   guesses per second an attacker with this machine gets: one derivation per processor the
 //   process may run on, as many as the machine's memory holds at once
 // Run it pinned to see a smaller machine: taskset -c 0,1 build/bench/cipher/sealed_cost_bench
@@ -49,27 +49,24 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(physicalMemoryBytes() >> 20),
                 umbravue::base::usableCores(), loadAverages().c_str());
     std::map<SealedParams, int> choices;
-    std::vector<double> chosenTimes, defaultTimes;
+    std::vector<double> chosenTimes, defaultTimes, ratios;
+    int turn = 0;
     SealedParams chosen = DefaultSealedParams;
     for (int round = 0; round < rounds; ++round) {
         const SealedParams choice = chooseSealedParamsHere();
         ++choices[choice];
         if (round == 0) chosen = choice;
         // Sides alternate, so a change of load falls on both.
-        if (round % 2 == 0) {
-            chosenTimes.push_back(argon2idSeconds(chosen));
-            defaultTimes.push_back(argon2idSeconds(DefaultSealedParams));
-        } else {
-            defaultTimes.push_back(argon2idSeconds(DefaultSealedParams));
-            chosenTimes.push_back(argon2idSeconds(chosen));
-        }
+        umbravue::bench::inTurns(
+            turn, [&] { chosenTimes.push_back(argon2idSeconds(chosen)); },
+            [&] { defaultTimes.push_back(argon2idSeconds(DefaultSealedParams)); });
+        ratios.push_back(chosenTimes.back() / defaultTimes.back());
     }
     for (const auto& [params, count] : choices)
         std::printf("chosen %d of %d rounds: %u passes x %u MiB\n", count, rounds, params.passes,
                     params.memoryKiB / 1024);
     print("chosen", chosen, chosenTimes);
     print("default", DefaultSealedParams, defaultTimes);
-    std::printf("ratio chosen / default (medians): %.2f\nload after: %s\n",
-                spreadOf(chosenTimes).median / spreadOf(defaultTimes).median,
-                loadAverages().c_str());
+    umbravue::bench::printSpread("ratio chosen / default, per round", spreadOf(ratios));
+    std::printf("load after: %s\n", loadAverages().c_str());
 }

@@ -1,6 +1,9 @@
 // The companion as a whole process, on real files in a temporary folder (removed at the end).
 //   peak memory (maximum resident set) of decrypting one photo of 200 MiB and of 2 GiB
 //                                                                  (want < 64 MiB each)
+//   peak memory of each step a video of a phone folder takes: encrypted with the folder in
+//   either format, checked, upgraded from the older format, decrypted; 2 GiB against 1 MiB
+//   (want the same, within 64 MiB)
 //   encrypting / decrypting 50 photos of 8 MiB and 1,000 photos of 300 KiB, each against
 //   `cp -r` + `sync -f` of the same folder, measured in turns in the same run: min, median
 //   and max of the per-round ratios, and the highest load average seen (want median <= 1.3
@@ -94,6 +97,19 @@ public:
         args.insert(args.end(), files.begin(), files.end());
         runProgram(args);
     }
+    Finished encryptFolder(const fs::path& anyFile, const fs::path& out, bool sealed) const
+    {
+        std::vector<std::string> args = {UMBRAVUE_CLI_PATH, "encrypt", "--all",     "--code-file",
+                                         codeFile.string(), "--out",   out.string()};
+        if (sealed) args.insert(args.end(), {"--format", "sealed"});
+        args.push_back(anyFile.string());
+        return runProgram(args);
+    }
+    Finished upgrade(const fs::path& file) const
+    {
+        return runProgram(
+            {UMBRAVUE_CLI_PATH, "upgrade", "--code-file", codeFile.string(), file.string()}, true);
+    }
     Finished check(const fs::path& file) const
     {
         return runProgram(
@@ -152,6 +168,61 @@ void DecryptPeakMemory(benchmark::State& state)
 }
 BENCHMARK(DecryptPeakMemory)
     ->Arg(200)
+    ->Arg(2048)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// A phone folder's video of 1 MiB or 2 GiB through every step of the companion. The video is a sparse
+// file behind the file type box an MP4 begins with: its size is what matters here.
+void LargeVideoPeakMemory(benchmark::State& state)
+{
+    const Workspace space;
+    const fs::path phone = space.root / "phone";
+    fs::create_directory(phone);
+    const fs::path video = phone / "VID_0001.mp4";
+    {
+        std::ofstream out(video, std::ios::binary);
+        out.write("\0\0\0\x18"
+                  "ftypisom\0\0\x02\0isomavc1",
+                  24);
+    }
+    fs::resize_file(video, static_cast<std::uintmax_t>(state.range(0)) << 20);
+    const fs::path encrypted = umbravue::cipher::EncryptedFolderName;
+    for (auto _ : state) {
+        const Finished zelt = space.encryptFolder(video, space.root / "zelt", false);
+        const Finished sealed = space.encryptFolder(video, space.root / "sealed", true);
+        const fs::path zeltFile = space.root / "zelt" / encrypted / "VID_0001.zelt";
+        const fs::path sealedFile = space.root / "sealed" / encrypted / "VID_0001.zelt";
+        const Finished checkZelt = space.check(zeltFile);
+        const Finished checkSealed = space.check(sealedFile);
+        fs::remove_all(space.root / "sealed");
+        const Finished upgraded = space.upgrade(zeltFile);
+        const Finished decrypted = space.decrypt({zeltFile.string()}, space.root / "dec");
+        state.SetIterationTime(zelt.seconds + sealed.seconds + upgraded.seconds +
+                               decrypted.seconds);
+        state.counters["encrypt_zelt_MiB"] = zelt.peakMiB;
+        state.counters["encrypt_sealed_MiB"] = sealed.peakMiB;
+        state.counters["check_zelt_MiB"] = checkZelt.peakMiB;
+        state.counters["check_sealed_MiB"] = checkSealed.peakMiB;
+        state.counters["upgrade_MiB"] = upgraded.peakMiB;
+        state.counters["decrypt_MiB"] = decrypted.peakMiB;
+        std::ifstream back(space.root / "dec" / umbravue::cipher::DecryptedFolderName /
+                               "VID_0001.mp4",
+                           std::ios::binary);
+        char head[24] = {};
+        back.read(head, sizeof head);
+        if (fs::file_size(space.root / "dec" / umbravue::cipher::DecryptedFolderName /
+                          "VID_0001.mp4") != fs::file_size(video) ||
+            std::memcmp(head + 4, "ftypisom", 8) != 0)
+            state.SkipWithError("the video did not come back whole");
+        fs::remove_all(space.root / "zelt");
+        fs::remove_all(space.root / "dec");
+    }
+}
+// 1 MiB shows what the steps hold whatever the size (the sealed format's key derivation).
+BENCHMARK(LargeVideoPeakMemory)
+    ->Arg(1)
     ->Arg(2048)
     ->Iterations(1)
     ->UseManualTime()

@@ -100,7 +100,8 @@ Sheet& sheet()
             cipher::encryptPhotoFile(s.keys, plain,
                                      s.folder / ("photo" + std::to_string(v) + ".zelt"), ".jpg");
             cipher::sealPhotoFile(*sealedRing().writingKeys(), plain,
-                                  s.folder / ("sealed" + std::to_string(v) + ".zelt"), ".jpg");
+                                  s.folder / ("sealed" + std::to_string(v) + ".zelt"),
+                                  "sealed" + std::to_string(v) + ".jpg");
         }
         for (int i = 0; i < SheetPhotos; ++i) {
             const std::string v = std::to_string(i % DistinctPhotos), n = std::to_string(i);
@@ -299,32 +300,34 @@ void SheetAgainstDjpeg(benchmark::State& state)
 }
 
 // From the preview's first step to its first thumbnail (stopping the loads that run on is not
-// part of it), each time right after one photo through djpeg and through libjpeg in process.
+// part of it), against one photo through djpeg and through libjpeg in process: each round is
+// ten of each, the three taking turns.
 void FirstThumbnailAgainstOneDecode(benchmark::State& state)
 {
-    double first = 0, djpeg = 0, inProcess = 0;
+    static int turn = 0;
+    constexpr int TimesPerRound = 10;
     for (auto _ : state) {
-        djpeg += bench::secondsOf([] { runDjpegEighth(sheet().plain[0]); });
-        inProcess += bench::secondsOf([] { decodeEighthInProcess(sheet().plain[0]); });
-        std::unique_ptr<imaging::ThumbnailPrefetch> prefetch;
-        const double seconds = bench::secondsOf([&] {
-            prefetch =
-                std::make_unique<imaging::ThumbnailPrefetch>(0, SheetPhotos, encryptedLoad());
-            if (prefetch->take(0).error) throw std::runtime_error("no first thumbnail");
-        });
-        prefetch.reset();
-        first += seconds;
-        state.SetIterationTime(seconds);
+        double first = 0, djpeg = 0, inProcess = 0;
+        for (int i = 0; i < TimesPerRound; ++i)
+            bench::inTurns(
+                turn, {[&] { djpeg += bench::secondsOf([] { runDjpegEighth(sheet().plain[0]); }); },
+                       [&] {
+                           inProcess +=
+                               bench::secondsOf([] { decodeEighthInProcess(sheet().plain[0]); });
+                       },
+                       [&] {
+                           std::unique_ptr<imaging::ThumbnailPrefetch> prefetch;
+                           first += bench::secondsOf([&] {
+                               prefetch = std::make_unique<imaging::ThumbnailPrefetch>(
+                                   0, SheetPhotos, encryptedLoad());
+                               if (prefetch->take(0).error)
+                                   throw std::runtime_error("no first thumbnail");
+                           });
+                       }});
+        state.SetIterationTime(first / TimesPerRound);
+        state.counters["djpeg_ratio"] = first / djpeg;
+        state.counters["in_process_ratio"] = first / inProcess;
     }
-    state.counters["djpeg_ratio"] = first / djpeg;
-    state.counters["in_process_ratio"] = first / inProcess;
-}
-
-int rounds()
-{
-    const char* told = std::getenv("UMBRAVUE_BENCH_ROUNDS");
-    const int count = told ? std::atoi(told) : 5;
-    return count >= 5 ? count : 5;
 }
 
 std::int64_t peakOfBuild(const imaging::ThumbnailPrefetch::Load& load)
@@ -346,20 +349,17 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!bench::reportPeers({"djpeg"})) {
+        std::fprintf(stderr, "the bench measures against djpeg (libjpeg-turbo-progs)\n");
+        return 1;
+    }
     const Sheet& s = sheet();
     const int workers = base::usableCores();  // as the preview starts them
     std::printf(
         "sheet: %d photos of 6000 x 4000, JPEG quality 90, up to %.1f MB each; %d workers\n",
         SheetPhotos, double(s.photoBytes) / 1e6, workers);
-    bench::inRounds(benchmark::RegisterBenchmark("SheetAgainstDjpeg", SheetAgainstDjpeg), rounds())
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
-    benchmark::RegisterBenchmark("FirstThumbnailAgainstOneDecode", FirstThumbnailAgainstOneDecode)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(10)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    bench::registerInRounds("SheetAgainstDjpeg", SheetAgainstDjpeg);
+    bench::registerInRounds("FirstThumbnailAgainstOneDecode", FirstThumbnailAgainstOneDecode);
     std::printf("load average before: %s\n", bench::loadAverages().c_str());
     bench::CounterSpread reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -369,7 +369,7 @@ int main(int argc, char** argv)
     const auto spread = [&spreads](const char* what, const std::string& key, const char* goal) {
         if (spreads.contains(key)) bench::printSpread(what, spreads.at(key), goal);
     };
-    std::printf("\nover the %d rounds:\n", rounds());
+    std::printf("\nover the %d rounds:\n", bench::roundsToRun());
     spread("djpeg -scale 1/8 of the 84, xargs -P2 (s)", "SheetAgainstDjpeg.djpeg_p2_s", "");
     spread("djpeg -scale 1/8 of the 84, one by one (s)", "SheetAgainstDjpeg.djpeg_s", "");
     spread("encrypted sheet (s)", "SheetAgainstDjpeg.encrypted_s", "");
@@ -388,18 +388,10 @@ int main(int argc, char** argv)
            "(reported)");
     spread("1-minute load at each round's start", "SheetAgainstDjpeg.load1", "");
 
-    const auto& m = reporter.spreads;
-    std::printf("\nmedians:\n");
-    printRatio("first thumbnail / one djpeg -scale 1/8",
-               m.contains("FirstThumbnailAgainstOneDecode.djpeg_ratio")
-                   ? m.at("FirstThumbnailAgainstOneDecode.djpeg_ratio").median
-                   : 0.0,
-               "(want <= 1.5)");
-    printRatio("first thumbnail / one 1/8 decode in process (file read + libjpeg)",
-               m.contains("FirstThumbnailAgainstOneDecode.in_process_ratio")
-                   ? m.at("FirstThumbnailAgainstOneDecode.in_process_ratio").median
-                   : 0.0,
-               "(reported)");
+    spread("first thumbnail / one djpeg -scale 1/8", "FirstThumbnailAgainstOneDecode.djpeg_ratio",
+           "(want <= 1.5)");
+    spread("first thumbnail / one 1/8 decode in process (file read + libjpeg)",
+           "FirstThumbnailAgainstOneDecode.in_process_ratio", "(reported)");
 
     peakOfBuild(encryptedLoad());  // warm-up: plug-in loading and thread arenas allocate once
     const std::int64_t encryptedPeak = peakOfBuild(encryptedLoad());

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -76,12 +77,13 @@ void compare(const char* what, const QString& path, const char* referenceName,
         ourCpu.push_back(program.cpu * 1000);
         theirCpu.push_back(other.cpu * 1000);
     }
-    std::printf("%s\n", what);
+    std::printf("%s:\n", what);
     bench::printSpread("program, fitted into 1280 x 800 (ms)", bench::spreadOf(ours));
     bench::printSpread("program, CPU time (ms)", bench::spreadOf(ourCpu));
     bench::printSpread(referenceName, bench::spreadOf(theirs));
     bench::printSpread("reference, CPU time (ms)", bench::spreadOf(theirCpu));
-    bench::printSpread("program / reference", bench::spreadOf(ratios), "(goal <= 1.2)");
+    bench::printSpread((std::string(what) + ", program / reference").c_str(),
+                       bench::spreadOf(ratios), "(goal <= 1.2)");
     std::printf("load: %s\n", bench::loadAverages().c_str());
 }
 
@@ -92,6 +94,11 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
+    if (!bench::reportPeers({"dcraw", "djpeg"})) {
+        std::fprintf(stderr,
+                     "the bench measures against dcraw and djpeg (dcraw, libjpeg-turbo-progs)\n");
+        return 1;
+    }
     QTemporaryDir dir;
     const QString previewed = dir.filePath("camera.dng"), sensor = dir.filePath("sensor.dng");
     const QByteArray dng = cameraDng();
@@ -99,9 +106,9 @@ int main(int argc, char** argv)
     std::printf("test photo: 6000 x 4000 DNG with a full-size JPEG preview, %.1f MB\n",
                 double(dng.size()) / 1e6);
     std::printf("load before: %s\n", bench::loadAverages().c_str());
-    compare("the camera's preview:", previewed, "dcraw -e | djpeg (ms)",
+    compare("the camera's preview", previewed, "dcraw -e | djpeg (ms)",
             QString("dcraw -e -c '%1' | djpeg -pnm > /dev/null").arg(previewed), rounds);
-    compare("the sensor data developed at half size:", sensor, "dcraw -h -w (ms)",
+    compare("sensor data at half size", sensor, "dcraw -h -w (ms)",
             QString("dcraw -h -w -c '%1' > /dev/null").arg(sensor), rounds);
     return 0;
 }

@@ -195,6 +195,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     heif_init(nullptr);
+    if (!bench::reportPeers({"heif-thumbnailer", "heif-convert"})) {
+        std::fprintf(stderr, "the bench measures against heif-thumbnailer and heif-convert "
+                             "(libheif-examples, heif-thumbnailer)\n");
+        return 1;
+    }
     const Photos& p = photos();
     std::printf(
         "HEIC: 4032 x 3024, heif-enc -q 50 -t 320 (x265 ultrafast), %.1f MB; %d in the sheet\n",

@@ -3,10 +3,11 @@
 //   a 206 x 206 thumbnail at least 1.9 x faster,
 //   and the thumbnail's peak heap use under a quarter of the full decode's;
 // and a lossless quarter turn of the same JPEG file against decode, turn and encode: at most
-// 0.5 x its time.
+// 0.5 x its time. The timed sides take turns round by round; the min, median and max of the
+// per-round ratios are printed with the load average. UMBRAVUE_BENCH_ROUNDS sets the rounds
+// (at least 5).
 #include "AllocationPeak.h"
 #include "CameraPhoto.h"
-#include "MedianCollector.h"
 #include "RoundSpread.h"
 
 #include "imaging/PhotoDecoder.h"
@@ -36,41 +37,31 @@ const QByteArray& cameraJpeg()
     return bytes;
 }
 
-void decodeInto(benchmark::State& state, QSize box)
+double decodeSeconds(QSize box)
 {
     const QByteArray& jpeg = cameraJpeg();
-    for (auto _ : state) {
+    return umbravue::bench::medianSecondsOf(3, [&] {
         DecodedPhoto photo = decodePhotoBytes(jpeg, box);
-        if (!photo.ok()) state.SkipWithError("decode failed");
+        if (!photo.ok()) std::abort();
         benchmark::DoNotOptimize(photo.image.constBits());
+    });
+}
+
+// Each round decodes at full size, fitted to 1920 x 1080 and as a thumbnail, in turns.
+void ScaledAgainstFullDecode(benchmark::State& state)
+{
+    static int round = 0;
+    for (auto _ : state) {
+        double full = 0, screen = 0, thumbnail = 0;
+        umbravue::bench::inTurns(round, {[&] { full = decodeSeconds(QSize()); },
+                                         [&] { screen = decodeSeconds(QSize(1920, 1080)); },
+                                         [&] { thumbnail = decodeSeconds(QSize(206, 206)); }});
+        state.SetIterationTime(full);
+        state.counters["thumbnail_ms"] = thumbnail * 1e3;
+        state.counters["full_fit_ratio"] = full / screen;
+        state.counters["full_thumbnail_ratio"] = full / thumbnail;
     }
 }
-
-void DecodeFullSize(benchmark::State& state)
-{
-    decodeInto(state, QSize());
-}
-void DecodeFitScreen(benchmark::State& state)
-{
-    decodeInto(state, QSize(1920, 1080));
-}
-void DecodeThumbnail(benchmark::State& state)
-{
-    decodeInto(state, QSize(206, 206));
-}
-
-BENCHMARK(DecodeFullSize)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(DecodeFitScreen)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(DecodeThumbnail)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
 // The camera JPEG as a file in a temporary folder, written afresh for each benchmark.
 QString cameraJpegFile(const QTemporaryDir& dir)
@@ -81,38 +72,44 @@ QString cameraJpegFile(const QTemporaryDir& dir)
     return path;
 }
 
-void TurnJpegLosslessly(benchmark::State& state)
+bool turnLosslessly(const QString& path)
 {
-    QTemporaryDir dir;
-    const QString path = cameraJpegFile(dir);
-    for (auto _ : state)
-        if (rotatePhotoFile(path, RotateDirection::Right, QStringLiteral("image/jpeg")) !=
-            RotateOutcome::TurnedLosslessly)
-            state.SkipWithError("not turned losslessly");
+    return rotatePhotoFile(path, RotateDirection::Right, QStringLiteral("image/jpeg")) ==
+           RotateOutcome::TurnedLosslessly;
 }
 
 // What a turn costs without the lossless path: full decode, quarter turn, JPEG at the
 // encoder's default quality, written whole.
-void TurnJpegByDecoding(benchmark::State& state)
+bool turnByDecoding(const QString& path)
 {
-    QTemporaryDir dir;
-    const QString path = cameraJpegFile(dir);
-    for (auto _ : state) {
-        const DecodedPhoto photo = decodePhotoFile(path);
-        const QImage turned =
-            photo.image.convertToFormat(QImage::Format_ARGB32).transformed(QTransform().rotate(90));
-        if (!savePhoto(turned, path, EncoderId::Jpeg).ok()) state.SkipWithError("save failed");
-    }
+    const DecodedPhoto photo = decodePhotoFile(path);
+    const QImage turned =
+        photo.image.convertToFormat(QImage::Format_ARGB32).transformed(QTransform().rotate(90));
+    return savePhoto(turned, path, EncoderId::Jpeg).ok();
 }
 
-BENCHMARK(TurnJpegLosslessly)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(TurnJpegByDecoding)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+// Each round turns the photo's file losslessly and by decoding a copy of it, in turns; each
+// side's file is written afresh for its round.
+void LosslessTurnAgainstDecoding(benchmark::State& state)
+{
+    static int round = 0;
+    for (auto _ : state) {
+        double lossless = 0, decoding = 0;
+        bool turned = true;
+        const auto timedTurn = [&](bool (*turn)(const QString&)) {
+            QTemporaryDir dir;
+            const QString path = cameraJpegFile(dir);
+            return umbravue::bench::secondsOf([&] { turned = turn(path) && turned; });
+        };
+        umbravue::bench::inTurns(
+            round, [&] { lossless = timedTurn(turnLosslessly); },
+            [&] { decoding = timedTurn(turnByDecoding); });
+        if (!turned) state.SkipWithError("a turn failed or was not lossless");
+        state.SetIterationTime(decoding);
+        state.counters["lossless_ms"] = lossless * 1e3;
+        state.counters["lossless_ratio"] = lossless / decoding;
+    }
+}
 
 std::int64_t peakOfDecode(QSize box)
 {
@@ -129,29 +126,24 @@ std::int64_t peakOfDecode(QSize box)
 
 int main(int argc, char** argv)
 {
+    namespace bench = umbravue::bench;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no window is shown: runs without a display
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("test photo: 6000 x 4000 JPEG, quality 90, %.1f MB\n", cameraJpeg().size() / 1e6);
-    umbravue::bench::MedianCollector reporter;
-    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
+    bench::registerInRounds("ScaledAgainstFullDecode", ScaledAgainstFullDecode);
+    bench::registerInRounds("LosslessTurnAgainstDecoding", LosslessTurnAgainstDecoding);
+    bench::CounterSpread reporter;
+    bench::runBetweenLoadAverages(reporter);
 
-    const double full = reporter.medians["DecodeFullSize"];
-    const double screen = reporter.medians["DecodeFitScreen"];
-    const double thumb = reporter.medians["DecodeThumbnail"];
-    if (full > 0 && screen > 0 && thumb > 0) {
-        std::printf("\nfull / fit 1920x1080: %.2f x (need >= 1.4)\n", full / screen);
-        std::printf("full / thumbnail 206x206: %.2f x (need >= 1.9)\n", full / thumb);
-        std::printf("thumbnail median: %.1f ms\n", thumb);
-    }
-    const double lossless = reporter.medians["TurnJpegLosslessly"];
-    const double decoding = reporter.medians["TurnJpegByDecoding"];
-    if (lossless > 0 && decoding > 0)
-        std::printf("lossless turn / decode-turn-encode: %.2f (need <= 0.5)\n",
-                    lossless / decoding);
+    std::printf("\nratios per round, sides in turns:\n");
+    reporter.printSpread("full / fit 1920x1080", "ScaledAgainstFullDecode.full_fit_ratio",
+                         "(need >= 1.4)");
+    reporter.printSpread("full / thumbnail 206x206", "ScaledAgainstFullDecode.full_thumbnail_ratio",
+                         "(need >= 1.9)");
+    reporter.printSpread("lossless turn / decode-turn-encode",
+                         "LosslessTurnAgainstDecoding.lossless_ratio", "(need <= 0.5)");
     peakOfDecode(QSize(206, 206));  // warm-up: plug-in loading allocates once
     const std::int64_t fullPeak = peakOfDecode(QSize());
     const std::int64_t thumbPeak = peakOfDecode(QSize(206, 206));

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,11 +14,39 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace umbravue::bench {
+
+// The program's path in a folder of PATH, or empty when it is not installed.
+inline std::string findOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Says which of the programs a bench measures itself against are installed ("peers run: ...;
+// not installed: ..."); true when all of them are.
+inline bool reportPeers(std::initializer_list<const char*> programs)
+{
+    std::string ran, absent;
+    for (const char* program : programs)
+        (findOnPath(program).empty() ? absent : ran) += std::string(" ") + program;
+    std::printf("peers run:%s; not installed:%s\n", ran.empty() ? " none" : ran.c_str(),
+                absent.empty() ? " none" : absent.c_str());
+    return absent.empty();
+}
 
 // The three load averages of /proc/loadavg (1, 5 and 15 minutes).
 inline std::string loadAverages()
@@ -76,19 +105,29 @@ inline int roundsToRun()
     return count >= 5 ? count : 5;
 }
 
-// Runs the two sides one right after the other, the first of them first in even rounds and
-// second in odd ones, so that neither always meets the machine as the other left it; `round`
-// counts the rounds run.
+// Runs the sides one right after the other, each round starting one side further along, so
+// that none always meets the machine as another left it; `round` counts the rounds run.
+inline void inTurns(int& round, const std::vector<std::function<void()>>& sides)
+{
+    const std::size_t first = std::size_t(round++) % sides.size();
+    for (std::size_t turn = 0; turn < sides.size(); ++turn) sides[(first + turn) % sides.size()]();
+}
+
+// The same for two sides: the first of them first in even rounds and second in odd ones.
 inline void inTurns(int& round, const std::function<void()>& one,
                     const std::function<void()>& other)
 {
-    if (round++ % 2 == 0) {
-        one();
-        other();
-    } else {
-        other();
-        one();
-    }
+    inTurns(round, std::vector<std::function<void()>>{one, other});
+}
+
+// The median wall seconds of `runs` runs of the work, one right after the other: a side's
+// figure for one round that a single stray interruption does not move.
+inline double medianSecondsOf(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) times.push_back(secondsOf(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // `rounds` repetitions of one iteration, reported as min, median and max only.
@@ -105,6 +144,16 @@ inline benchmark::internal::Benchmark* inRounds(benchmark::internal::Benchmark* 
                                 return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
                             })
         ->ReportAggregatesOnly(true);
+}
+
+// Registers a benchmark whose every repetition is one round it times itself (in milliseconds),
+// roundsToRun() of them.
+inline benchmark::internal::Benchmark* registerInRounds(const char* name,
+                                                        void (*run)(benchmark::State&))
+{
+    return inRounds(benchmark::RegisterBenchmark(name, run), roundsToRun())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 struct Spread {

@@ -4,7 +4,7 @@
 // each of UMBRAVUE_BENCH_ROUNDS rounds (at least 5), first in turns:
 //   compress at quality 70 against djpeg | cjpeg -quality 70: at most 0.7 x its time;
 //   scale by 4 against djpeg -scale 1/4 | cjpeg: reported;
-//   full-size decode of one photo against djpeg of it: at most 1.15 x its time;
+//   full-size decode of one photo against djpeg of it, in turns: at most 1.15 x its time;
 //   the compress run alone, for a profiler (--benchmark_filter=CompressRunAlone).
 // Each is printed as min, median and max over the rounds, with the load average before and
 // after, in wall time and in CPU time (which the load does not sway). Also the peak resident
@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -140,11 +139,6 @@ struct Comparison {
 // a fresh folder; the outputs of the last round stay for the comparison after the run.
 void runRounds(benchmark::State& state, const Comparison& sides, const char* folder)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("djpeg")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("cjpeg")).isEmpty()) {
-        state.SkipWithError("djpeg and cjpeg (libjpeg-turbo-progs) are not installed");
-        return;
-    }
     static int round = 0;
     const std::string name = folder;
     for (auto _ : state) {
@@ -214,23 +208,35 @@ void ScaleAgainstParallelPipeline(benchmark::State& state)
               "scale");
 }
 
-void DecodeDjpeg(benchmark::State& state)
+// Each round decodes the first photo at full size in process and through djpeg, in turns.
+void DecodeAgainstDjpeg(benchmark::State& state)
 {
+    static int round = 0;
     const QString photo = QFile::decodeName(photos().list.pathAt(0).c_str());
     for (auto _ : state) {
-        QProcess djpeg;
-        djpeg.setStandardOutputFile(QProcess::nullDevice());
-        djpeg.start(QStringLiteral("djpeg"), {photo});
-        djpeg.waitForFinished(-1);
-    }
-}
-void DecodeFullSize(benchmark::State& state)
-{
-    const QString photo = QFile::decodeName(photos().list.pathAt(0).c_str());
-    for (auto _ : state) {
-        const imaging::DecodedPhoto decoded = imaging::decodePhotoFile(photo);
-        if (!decoded.ok()) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(decoded.image.constBits());
+        double ours = 0, theirs = 0;
+        bool decodedWhole = true;
+        bench::inTurns(
+            round,
+            [&] {
+                ours = bench::secondsOf([&] {
+                    const imaging::DecodedPhoto decoded = imaging::decodePhotoFile(photo);
+                    decodedWhole = decoded.ok();
+                    benchmark::DoNotOptimize(decoded.image.constBits());
+                });
+            },
+            [&] {
+                theirs = bench::secondsOf([&] {
+                    QProcess djpeg;
+                    djpeg.setStandardOutputFile(QProcess::nullDevice());
+                    djpeg.start(QStringLiteral("djpeg"), {photo});
+                    djpeg.waitForFinished(-1);
+                });
+            });
+        if (!decodedWhole) state.SkipWithError("decode failed");
+        state.SetIterationTime(ours);
+        state.counters["djpeg_ms"] = theirs * 1e3;
+        state.counters["decode_ratio"] = ours / theirs;
     }
 }
 
@@ -290,6 +296,10 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!bench::reportPeers({"djpeg", "cjpeg"})) {
+        std::fprintf(stderr, "the bench measures against djpeg and cjpeg (libjpeg-turbo-progs)\n");
+        return 1;
+    }
     bench::inRounds(benchmark::RegisterBenchmark("CompressAgainstParallelPipeline",
                                                  CompressAgainstParallelPipeline),
                     bench::roundsToRun())
@@ -302,16 +312,7 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("DecodeDjpeg", DecodeDjpeg)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("DecodeFullSize", DecodeFullSize)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->UseRealTime();
+    bench::registerInRounds("DecodeAgainstDjpeg", DecodeAgainstDjpeg);
     std::printf("%d photos of 6000 x 4000, JPEG quality 90; %d workers; %d rounds\n", photoCount(),
                 tools::encodingWorkers(), bench::roundsToRun());
     photos();
@@ -344,10 +345,8 @@ int main(int argc, char** argv)
                          "ScaleAgainstParallelPipeline.cpu_ratio");
     reporter.printSpread("scale by 4: 1-minute load at each round's start",
                          "ScaleAgainstParallelPipeline.load1");
-    const auto& t = reporter.medianTimes;
-    if (t.contains("DecodeFullSize") && t.contains("DecodeDjpeg"))
-        std::printf("full-size decode / djpeg, medians: %.2f x (want <= 1.15)\n",
-                    t.at("DecodeFullSize") / t.at("DecodeDjpeg"));
+    reporter.printSpread("full-size decode / djpeg, per round", "DecodeAgainstDjpeg.decode_ratio",
+                         "(want <= 1.15)");
     if (reporter.spreads.contains("CompressAgainstParallelPipeline.ratio"))
         compareOutputs("compress");
     benchmark::Shutdown();

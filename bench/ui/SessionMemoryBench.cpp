@@ -97,7 +97,8 @@ struct Folders {
             const QString name = QString("/photo_%1.zelt").arg(i, 2, 10, QChar('0'));
             cipher::encryptPhotoFile(cipher::programKeyTables(), toFsPath(jpeg),
                                      toFsPath(old + name), ".jpg");
-            cipher::sealPhotoFile(*keys, toFsPath(jpeg), toFsPath(sealed + name), ".jpg");
+            cipher::sealPhotoFile(*keys, toFsPath(jpeg), toFsPath(sealed + name),
+                                  toFsPath(name).stem().string() + ".jpg");
         }
     }
     QString first(const QString& folder) const { return folder + "/photo_00.zelt"; }

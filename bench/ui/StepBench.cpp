@@ -21,7 +21,6 @@
 // own, pinned to two cores:
 //     xvfb-run -a -s '-screen 0 1280x800x24' taskset -c 0,1 build/bench/ui/step_bench [ROUNDS]
 #include "CameraPhoto.h"
-#include "ProgramOnPath.h"
 #include "RoundSpread.h"
 
 #include "cipher/CodeEntry.h"
@@ -733,10 +732,9 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    const std::string qimgv = umbravue::bench::findOnPath("qimgv");
-    std::printf("step_bench: %d rounds after one warm-up launch of each side; "
-                "peers run: %s; not installed: %s\n",
-                rounds, qimgv.empty() ? "none" : "qimgv", qimgv.empty() ? "qimgv" : "none");
+    const std::string qimgv = bench::findOnPath("qimgv");
+    std::printf("step_bench: %d rounds after one warm-up launch of each side\n", rounds);
+    bench::reportPeers({"qimgv"});
     std::printf("%s\n", cores().describe().c_str());
     const Format formats[] = {
         {"JPEG", "jpg", fs::path(STEP_BENCH_CACHE) / "jpeg"},

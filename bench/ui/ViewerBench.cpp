@@ -1,7 +1,10 @@
 // The viewers end to end: from the Open action to the picture painted on screen, for an
 // encrypted 24-megapixel JPEG in the main window against the same photo unencrypted in the
-// plain viewer, and the same photo sealed against its ".zelt" form; and the peak heap while the main window steps through 20 such photos,
-// against the size of one decoded screen-sized picture.
+// plain viewer, and the same photo sealed against its ".zelt" form, round by round with the
+// three taking turns (the min, median and max of the per-round ratios are printed with the
+// load average; UMBRAVUE_BENCH_ROUNDS sets the rounds, at least 5); and the peak heap while the
+// main window steps through 20 such photos, against the size of one decoded screen-sized
+// picture.
 #include "AllocationPeak.h"
 #include "RoundSpread.h"
 
@@ -69,7 +72,8 @@ struct Photos {
         // At the default cost: the reading key is derived once, before the timed opens.
         cipher::sealPhotoFile(
             *cipher::programSealedKeyRing().writingKeys(cipher::DefaultSealedParams),
-            umbravue::toFsPath(plain), umbravue::toFsPath(sealed), ".jpg");
+            umbravue::toFsPath(plain), umbravue::toFsPath(sealed),
+            umbravue::toFsPath(sealed).stem().string() + ".jpg");
         for (int i = 1; i < 20; ++i) {
             const QString number = QString("%1").arg(i, 2, 10, QChar('0'));
             QFile::copy(plain, folder.filePath("plain/photo_" + number + ".jpg"));
@@ -103,18 +107,13 @@ void openAndPaint(ui::ViewerWindow& window, ui::ScriptedPrompts& script, const Q
 
 std::map<std::string, double> figures;  // filled by the runs, printed at the end
 
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Both windows are open side by side and take turns in blocks of opens, so a change in the
-// machine's load falls on both alike. The first open of a block is not counted: it meets
-// the memory the other window left behind, not the state a user stepping through photos
-// in one window sees.
+// Both windows are open side by side and take turns in blocks of opens, the block that goes
+// first changing from round to round, so a change in the machine's load falls on all alike.
+// The first open of a block is not counted: it meets the memory the other window left behind,
+// not the state a user stepping through photos in one window sees.
 void ShowEncryptedAgainstPlain(benchmark::State& state)
 {
+    static int round = 0;
     ui::ScriptedPrompts script;
     ui::ScopedPrompts installed(script);
     ui::MainWindow main;
@@ -122,33 +121,33 @@ void ShowEncryptedAgainstPlain(benchmark::State& state)
     ui::PlainViewer& plainViewer = *main.plainViewer();
     showAndExpose(main);
     showAndExpose(plainViewer);
-    std::vector<double> encrypted, plain, sealed;
     // The sealed photos' key, derived off the window's thread on the first open, is ready
     // before the timing starts, as for every photo after the first of a session.
     openAndPaint(main, script, photos().sealed);
     while (ui::WindowJob::running() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    auto block = [&](ui::ViewerWindow& window, const QString& path, std::vector<double>& times) {
+    // The median seconds of a block's counted opens.
+    auto block = [&](ui::ViewerWindow& window, const QString& path) {
         constexpr int OpensPerBlock = 5;
+        std::vector<double> times;
         for (int i = 0; i < OpensPerBlock; ++i) {
             QCoreApplication::processEvents();  // what is left waiting is not this open's work
-            const auto start = std::chrono::steady_clock::now();
-            openAndPaint(window, script, path);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = bench::secondsOf([&] { openAndPaint(window, script, path); });
             if (i > 0) times.push_back(seconds);
         }
+        return bench::spreadOf(times).median;
     };
     for (auto _ : state) {
-        block(main, photos().encrypted, encrypted);
-        block(plainViewer, photos().plain, plain);
-        block(main, photos().sealed, sealed);
+        double encrypted = 0, plain = 0, sealed = 0;
+        bench::inTurns(round, {[&] { encrypted = block(main, photos().encrypted); },
+                               [&] { plain = block(plainViewer, photos().plain); },
+                               [&] { sealed = block(main, photos().sealed); }});
+        state.SetIterationTime(encrypted);
+        state.counters["plain_ms"] = plain * 1e3;
+        state.counters["encrypted_ms"] = encrypted * 1e3;
+        state.counters["sealed_ms"] = sealed * 1e3;
+        state.counters["encrypted_ratio"] = encrypted / plain;
+        state.counters["sealed_ratio"] = sealed / encrypted;
     }
-    figures["sealed_ms"] = median(sealed) * 1e3;
-    state.counters["sealed_ms"] = figures["sealed_ms"];
-    figures["encrypted_ms"] = median(encrypted) * 1e3;
-    figures["plain_ms"] = median(plain) * 1e3;
-    state.counters["encrypted_ms"] = figures["encrypted_ms"];
-    state.counters["plain_ms"] = figures["plain_ms"];
 }
 
 void PeakWhileSteppingThrough20(benchmark::State& state)
@@ -176,7 +175,6 @@ void PeakWhileSteppingThrough20(benchmark::State& state)
     state.counters["peak_per_picture"] = double(peak) / pictureBytes;
 }
 
-BENCHMARK(ShowEncryptedAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(PeakWhileSteppingThrough20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
@@ -187,23 +185,23 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     photos();
     benchmark::Initialize(&argc, argv);
-    std::printf("load average before: %s\n", umbravue::bench::loadAverages().c_str());
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("load average after: %s\n", umbravue::bench::loadAverages().c_str());
+    bench::registerInRounds("ShowEncryptedAgainstPlain", ShowEncryptedAgainstPlain);
+    bench::CounterSpread reporter;
+    bench::runBetweenLoadAverages(reporter);
     benchmark::Shutdown();
-    std::printf("\nratios (medians of this run):\n");
-    if (figures.count("encrypted_ms"))
-        std::printf("  encrypted photo in the main window / plain photo in the plain viewer: %.3f  "
-                    "(%.1f ms / %.1f ms, want <= 1.15)\n",
-                    figures["encrypted_ms"] / figures["plain_ms"], figures["encrypted_ms"],
-                    figures["plain_ms"]);
-    if (figures.count("sealed_ms"))
-        std::printf("  sealed photo / the same as .zelt, both in the main window: %.3f  "
-                    "(%.1f ms / %.1f ms, want <= 1.05)\n",
-                    figures["sealed_ms"] / figures["encrypted_ms"], figures["sealed_ms"],
-                    figures["encrypted_ms"]);
+    std::printf("\nratios per round, the windows in turns:\n");
+    reporter.printSpread("encrypted in the main window / plain in the plain viewer",
+                         "ShowEncryptedAgainstPlain.encrypted_ratio", "(want <= 1.15)");
+    reporter.printSpread("sealed / the same as .zelt, both in the main window",
+                         "ShowEncryptedAgainstPlain.sealed_ratio", "(want <= 1.05)");
+    reporter.printSpread("open to painted, plain viewer (ms)",
+                         "ShowEncryptedAgainstPlain.plain_ms");
+    reporter.printSpread("open to painted, main window, .zelt (ms)",
+                         "ShowEncryptedAgainstPlain.encrypted_ms");
+    reporter.printSpread("open to painted, main window, sealed (ms)",
+                         "ShowEncryptedAgainstPlain.sealed_ms");
     if (figures.count("peak_MB"))
-        std::printf("  peak heap stepping through 20 photos / one screen-sized picture: %.2f  "
+        std::printf("peak heap stepping through 20 photos / one screen-sized picture: %.2f  "
                     "(%.2f MB / %.2f MB, want <= 2)\n",
                     figures["peak_MB"] / figures["picture_MB"], figures["peak_MB"],
                     figures["picture_MB"]);

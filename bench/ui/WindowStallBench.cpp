@@ -3,7 +3,9 @@
 // tool's run over 50 of them. A 1 ms timer runs all along and the longest gap between two of
 // its ticks is the longest time the window did not answer (want < 50 ms). After each run the
 // same timer runs as long again with the program idle: that gap is what the machine itself
-// gives, in the same minute. Rounds alternate the sides; min, median and max of 5 rounds are
+// gives, in the same minute, and the ratio of the two gaps is taken round by round. The work
+// and the idle watch take turns at going first (the idle watch lasts as long as the work's
+// last run); min, median and max over the rounds (UMBRAVUE_BENCH_ROUNDS, at least 5) are
 // printed with the load of the machine before and after.
 #include "CameraPhoto.h"
 #include "RoundSpread.h"
@@ -40,7 +42,6 @@ namespace {
 constexpr int SheetPhotos = browse::ThumbnailSheet::PortionSize;  // 84
 constexpr int CompressedPhotos = 50;
 constexpr int DistinctPhotos = 4;  // the 84 files are copies of these, in turn
-constexpr int Rounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -96,9 +97,9 @@ Watch watchEventLoop(const std::function<bool()>& finished, double runMs = -1)
     return watch;
 }
 
-void printWatched(const char* what, const std::vector<double>& values)
+void printWatched(const char* what, const std::vector<double>& values, const char* goal = "")
 {
-    bench::printSpread(what, bench::spreadOf(values));
+    bench::printSpread(what, bench::spreadOf(values), goal);
 }
 
 }  // namespace
@@ -139,41 +140,60 @@ int main(int argc, char** argv)
 
     std::printf("load before: %s\n", bench::loadAverages().c_str());
     std::vector<double> buildStall, buildIdle, buildMs, compressStall, compressIdle, compressMs;
-    for (int round = 0; round < Rounds; ++round) {
-        // The folder anew: the sheet of the round before goes and the next one is built.
-        script.answerOpen(photos.first);
-        viewer.openPhoto();
-        viewer.openPreview();
-        const Watch build = watchEventLoop([&] {
-            const ui::PreviewWindow* preview = viewer.preview();
-            return preview && preview->sheet().built;
-        });
-        const ui::PreviewWindow* preview = viewer.preview();
-        if (!preview || preview->sheet().lastPageCount != SheetPhotos) {
-            std::fprintf(stderr, "the sheet was not built with %d cells\n", SheetPhotos);
-            return 1;
-        }
-        const_cast<ui::PreviewWindow*>(preview)->close();
-        const Watch idleAfterBuild = watchEventLoop({}, build.elapsedMs);
-        const Watch compress = watchCompress(photos, script, round);
-        const Watch idleAfterCompress = watchEventLoop({}, compress.elapsedMs);
+    std::vector<double> buildRatio, compressRatio;
+    int buildTurn = 0, compressTurn = 0;
+    const int rounds = bench::roundsToRun();
+    for (int round = 0; round < rounds; ++round) {
+        Watch build, idleAfterBuild, compress, idleAfterCompress;
+        bench::inTurns(
+            buildTurn,
+            [&] {
+                // The folder anew: the sheet of the round before goes and the next one is built.
+                script.answerOpen(photos.first);
+                viewer.openPhoto();
+                viewer.openPreview();
+                build = watchEventLoop([&] {
+                    const ui::PreviewWindow* preview = viewer.preview();
+                    return preview && preview->sheet().built;
+                });
+                const ui::PreviewWindow* preview = viewer.preview();
+                if (!preview || preview->sheet().lastPageCount != SheetPhotos) {
+                    std::fprintf(stderr, "the sheet was not built with %d cells\n", SheetPhotos);
+                    std::exit(1);
+                }
+                const_cast<ui::PreviewWindow*>(preview)->close();
+            },
+            [&] {
+                idleAfterBuild =
+                    watchEventLoop({}, build.elapsedMs > 0 ? build.elapsedMs : buildMs.back());
+            });
+        bench::inTurns(
+            compressTurn, [&] { compress = watchCompress(photos, script, round); },
+            [&] {
+                idleAfterCompress = watchEventLoop({}, compress.elapsedMs > 0 ? compress.elapsedMs
+                                                                              : compressMs.back());
+            });
         buildStall.push_back(build.longestGapMs);
         buildIdle.push_back(idleAfterBuild.longestGapMs);
         buildMs.push_back(build.elapsedMs);
+        buildRatio.push_back(build.longestGapMs / idleAfterBuild.longestGapMs);
         compressStall.push_back(compress.longestGapMs);
         compressIdle.push_back(idleAfterCompress.longestGapMs);
         compressMs.push_back(compress.elapsedMs);
+        compressRatio.push_back(compress.longestGapMs / idleAfterCompress.longestGapMs);
         std::printf("round %d: sheet %.0f ms, longest gap %.1f ms (idle %.1f); compress %.0f ms, "
                     "longest gap %.1f ms (idle %.1f)\n",
                     round + 1, build.elapsedMs, build.longestGapMs, idleAfterBuild.longestGapMs,
                     compress.elapsedMs, compress.longestGapMs, idleAfterCompress.longestGapMs);
     }
     std::printf("load after:  %s\n\n", bench::loadAverages().c_str());
-    printWatched("longest event loop gap, sheet build (ms)", buildStall);
+    printWatched("longest event loop gap, sheet build (ms)", buildStall, "(want < 50)");
     printWatched("longest event loop gap idle, as long (ms)", buildIdle);
+    printWatched("ratio gap in the sheet build / idle gap", buildRatio, "(reported)");
     printWatched("sheet build of 84 cells (ms)", buildMs);
-    printWatched("longest event loop gap, compress of 50 (ms)", compressStall);
+    printWatched("longest event loop gap, compress of 50 (ms)", compressStall, "(want < 50)");
     printWatched("longest event loop gap idle, as long (ms)", compressIdle);
+    printWatched("ratio gap in the compress run / idle gap", compressRatio, "(reported)");
     printWatched("compress run of 50 photos (ms)", compressMs);
     return 0;
 }

@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the sealed photo reader through a temporary file: the header
 // rules, the key check, the chunk layout and the opening of every chunk. An input that
 // starts like a sealed header is read a second time with its header checksum made to match,
-// so that changes to a valid file (the golden files in tests/fixtures/cipher/sealed, written
-// under the code below, make a good seed corpus) reach the records behind the header.
+// so that changes to a valid file (the golden files in tests/fixtures/cipher/sealed and
+// sealed-v2, written under the code below, make a good seed corpus) reach the records behind
+// the header: the extension record of version 1, the name record and padding of version 2.
 #include "ScratchFile.h"
 #include "base/FileError.h"
+#include "cipher/SealedPhotoName.h"
 #include "cipher/SealedPhotoReader.h"
+#include "cipher/SealedPlainPhoto.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,16 +40,24 @@ void readSealed(const std::uint8_t* data, std::size_t size)
 
     SealedPhotoReader reader(ring(), path);
     if (reader.result() != ReadResult::Ok) {
-        if (reader.size() != 0 || !reader.extension().empty()) std::abort();
+        if (reader.size() != 0 || !reader.extension().empty() || !reader.photoName().empty())
+            std::abort();
         return;
     }
     if (!isRecordableExtension(reader.extension())) std::abort();
-    if (sealedFileLength(reader.size()) != size) std::abort();
+    // Version 2 names one file in one folder; version 1 names none.
+    if ((reader.version() == SealedVersion2) != isRecordablePhotoName(reader.photoName()))
+        std::abort();
+    if (sealedFileLength(reader.size(), reader.version()) != size) std::abort();
     std::vector<std::uint8_t> run(40000);
     std::uint64_t total = 0;
     try {
         while (const std::size_t n = reader.read(run)) total += n;
         if (total != reader.size()) std::abort();
+        // The padding is never handed out; a whole-file check opens it too.
+        const bool paddingOpens = reader.paddingOpens();
+        if (checkSealedPhoto(ring(), path) != (paddingOpens ? ReadResult::Ok : ReadResult::Damaged))
+            std::abort();
     } catch (const umbravue::base::FileError&) {
         // A chunk that does not open: nothing of it was handed out.
         if (total % SealedChunkLength != 0 || total >= reader.size()) std::abort();
@@ -67,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (size < SealedClearHeaderLength) return 0;
     SealedHeader header;
+    header.version = data[8] == SealedVersion1 ? SealedVersion1 : SealedVersion2;
     header.params = {u32At(data + 9), u32At(data + 13)};
     // Large accepted parameters would spend the run in Argon2id.
     if (header.params.passes > 2 || header.params.memoryKiB > 64) return 0;

@@ -4,8 +4,10 @@
 #include "app/QuitAfterFirstExpose.h"
 #include "base/ProcessProtection.h"
 #include "base/SessionBus.h"
+#include "browse/GivenFile.h"
 #include "cipher/SessionWriting.h"
 #include "imaging/FilePaths.h"
+#include "imaging/PhotoDecodedAhead.h"
 #include "ui/desktop/NoSettingsOnDisk.h"
 #include "ui/main/MainWindow.h"
 #include "ui/services/RunCommand.h"
@@ -13,8 +15,10 @@
 #include "ui/services/UmbravueApplication.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -53,6 +57,14 @@ int main(int argc, char** argv)
     }
 
     umbravue::ui::keepNoSettingsOnDisk();
+    // A plain photo given by name is decoded on the other core while the windows are built,
+    // under the name the viewer will ask for: its list holds absolute paths.
+    std::optional<umbravue::imaging::PhotoDecodedAhead> givenPhoto;
+    if (!request.files.empty() && umbravue::browse::classifyGivenFile(request.files.front()) ==
+                                      umbravue::browse::GivenFileKind::PlainPhoto)
+        givenPhoto.emplace(
+            QFileInfo(umbravue::fromFsPath(request.files.front())).absoluteFilePath(),
+            umbravue::ui::ViewerWindow::newViewerPhotoDecodeBound());
     umbravue::ui::MainWindow mainWindow;
     mainWindow.setLockAfter(request.lockAfterMinutes);
     // Closing the main window ends the program, also while the plain viewer is open.
@@ -63,9 +75,10 @@ int main(int argc, char** argv)
     if (!request.files.empty()) {
         // Once the loop runs, so the code window or the plain viewer opens over a shown window.
         const QString file = umbravue::fromFsPath(request.files.front());
-        QTimer::singleShot(0, &mainWindow, [&mainWindow, file] {
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, &givenPhoto, file] {
             umbravue::ui::runCommand(&mainWindow,
                                      [&mainWindow, &file] { mainWindow.openGivenFile(file); });
+            givenPhoto.reset();  // a decode the viewer did not take is not kept
         });
     }
     return application.exec();

@@ -11,7 +11,8 @@ namespace umbravue::base {
 // order the program lists folders (natural name order); names only, without the folder.
 using FolderListing =
     std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)>;
-// Whether a file name has one of the photo extensions a whole folder is encrypted for.
+// Whether a file of the folder (its path: folder and name) is one a whole folder is
+// encrypted for: a photo by its extension, a video by its extension and its bytes.
 using EncryptablePredicate = std::function<bool(const std::filesystem::path&)>;
 
 struct FolderSource {

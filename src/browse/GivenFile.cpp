@@ -2,6 +2,7 @@
 
 #include "base/FileNames.h"
 #include "browse/Extensions.h"
+#include "browse/VideoRecognition.h"
 
 #include <system_error>
 
@@ -13,7 +14,7 @@ GivenFileKind classifyGivenFile(const std::filesystem::path& path)
     if (!std::filesystem::is_regular_file(path, error)) return GivenFileKind::NotOpenable;
     const std::string name = path.filename().string();
     if (isEncryptedExtension(base::extensionOf(name))) return GivenFileKind::EncryptedPhoto;
-    if (isEncryptableFileName(name)) return GivenFileKind::PlainPhoto;
+    if (isEncryptableFileName(name) || isVideoFileName(name)) return GivenFileKind::PlainPhoto;
     return GivenFileKind::NotOpenable;
 }
 

@@ -7,8 +7,8 @@ namespace umbravue::browse {
 
 enum class GivenFileKind {
     EncryptedPhoto,  // an existing file named *.zelt: the main window
-    PlainPhoto,      // an existing file with one of EncryptableExtensions: the plain viewer
-    NotOpenable,     // missing, a folder, or a file of another kind
+    PlainPhoto,  // an existing file with one of EncryptableExtensions or VideoExtensions: the plain viewer
+    NotOpenable,  // missing, a folder, or a file of another kind
 };
 
 GivenFileKind classifyGivenFile(const std::filesystem::path& path);

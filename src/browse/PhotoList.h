@@ -32,6 +32,8 @@ public:
     // GrowthStep: the room the steps would have made by the end.
     void reserveNames(std::size_t paths, std::size_t bytes);
 
+    // The folder of the last clear(), with its trailing separator; empty without one.
+    const std::string& folder() const { return folder_; }
     int count() const { return count_; }
     // count − 1, so −1 for an empty list.
     int last() const { return last_; }

@@ -7,6 +7,7 @@
 #include "base/NamedTemporaryFiles.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/SealedPhotoFile.h"
+#include "cipher/SealedPhotoName.h"
 
 #include <exception>
 #include <memory>
@@ -97,7 +98,7 @@ void encryptOne(const PhotoWriter& write, const BatchRequest& request, const fs:
         report.outcome = BatchOutcome::TargetExists;
 }
 
-void encryptSeveral(const PhotoWriter& write, const BatchRequest& request,
+void encryptSeveral(const PhotoWriter& write, const TargetNamer& name, const BatchRequest& request,
                     const base::LoopHooks& hooks, BatchReport& report)
 {
     GroupedTargets targets(report);
@@ -114,7 +115,7 @@ void encryptSeveral(const PhotoWriter& write, const BatchRequest& request,
             report.passedOver.push_back({source, PassOverReason::SourceMissing});
             continue;
         }
-        const fs::path target = report.outFolder / encryptedName(source.filename());
+        const fs::path target = report.outFolder / name(source);
         if (isTaken(target))
             report.passedOver.push_back({source, PassOverReason::TargetExists});
         else
@@ -124,7 +125,7 @@ void encryptSeveral(const PhotoWriter& write, const BatchRequest& request,
     hooks.position(0);
 }
 
-void encryptFolder(const PhotoWriter& write, const BatchRequest& request,
+void encryptFolder(const PhotoWriter& write, const TargetNamer& name, const BatchRequest& request,
                    const base::LoopHooks& hooks, const FolderSource& folder, BatchReport& report)
 {
     if (!folder.list || !folder.isEncryptable)
@@ -132,9 +133,9 @@ void encryptFolder(const PhotoWriter& write, const BatchRequest& request,
     const fs::path dir = request.chosen.front().parent_path();
     const std::vector<fs::path> entries = folder.list(dir);
     auto isPhoto = [&](const fs::path& name) {
-        return folder.isEncryptable(name) && isExistingFile(dir / name);
+        return isExistingFile(dir / name) && folder.isEncryptable(dir / name);
     };
-    auto targetOf = [&](const fs::path& name) { return report.outFolder / encryptedName(name); };
+    auto targetOf = [&](const fs::path& entry) { return report.outFolder / name(dir / entry); };
 
     std::int64_t total = 0;
     for (const fs::path& name : entries)
@@ -178,38 +179,42 @@ fs::path encryptedName(const fs::path& name)
 
 namespace {
 
-// The batch in one format: writePhoto(keys, source, extension, target) is its writer.
-template <class Keys, class WritePhoto>
-BatchReport encryptBatchIn(WritePhoto writePhoto, const Keys& keys, const BatchRequest& request,
-                           const base::LoopHooks& hooks, const FolderSource& folder)
+fs::path olderFormatName(const fs::path& source)
 {
-    const PhotoWriter write = [&keys, writePhoto](const fs::path& source,
-                                                  base::SafeOutputFile& target) {
-        writePhoto(keys, source, extensionToRecord(source), target);
+    return encryptedName(source.filename());
+}
+
+// How a batch writes and names its photos in its output folder.
+struct FolderWriting {
+    PhotoWriter write;
+    TargetNamer name;
+};
+
+// A sealed photo's writer and namer, under keys taken once, when first needed.
+FolderWriting sealedWriting(std::function<std::shared_ptr<const SealedKeys>()> keysFor)
+{
+    struct Keys {
+        std::function<std::shared_ptr<const SealedKeys>()> take;
+        std::shared_ptr<const SealedKeys> taken;
+        const SealedKeys& get()
+        {
+            if (!taken) taken = take();
+            return *taken;
+        }
     };
-    return encryptBatch(write, request, hooks, folder);
+    auto keys = std::make_shared<Keys>(Keys{std::move(keysFor), nullptr});
+    return {[keys](const fs::path& source, base::SafeOutputFile& target) {
+                writeSealedPhoto(keys->get(), source, source.filename().native(), target);
+            },
+            [keys](const fs::path& source) -> fs::path {
+                return hiddenFileName(keys->get(), source.filename().native());
+            }};
 }
 
-}  // namespace
+// The batch with the writer and namer made for its output folder.
+using WritingForFolder = std::function<FolderWriting(const fs::path& outFolder)>;
 
-BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
-                         const base::LoopHooks& hooks, const FolderSource& folder)
-{
-    return encryptBatchIn(writeEncryptedPhoto, keys, request, hooks, folder);
-}
-
-BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
-                         const base::LoopHooks& hooks, const FolderSource& folder)
-{
-    return encryptBatchIn(writeSealedPhoto, keys, request, hooks, folder);
-}
-
-namespace {
-
-// The batch with the writer made for its output folder.
-using WriterForFolder = std::function<PhotoWriter(const fs::path& outFolder)>;
-
-BatchReport encryptBatchWith(const WriterForFolder& writerFor, const BatchRequest& request,
+BatchReport encryptBatchWith(const WritingForFolder& writingFor, const BatchRequest& request,
                              const base::LoopHooks& hooks, const FolderSource& folder)
 {
     BatchReport report;
@@ -226,36 +231,61 @@ BatchReport encryptBatchWith(const WriterForFolder& writerFor, const BatchReques
     report.outFolder = outFolder.path();
     base::removeStaleTemporaryFiles(report.outFolder);  // what an earlier run killed outright left
     const base::FolderSyncAtEnd syncNames(report.outFolder);  // once, not after every file
-    const PhotoWriter write = writerFor(report.outFolder);
+    const FolderWriting writing = writingFor(report.outFolder);
 
     if (request.wholeFolder)
-        encryptFolder(write, request, hooks, folder, report);
+        encryptFolder(writing.write, writing.name, request, hooks, folder, report);
     else if (oneFile)
-        encryptOne(write, request, report.outFolder / t.filename(), report);
+        encryptOne(writing.write, request,
+                   report.outFolder / (request.typedNameKept
+                                           ? t.filename()
+                                           : writing.name(request.chosen.front())),
+                   report);
     else
-        encryptSeveral(write, request, hooks, report);
+        encryptSeveral(writing.write, writing.name, request, hooks, report);
     return report;
 }
 
 }  // namespace
 
 BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder,
+                         const TargetNamer& name)
+{
+    const TargetNamer namer = name ? name : TargetNamer(olderFormatName);
+    return encryptBatchWith(
+        [&](const fs::path&) {
+            return FolderWriting{write, namer};
+        },
+        request, hooks, folder);
+}
+
+BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder)
 {
-    return encryptBatchWith([&write](const fs::path&) { return write; }, request, hooks, folder);
+    const PhotoWriter write = [&keys](const fs::path& source, base::SafeOutputFile& target) {
+        writeEncryptedPhoto(keys, source, extensionToRecord(source), target);
+    };
+    return encryptBatch(write, request, hooks, folder);
+}
+
+BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
+                         const base::LoopHooks& hooks, const FolderSource& folder)
+{
+    // The caller's keys outlive the batch: held without being owned.
+    const std::shared_ptr<const SealedKeys> held(std::shared_ptr<const SealedKeys>(), &keys);
+    const FolderWriting writing = sealedWriting([held] { return held; });
+    return encryptBatch(writing.write, request, hooks, folder, writing.name);
 }
 
 BatchReport encryptBatch(const SealedKeysForFolder& keysFor, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder)
 {
-    auto writerFor = [&keysFor](const fs::path& outFolder) -> PhotoWriter {
-        auto keys = std::make_shared<std::shared_ptr<const SealedKeys>>();
-        return [&keysFor, outFolder, keys](const fs::path& source, base::SafeOutputFile& target) {
-            if (!*keys) *keys = keysFor(outFolder);
-            writeSealedPhoto(**keys, source, extensionToRecord(source), target);
-        };
-    };
-    return encryptBatchWith(writerFor, request, hooks, folder);
+    return encryptBatchWith(
+        [&keysFor](const fs::path& outFolder) {
+            return sealedWriting([&keysFor, outFolder] { return keysFor(outFolder); });
+        },
+        request, hooks, folder);
 }
 
 }  // namespace umbravue::cipher

@@ -21,6 +21,9 @@ struct BatchRequest {
     std::vector<std::filesystem::path> chosen;  // full paths, in the open dialog's order
     bool wholeFolder = false;                   // the "Всё" box
     std::filesystem::path typedTarget;          // full path chosen in the save dialog
+    // One photo goes under the name typed in the save dialog. False: only its folder counts,
+    // and the photo is named as in a batch of several (a sealed one by its hidden name).
+    bool typedNameKept = true;
 };
 
 using base::FolderSource;
@@ -50,26 +53,32 @@ struct BatchReport {
 // an empty extension when it cannot (longer than ".xxxxx", or other than a-z and 0-9).
 std::string extensionToRecord(const std::filesystem::path& source);
 
-// The name with its extension replaced by ".zelt" (appended when it has none).
+// The name with its extension replaced by ".zelt" (appended when it has none): the older
+// format's name of a photo.
 std::filesystem::path encryptedName(const std::filesystem::path& name);
 
 // Writes one photo, in one of the encrypted formats, into its uncommitted target.
 using PhotoWriter =
     std::function<void(const std::filesystem::path& source, base::SafeOutputFile& target)>;
+// The file name a photo's encrypted file gets in a batch; encryptedName for the older format.
+using TargetNamer = std::function<std::filesystem::path(const std::filesystem::path& source)>;
 
-// Runs the batch. Files that cannot be read or written throw base::FileError and end the
-// run; the files written before stay. `folder` is needed only for wholeFolder.
+// Runs the batch, naming its files with encryptedName (or `name`). Files that cannot be
+// read or written throw base::FileError and end the run; the files written before stay.
+// `folder` is needed only for wholeFolder.
 BatchReport encryptBatch(const PhotoWriter& write, const BatchRequest& request,
-                         const base::LoopHooks& hooks, const FolderSource& folder = {});
+                         const base::LoopHooks& hooks, const FolderSource& folder = {},
+                         const TargetNamer& name = {});
 // The batch in the older format, under the code's key tables.
 BatchReport encryptBatch(const KeyTables& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder = {});
-// The batch as sealed files, every one under the same keys (the run's writing keys).
+// The batch as sealed files (version 2, named by hiddenFileName of the source's name),
+// every one under the same keys.
 BatchReport encryptBatch(const SealedKeys& keys, const BatchRequest& request,
                          const base::LoopHooks& hooks, const FolderSource& folder = {});
 
 // The keys a sealed batch writes with, chosen for its output folder before the first file
-// is written (and not at all when it writes none).
+// is named or written (and not at all when it names and writes none).
 using SealedKeysForFolder =
     std::function<std::shared_ptr<const SealedKeys>(const std::filesystem::path& outFolder)>;
 BatchReport encryptBatch(const SealedKeysForFolder& keysFor, const BatchRequest& request,

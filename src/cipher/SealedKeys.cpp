@@ -16,6 +16,7 @@ static_assert(SealedKeyLength == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 constexpr std::string_view KeyCheckText = "umbravue sealed key check";
 constexpr char ContentKeyContext[crypto_kdf_CONTEXTBYTES + 1] = "UVsealed";
 constexpr std::uint64_t ContentKeyId = 1;
+constexpr std::uint64_t NameKeyId = 2;
 // Argon2id and BLAKE2b leave their working state, the derived key in it, in the stack below
 // their caller; this much of it is cleared on the thread that ran them.
 constexpr std::size_t DerivationStackBytes = 64 * 1024;
@@ -47,6 +48,8 @@ sealedKeysFromMaster(std::span<const std::uint8_t, SealedKeyLength> master, cons
                        reinterpret_cast<const std::uint8_t*>(KeyCheckText.data()),
                        KeyCheckText.size(), master.data(), master.size());
     crypto_kdf_derive_from_key(keys->contentKey.bytes().data(), SealedKeyLength, ContentKeyId,
+                               ContentKeyContext, master.data());
+    crypto_kdf_derive_from_key(keys->nameKey.bytes().data(), SealedKeyLength, NameKeyId,
                                ContentKeyContext, master.data());
     sodium_stackzero(DerivationStackBytes);
     return keys;

@@ -2,7 +2,8 @@
 // The keys of one (salt, parameters) pair of the sealed format. Argon2id turns the code's
 // canonical bytes into a master key; the master key gives the key check stored in every
 // file header and, apart from it, the content key that seals the records. The check value
-// thus tells another code at once and reveals nothing of the content key.
+// thus tells another code at once and reveals nothing of the content key. A third key, the
+// name key, gives version 2 files their names on disk (SealedPhotoName.h).
 #include "cipher/LockedKey.h"
 #include "cipher/SealedPhotoFormat.h"
 
@@ -19,6 +20,7 @@ struct SealedKeys {
     SealedParams params;
     KeyCheck keyCheck{};
     LockedKey<SealedKeyLength> contentKey;
+    LockedKey<SealedKeyLength> nameKey;
 };
 
 // Argon2id (crypto_pwhash, ALG_ARGON2ID13) of the code bytes. Throws std::bad_alloc when

@@ -3,6 +3,7 @@
 #include "cipher/Sodium.h"
 
 #include <algorithm>
+#include <bit>
 #include <sodium.h>
 
 namespace umbravue::cipher {
@@ -58,7 +59,7 @@ ClearHeader encodeSealedHeader(const SealedHeader& header)
 {
     ClearHeader bytes{};
     std::copy(SealedMagic.begin(), SealedMagic.end(), bytes.begin());
-    bytes[VersionOffset] = SealedVersion;
+    bytes[VersionOffset] = header.version;
     putU32(&bytes[PassesOffset], header.params.passes);
     putU32(&bytes[MemoryOffset], header.params.memoryKiB);
     std::copy(header.salt.begin(), header.salt.end(), bytes.begin() + SaltOffset);
@@ -73,11 +74,12 @@ std::optional<SealedHeader>
 decodeSealedHeader(std::span<const std::uint8_t, SealedClearHeaderLength> bytes)
 {
     if (!std::equal(SealedMagic.begin(), SealedMagic.end(), bytes.begin()) ||
-        bytes[VersionOffset] != SealedVersion)
+        (bytes[VersionOffset] != SealedVersion1 && bytes[VersionOffset] != SealedVersion2))
         return std::nullopt;
     const auto sum = checksumOf(bytes);
     if (!std::equal(sum.begin(), sum.end(), bytes.begin() + ChecksumOffset)) return std::nullopt;
     SealedHeader header;
+    header.version = bytes[VersionOffset];
     header.params = {getU32(&bytes[PassesOffset]), getU32(&bytes[MemoryOffset])};
     if (!isAcceptedSealedParams(header.params)) return std::nullopt;
     std::copy_n(bytes.begin() + SaltOffset, SealedSaltLength, header.salt.begin());
@@ -93,10 +95,16 @@ SealedChunks sealedChunksOf(std::uint64_t photoLength)
     return {count, static_cast<std::size_t>(photoLength - (count - 1) * SealedChunkLength)};
 }
 
-std::optional<SealedChunks> sealedChunksOfFile(std::uint64_t fileLength)
+std::size_t sealedBodyOffset(std::uint8_t version)
 {
-    if (fileLength < SealedHeaderLength + SealedTagLength) return std::nullopt;
-    const std::uint64_t body = fileLength - SealedHeaderLength;
+    return version == SealedVersion1 ? SealedHeaderLength : SealedHeaderLength2;
+}
+
+std::optional<SealedChunks> sealedChunksOfFile(std::uint64_t fileLength, std::uint8_t version)
+{
+    const std::size_t head = sealedBodyOffset(version);
+    if (fileLength < head + SealedTagLength) return std::nullopt;
+    const std::uint64_t body = fileLength - head;
     const std::uint64_t full = body / SealedStoredChunkLength;
     const std::uint64_t rest = body % SealedStoredChunkLength;
     if (rest == 0) return SealedChunks{full, SealedChunkLength};
@@ -105,9 +113,22 @@ std::optional<SealedChunks> sealedChunksOfFile(std::uint64_t fileLength)
     return SealedChunks{full + 1, static_cast<std::size_t>(rest - SealedTagLength)};
 }
 
-std::uint64_t sealedFileLength(std::uint64_t photoLength)
+std::uint64_t paddedPhotoLength(std::uint64_t photoLength)
 {
-    return SealedHeaderLength + photoLength + sealedChunksOf(photoLength).count * SealedTagLength;
+    if (photoLength < 2) return photoLength;
+    const int exponent = std::bit_width(photoLength) - 1;         // floor(log2 L)
+    const int exponentBits = std::bit_width(unsigned(exponent));  // floor(log2 E) + 1
+    const int roundedBits = exponent - exponentBits;
+    if (roundedBits <= 0) return photoLength;
+    const std::uint64_t mask = (std::uint64_t{1} << roundedBits) - 1;
+    return (photoLength + mask) & ~mask;
+}
+
+std::uint64_t sealedFileLength(std::uint64_t photoLength, std::uint8_t version)
+{
+    const std::uint64_t stored =
+        version == SealedVersion1 ? photoLength : paddedPhotoLength(photoLength);
+    return sealedBodyOffset(version) + stored + sealedChunksOf(stored).count * SealedTagLength;
 }
 
 }  // namespace umbravue::cipher

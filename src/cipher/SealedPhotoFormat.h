@@ -5,7 +5,7 @@
 // byte (the extension length) is never above 6. Numbers are little endian.
 //
 //   offset   0,  8 bytes  magic 89 55 56 53 45 41 4C 1A
-//   offset   8,  1 byte   format version, 1
+//   offset   8,  1 byte   format version, 1 or 2
 //   offset   9,  4 bytes  Argon2id passes (opslimit), 1 .. 10
 //   offset  13,  4 bytes  Argon2id memory in KiB (memlimit / 1024), 8 .. 1,048,576
 //   offset  17, 16 bytes  salt of the key derivation (one per code and folder, not per file)
@@ -28,6 +28,17 @@
 // 0 extension record, 1 chunk with more to follow, 2 last chunk. So a chunk opens only in
 // its own file, at its own place, and only the last one can end the file: a cut, extended,
 // reordered or mixed file fails to open.
+//
+// Version 2 hides the photo's name and size. The clear header is the same (version byte 2);
+// the extension record gives way to the name record, and the chunks hold the photo padded:
+//   offset  81, 280 bytes  name record: 264 sealed bytes and their 16-byte tag: the photo's
+//                          length L (8 bytes), the name's length n (1 byte, 1 .. 255), the
+//                          255-byte name field (the photo's file name, first n bytes
+//                          significant, the rest zero)
+//   offset 361             chunks as above, of the photo's L bytes followed by zeros up to
+//                          its size class paddedPhotoLength(L)
+// The name record is record 0 of kind 3; its additional data, like that of every record,
+// holds the clear header, so it opens only in the file it was sealed for.
 #include <array>
 #include <compare>
 #include <cstddef>
@@ -39,7 +50,8 @@ namespace umbravue::cipher {
 
 inline constexpr std::array<std::uint8_t, 8> SealedMagic = {0x89, 'U', 'V', 'S',
                                                             'E',  'A', 'L', 0x1A};
-inline constexpr std::uint8_t SealedVersion = 1;
+inline constexpr std::uint8_t SealedVersion1 = 1;
+inline constexpr std::uint8_t SealedVersion2 = 2;  // hidden names and sizes; what writers write
 inline constexpr std::size_t SealedSaltLength = 16;
 inline constexpr std::size_t FileNonceLength = 16;
 inline constexpr std::size_t KeyCheckLength = 16;
@@ -48,6 +60,10 @@ inline constexpr std::size_t SealedTagLength = 16;
 inline constexpr std::size_t ExtensionRecordLength = 7;
 inline constexpr std::size_t SealedHeaderLength =
     SealedClearHeaderLength + ExtensionRecordLength + SealedTagLength;  // 104
+inline constexpr std::size_t PhotoNameFieldLength = 255;  // the most a Linux file name holds
+inline constexpr std::size_t NameRecordLength = 8 + 1 + PhotoNameFieldLength;  // 264
+inline constexpr std::size_t SealedHeaderLength2 =
+    SealedClearHeaderLength + NameRecordLength + SealedTagLength;  // 361
 inline constexpr std::size_t SealedChunkLength = std::size_t{64} << 10;
 inline constexpr std::size_t SealedStoredChunkLength = SealedChunkLength + SealedTagLength;
 
@@ -70,6 +86,7 @@ using KeyCheck = std::array<std::uint8_t, KeyCheckLength>;
 using ClearHeader = std::array<std::uint8_t, SealedClearHeaderLength>;
 
 struct SealedHeader {
+    std::uint8_t version = SealedVersion2;
     SealedParams params;
     SealedSalt salt{};
     FileNonce fileNonce{};
@@ -78,7 +95,7 @@ struct SealedHeader {
 
 // The clear header with magic, version and checksum.
 ClearHeader encodeSealedHeader(const SealedHeader& header);
-// Nullopt for a header no writer makes: another magic or version, a checksum that does not
+// Nullopt for a header no writer makes: another magic or version (1 and 2 are read), a checksum that does not
 // match, derivation parameters outside the accepted range.
 std::optional<SealedHeader>
 decodeSealedHeader(std::span<const std::uint8_t, SealedClearHeaderLength> bytes);
@@ -90,8 +107,18 @@ struct SealedChunks {
     std::uint64_t photoLength() const { return (count - 1) * SealedChunkLength + lastLength; }
 };
 SealedChunks sealedChunksOf(std::uint64_t photoLength);
-// Nullopt when no photo gives a file of that length.
-std::optional<SealedChunks> sealedChunksOfFile(std::uint64_t fileLength);
-std::uint64_t sealedFileLength(std::uint64_t photoLength);
+// Where the chunks of a file of this version start: SealedHeaderLength or SealedHeaderLength2.
+std::size_t sealedBodyOffset(std::uint8_t version);
+// Nullopt when no photo gives a file of that length and version. In version 2 the chunks'
+// length is that of the padded photo.
+std::optional<SealedChunks> sealedChunksOfFile(std::uint64_t fileLength,
+                                               std::uint8_t version = SealedVersion1);
+// The length of a version 2 photo's chunks: L rounded up to its size class (Padmé: the
+// lowest bits of L are rounded up, as many as leave the binary exponent of L's exponent),
+// at most 11.7 % above L (the most at L = 129), under 6.25 % from 256 bytes on, under 3.2 %
+// from 64 KiB on; the file length then tells only O(log log L) bits of L.
+std::uint64_t paddedPhotoLength(std::uint64_t photoLength);
+// The file length of a photo of L bytes in that version.
+std::uint64_t sealedFileLength(std::uint64_t photoLength, std::uint8_t version);
 
 }  // namespace umbravue::cipher

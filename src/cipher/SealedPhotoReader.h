@@ -31,21 +31,32 @@ public:
     SealedPhotoReader& operator=(const SealedPhotoReader&) = delete;
 
     ReadResult result() const { return result_; }
-    // The number of plain bytes (0 unless Ok).
+    // The number of plain bytes (0 unless Ok): the photo's own, never the padding of version 2.
     std::uint64_t size() const { return size_; }
+    // The file's format version (0 unless Ok).
+    std::uint8_t version() const { return version_; }
     std::uint64_t position() const { return position_; }
     const std::filesystem::path& path() const { return path_; }
-    // The recorded extension (empty unless Ok).
+    // The recorded extension (empty unless Ok); in version 2 that of the photo's name
+    // (extensionOfPhotoName).
     const std::string& extension() const { return extension_; }
+    // The sealed photo name of version 2 (empty unless Ok, and in version 1).
+    const std::string& photoName() const { return photoName_; }
     // Moves to a position from 0 to size(); anything beyond is clamped to size().
     void seek(std::uint64_t position);
     // Copies up to out.size() plain bytes from the position on and advances; fewer only at
     // the end. Throws base::FileError with CipherFault::PhotoDamaged when a chunk does not
     // open, with FileFault::ChangedWhileRead when the file became shorter.
     std::size_t read(std::span<std::uint8_t> out);
+    // Opens the chunks that hold padding only, which read() never reaches (version 2): a
+    // reader that checks a whole file checks them too. False when one does not open. Throws
+    // base::FileError with FileFault::ChangedWhileRead when the file became shorter.
+    bool paddingOpens();
 
 private:
     ReadResult open(SealedKeyRing& ring);
+    bool openExtensionRecord();
+    bool openNameRecord();
     bool openChunk(std::uint64_t index);
     void loadChunk(std::uint64_t index);
 
@@ -57,7 +68,11 @@ private:
     FileNonce fileNonce_{};
     SealedChunks chunks_;
     std::string extension_;
+    std::string photoName_;
+    std::uint64_t photoLength_ = 0;  // L; the chunks may hold padding beyond
     std::uint64_t size_ = 0;
+    std::uint8_t version_ = 0;
+    std::size_t bodyOffset_ = SealedHeaderLength;
     std::uint64_t position_ = 0;
     base::SecretBytes plain_;           // the plain bytes of the loaded chunk
     std::vector<std::uint8_t> sealed_;  // the sealed bytes of the chunk read last

@@ -22,6 +22,7 @@ template <typename Take> bool forEachChunk(SealedPhotoReader& reader, Take take)
     reader.seek(0);
     try {
         while (const std::size_t n = reader.read(chunk)) take(chunk.data(), n);
+        if (!reader.paddingOpens()) return false;
     } catch (const base::FileError& error) {
         if (isPhotoDamaged(error)) return false;
         throw;
@@ -44,7 +45,7 @@ std::optional<base::SecretBuffer> readSealedPlainPhoto(SealedPhotoReader& reader
     base::SecretBuffer plain(static_cast<std::size_t>(reader.size()));  // all written next
     reader.seek(0);
     try {
-        if (reader.read(plain) != plain.size()) return std::nullopt;
+        if (reader.read(plain) != plain.size() || !reader.paddingOpens()) return std::nullopt;
     } catch (const base::FileError& error) {
         if (isPhotoDamaged(error)) return std::nullopt;
         throw;

@@ -1,5 +1,5 @@
 #pragma once
-// One record of a sealed photo file (the extension record or a chunk) sealed and opened
+// One record of a sealed photo file (the extension or name record, or a chunk) sealed and opened
 // with XChaCha20-Poly1305: its nonce from the file nonce and its number, its additional
 // data from the clear header and its kind (see SealedPhotoFormat.h).
 #include "cipher/SealedPhotoFormat.h"
@@ -13,13 +13,14 @@ enum class SealedRecordKind : std::uint8_t {
     Extension = 0,
     Chunk = 1,      // more chunks follow
     LastChunk = 2,  // the file ends with it
+    Name = 3,       // version 2: the photo's name and length
 };
 
 struct SealedRecordPlace {
     const ClearHeader& header;
     const FileNonce& fileNonce;
     SealedRecordKind kind;
-    std::uint64_t number;  // 0 for the extension record, i + 1 for chunk i
+    std::uint64_t number;  // 0 for the extension or name record, i + 1 for chunk i
 };
 
 // Writes plain.size() + SealedTagLength bytes into sealed.

@@ -16,6 +16,7 @@
 #include "cipher/FolderWritingKeys.h"
 #include "cipher/PhotoFormat.h"
 #include "cipher/ReadingRule.h"
+#include "cipher/SealedPhotoName.h"
 #include "cipher/SealedPlainPhoto.h"
 #include "cipher/SealedUpgrade.h"
 #include "cli/TerminalCode.h"
@@ -55,15 +56,20 @@ const char* const EncryptHelp =
     "missing). With --all, every photo of each named photo's folder whose extension is .jpg,\n"
     ".jpeg, .bmp, .png, .gif, .tif, .tiff, .jpa, .jpe, .jfif, .dib, .rle, .wmf, .emf, .ico,\n"
     ".heic, .heif, .avif, .webp, .jxl or a camera RAW one (.dng, .cr2, .cr3, .nef, .arw, .orf,\n"
-    ".rw2, .raf); one level, no sub-folders. Existing targets are passed over and reported.\n"
-    "--format sealed writes sealed files: authenticated, the extension hidden, the code slow\n"
-    "to guess (recommended). The default, zelt, is the older format every version reads.\n"
+    ".rw2, .raf), and every video told by its first bytes whose extension is .mp4, .mov, .m4v,\n"
+    ".3gp, .mkv, .webm or .avi; one level, no sub-folders. Existing targets are passed over\n"
+    "and reported. A video is read and written a chunk at a time, whatever its size.\n"
+    "--format sealed writes sealed files: authenticated, the code slow to guess, the photo's\n"
+    "name and exact size hidden: each file is named by a keyed hash of the photo's name (the\n"
+    "same name under the same code in the same folder always gets the same one) and padded\n"
+    "to a size class (recommended). The default, zelt, is the older format every version reads.\n"
     "Exit status: 0 all done, 1 some passed over or stopped, 2 usage or input error,\n"
     "3 the disk is full: the run stopped there, the files written before stay.\n";
 
 const char* const DecryptHelp =
     "usage: umbravue-cli decrypt [--sealed-only] --out DIR [--code-file FILE] FILE.zelt...\n"
-    "Writes each photo byte for byte as DIR/Дешифрованное фото/NAME with its recorded\n"
+    "Writes each photo byte for byte as DIR/Дешифрованное фото/NAME: a sealed photo that hides\n"
+    "its name under the name sealed in it, any other under its file's name with its recorded\n"
     "extension; both formats are read. A sealed photo that fails its check is not written. "
     "Existing targets, photos of another code and damaged files are passed over\n"
     "and reported; a photo that cannot be read or written is reported and the run goes on.\n"
@@ -83,12 +89,14 @@ const char* const CheckHelp =
 const char* const UpgradeHelp =
     "usage: umbravue-cli upgrade [--code-file FILE] FILE.zelt...\n"
     "       umbravue-cli upgrade --all [--code-file FILE] DIR...\n"
-    "Rewrites each .zelt photo of the older format as a sealed one under the same name and\n"
-    "mode. The sealed file is written whole beside it, read back and compared, and only then\n"
-    "takes the old file's place: an interrupted run leaves every file old or sealed. With\n"
-    "--all, every .zelt file of each DIR (one level). Prints one line per file: upgraded,\n"
-    "already sealed, wrong code, damaged or missing; the last three are left as they are.\n"
-    "A sealed file is read whole, as check reads it: already sealed means it opens.\n"
+    "Rewrites each .zelt photo of the older format or an earlier sealed one as a sealed one\n"
+    "that hides its name and size, with the same mode, and renames it to its hidden name. The\n"
+    "new file is written whole beside it, read back and compared, and only then takes the old\n"
+    "file's place: an interrupted run leaves every photo in one file, old or sealed. With\n"
+    "--all, every .zelt file of each DIR (one level). Prints one line per file: upgraded (and\n"
+    "its new name), already sealed, wrong code, damaged, missing or its new name is taken;\n"
+    "the last four are left as they are. A sealed file is read whole, as check reads it:\n"
+    "already sealed means it opens.\n"
     "Exit status: 0 all upgraded or sealed already, 1 some passed over or stopped, 2 usage or\n"
     "input error, 3 the disk is full: the run stopped there, the files upgraded before stay.\n";
 
@@ -303,6 +311,8 @@ int encrypt(const Options& options, const CliEnvironment& env)
     } else {
         requests.push_back({options.files, false, *options.out / options.files.front().filename()});
     }
+    // A sealed photo goes under its hidden name, also when it is the only one.
+    for (auto& request : requests) request.typedNameKept = !options.sealed;
 
     // One salt per folder, so one key derivation for every sealed file of the run: that of
     // the code's sealed files already in the folder, else the run's own.
@@ -346,10 +356,13 @@ int encrypt(const Options& options, const CliEnvironment& env)
             report(env, progress, request.chosen.front().string() + ": no such file");
             return SomePassedOver;
         case cipher::BatchOutcome::TargetExists:
+            // A sealed photo's target has its hidden name: the photo is named instead.
             report(env, progress,
-                   (result.outFolder / cipher::encryptedName(request.typedTarget.filename()))
-                           .string() +
-                       ": the target exists");
+                   options.sealed
+                       ? "passed over " + request.chosen.front().string() + ": the target exists"
+                       : (result.outFolder / cipher::encryptedName(request.typedTarget.filename()))
+                                 .string() +
+                             ": the target exists");
             return SomePassedOver;
         }
     }
@@ -387,17 +400,16 @@ bool isTaken(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// Writes one plain photo into the output folder under its recorded extension; the written
-// file joins the group, which names it. `writePlain` false: the photo is damaged, and what
-// was written of it is dropped unnamed. The reason it was passed over when it was not
-// written.
-std::optional<std::string> writeOut(const fs::path& file, const std::string& extension,
-                                    const fs::path& outFolder, base::CommitGroup& group,
+// Writes one plain photo into the output folder under its shown name (photoNameAndLength);
+// the written file joins the group, which names it. `writePlain` false: the photo is damaged,
+// and what was written of it is dropped unnamed. The reason it was passed over when it was
+// not written.
+std::optional<std::string> writeOut(const std::string& shownName, const fs::path& outFolder,
+                                    base::CommitGroup& group,
                                     const base::CommitGroup::Outcome& named,
                                     const std::function<bool(base::SafeOutputFile&)>& writePlain)
 {
-    fs::path target = outFolder / file.filename();
-    target.replace_extension(extension);
+    const fs::path target = outFolder / shownName;
     if (isTaken(target)) return target.string() + " exists";  // spares reading a large photo
     auto out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
     if (!writePlain(*out)) return describe(cipher::ReadResult::Damaged);
@@ -407,25 +419,37 @@ std::optional<std::string> writeOut(const fs::path& file, const std::string& ext
 
 // Deciphers one photo of either format, told by its header, streaming it through one block
 // or chunk; under the reading mode of --sealed-only an older photo is passed over unread.
+// `photoName` is set to the sealed photo name of a version 2 file that opens.
 std::optional<std::string> decryptOne(const CodeKeys& keys, cipher::ReadingMode reading,
                                       cipher::PhotoFormat format, const fs::path& file,
                                       const fs::path& outFolder, base::CommitGroup& group,
-                                      const base::CommitGroup::Outcome& named)
+                                      const base::CommitGroup::Outcome& named,
+                                      std::string& photoName)
 {
     if (const auto refused = cipher::refusedUnread(reading, format, file))
         return describe(*refused);
     if (format == cipher::PhotoFormat::Sealed) {
         cipher::SealedPhotoReader reader(*keys.ring, file);
         if (reader.result() != cipher::ReadResult::Ok) return describe(reader.result());
-        return writeOut(
-            file, reader.extension(), outFolder, group, named,
-            [&](base::SafeOutputFile& out) { return cipher::writeSealedPlainPhoto(reader, out); });
+        photoName = reader.photoName();
+        const std::string shown =
+            photoName.empty() ? cipher::shownNameFromFileName(file, reader.extension()) : photoName;
+        return writeOut(shown, outFolder, group, named, [&](base::SafeOutputFile& out) {
+            return cipher::writeSealedPlainPhoto(reader, out);
+        });
     }
     const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(*keys.tables, file);
     if (photo.result != cipher::ReadResult::Ok) return describe(photo.result);
-    return writeOut(file, photo.extension, outFolder, group, named, [&](base::SafeOutputFile& out) {
-        return cipher::writePlainPhoto(*keys.tables, photo, out);
-    });
+    return writeOut(cipher::shownNameFromFileName(file, photo.extension), outFolder, group, named,
+                    [&](base::SafeOutputFile& out) {
+                        return cipher::writePlainPhoto(*keys.tables, photo, out);
+                    });
+}
+
+// A file in the companion's messages: a version 2 photo by its own name, then its file.
+std::string named(const fs::path& file, const std::string& photoName)
+{
+    return photoName.empty() ? file.string() : photoName + " (" + file.string() + ")";
 }
 
 int decrypt(const Options& options, const CliEnvironment& env)
@@ -441,8 +465,8 @@ int decrypt(const Options& options, const CliEnvironment& env)
     const base::FolderSyncAtEnd syncNames(outFolder);  // once, not after every photo
     ProgressLine progress(env, options.files.size() > 1);
     int status = AllDone;
-    auto passOver = [&](const fs::path& file, const std::string& reason) {
-        report(env, progress, "passed over " + file.string() + ": " + reason);
+    auto passOver = [&](const std::string& file, const std::string& reason) {
+        report(env, progress, "passed over " + file + ": " + reason);
         status = std::max<int>(status, SomePassedOver);
     };
     auto fail = [&](const std::string& message) {
@@ -452,9 +476,10 @@ int decrypt(const Options& options, const CliEnvironment& env)
     // Photos are named a group at a time; a name taken meanwhile passes the photo over.
     base::CommitGroup group;
     std::exception_ptr diskFull;  // ends the run once the photos before it are named
-    auto namedFrom = [&](const fs::path& file) -> base::CommitGroup::Outcome {
-        return [&, file](const std::exception_ptr& failure) {
+    auto namedFrom = [&](const std::shared_ptr<std::string>& shown) -> base::CommitGroup::Outcome {
+        return [&, shown](const std::exception_ptr& failure) {
             if (!failure) return;
+            const std::string& file = *shown;
             try {
                 std::rethrow_exception(failure);
             } catch (const base::TargetExists& taken) {
@@ -465,7 +490,7 @@ int decrypt(const Options& options, const CliEnvironment& env)
                 else
                     fail(error.what());
             } catch (const std::exception& error) {
-                fail(file.string() + ": " + error.what());
+                fail(file + ": " + error.what());
             }
         };
     };
@@ -481,9 +506,14 @@ int decrypt(const Options& options, const CliEnvironment& env)
         // One photo that cannot be read or written is reported; the others still get done.
         try {
             const cipher::PhotoFormat format = cipher::photoFormatOfFile(file);
-            if (const auto reason = decryptOne(keys, options.reading, format, file, outFolder,
-                                               group, namedFrom(file)))
-                passOver(file, *reason);
+            // The group may name the photo later: it finds its name for the messages here.
+            auto shown = std::make_shared<std::string>(file.string());
+            std::string photoName;
+            const auto reason = decryptOne(keys, options.reading, format, file, outFolder, group,
+                                           namedFrom(shown), photoName);
+            *shown = named(file, photoName);
+            if (reason)
+                passOver(*shown, *reason);
             else if (format == cipher::PhotoFormat::Zelt)
                 report(env, progress, "note: " + file.string() + ": " + OlderFormatNote);
         } catch (const base::FileError& error) {
@@ -556,6 +586,10 @@ const char* describe(cipher::UpgradeResult result)
         return "damaged";
     case cipher::UpgradeResult::Missing:
         return "missing";
+    case cipher::UpgradeResult::TargetExists:
+        return "its new name is taken";
+    case cipher::UpgradeResult::NameTooLong:
+        return "the photo's name is too long";
     }
     return "?";
 }
@@ -604,10 +638,13 @@ int upgrade(const Options& options, const CliEnvironment& env)
         progress.show(i + 1, total);
         const fs::path& file = files[static_cast<std::size_t>(i)];
         try {
-            const cipher::UpgradeResult result =
-                cipher::upgradeToSealed(*keys.tables, *keys.ring, sealingFor(file), file);
+            const cipher::Upgrade upgraded = cipher::upgradeToSealed(
+                *keys.tables, *keys.ring, sealingFor(file), file, env.upgradeReached);
+            const cipher::UpgradeResult result = upgraded.result;
             progress.clear();
-            env.out << file.string() << ": " << describe(result) << "\n";
+            env.out << file.string() << ": " << describe(result);
+            if (upgraded.path != file) env.out << ", now " << upgraded.path.filename().string();
+            env.out << "\n";
             if (result != cipher::UpgradeResult::Upgraded &&
                 result != cipher::UpgradeResult::AlreadySealed)
                 status = std::max<int>(status, SomePassedOver);

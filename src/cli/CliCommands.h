@@ -3,6 +3,7 @@
 // windows, on the same module code the windows use.
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedPhotoFormat.h"
+#include "cipher/SealedUpgrade.h"
 
 #include <functional>
 #include <iosfwd>
@@ -27,6 +28,8 @@ struct CliEnvironment {
     cipher::SealedParams sealedParams = cipher::DefaultSealedParams;
     // Turns the code into the sealed format's keys; tests count its runs.
     cipher::SealedKeyRing::Derivation deriveKey = cipher::deriveMasterKey;
+    // Told each moment of an upgrade; tests end the process there.
+    std::function<void(cipher::UpgradeStep)> upgradeReached;
 };
 
 // args without the program name: the command and its arguments.

@@ -5,6 +5,7 @@
 #include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/FileCommands.h"
+#include "fileops/PlainVideoHead.h"
 #include "fileops/TargetRules.h"
 #include "fileops/WrittenFileDevice.h"
 #include "imaging/PhotoDecoder.h"
@@ -44,6 +45,13 @@ ExportSource prepareExport(const PhotoKeys& keys, const std::filesystem::path& e
         return source;
     }
     source.outcome = Outcome::Done;
+    if (!photo.photoName().empty()) {
+        // The name sealed inside, with its extension as it stands: the proposal accepted
+        // writes exactly the photo's name.
+        source.recordedExtension = extensionOfPath(photo.photoName());
+        source.plainName = joinPath(encrypted.parent_path(), photo.photoName());
+        return source;
+    }
     source.recordedExtension = *photo.extension();
     source.plainName = plainNameOf(encrypted, source.recordedExtension);
     return source;
@@ -72,7 +80,8 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
     // Every byte handed to the system first: a write it refuses (a full disk) is told as
     // such, not as a photo the decoder finds cut off.
     out.finishWriting();
-    {
+    // A video is no image to decode: its container's header is its check.
+    if (videoContainerOfWritten(out) == browse::VideoContainer::None) {
         WrittenFileDevice written(out);
         imaging::DecodedPhoto decoded = imaging::decodePhotoDevice(written, DecodeCheckBox);
         if (!decoded.ok()) throw UndecodablePhoto(source, decoded.error.toStdString());

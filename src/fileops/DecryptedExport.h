@@ -1,6 +1,7 @@
 #pragma once
 // Writing encrypted photos out decrypted: the plain bytes, unchanged, under the extension
-// recorded in the header, once they have been shown to decode as an image.
+// recorded in the header, once they have been shown to decode as an image (a video: once
+// its first bytes show its container).
 //
 // One photo (the main window's "Копировать файл - стр. вверх"):
 //   prepareExport(keys, current) → NoFile / Damaged / WrongCode / NotAuthenticated, or the plain name for the save dialog;
@@ -32,8 +33,11 @@ public:
 
 struct ExportSource {
     Outcome outcome = Outcome::NoFile;  // Done when the photo can be offered for export
-    std::string recordedExtension;      // the plain photo's extension from the header
-    std::filesystem::path plainName;    // the photo's path under its recorded extension
+    // The plain photo's extension from the header; for a photo whose name is sealed inside,
+    // that name's extension as it stands.
+    std::string recordedExtension;
+    // The photo's path under its recorded extension, or under the name sealed inside it.
+    std::filesystem::path plainName;
 };
 
 // The header of the current photo. A sealed photo's extension is itself sealed, so one of

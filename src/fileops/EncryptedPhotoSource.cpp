@@ -17,7 +17,10 @@ EncryptedPhotoSource::EncryptedPhotoSource(const PhotoKeys& keys, const std::fil
         // No code set opens nothing: the photo is as good as one of another code.
         if (!keys.ring.hasCode()) return;
         auto reader = std::make_unique<cipher::SealedPhotoReader>(keys.ring, path);
-        if (reader->result() == cipher::ReadResult::Ok) extension_ = reader->extension();
+        if (reader->result() == cipher::ReadResult::Ok) {
+            extension_ = reader->extension();
+            photoName_ = reader->photoName();
+        }
         reader_ = std::move(reader);
         return;
     }

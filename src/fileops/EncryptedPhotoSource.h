@@ -57,6 +57,9 @@ public:
     // The recorded extension: with Ok, and with a ".zelt" photo's WrongCode (its header tells
     // it under any code); nullopt otherwise.
     const std::optional<std::string>& extension() const { return extension_; }
+    // The photo's own file name, sealed inside a file of the newest sealed version: with Ok
+    // only, and empty for the older versions, whose files are named after their photos.
+    const std::string& photoName() const { return photoName_; }
     // Moves to a position from 0 to size(); anything beyond is clamped to size().
     void seek(std::uint64_t position);
     // Copies up to out.size() plain bytes from the position on and advances. Throws
@@ -85,6 +88,7 @@ private:
         reader_;
     cipher::ReadResult noReader_ = cipher::ReadResult::WrongCode;  // when reader_ holds none
     std::optional<std::string> extension_;
+    std::string photoName_;
 };
 
 }  // namespace umbravue::fileops

@@ -3,11 +3,14 @@
 #include "base/FileError.h"
 #include "base/InputFile.h"
 #include "browse/ThumbnailSheet.h"
+#include "browse/VideoRecognition.h"
 #include "fileops/FileMessages.h"
 #include "fileops/FileopsLog.h"
+#include "fileops/PlainVideoHead.h"
 #include "fileops/RandomAccessDevice.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/SmoothScaling.h"
+#include "imaging/VideoPicture.h"
 
 namespace umbravue::fileops {
 namespace {
@@ -64,6 +67,15 @@ QImage thumbnailOf(imaging::DecodedPhoto decoded, const std::filesystem::path& p
     return imaging::smoothlyScaled(decoded.image, size);
 }
 
+// A video's cell: the neutral picture with the play mark, in the cell's size for a 16:9
+// frame. Frames drawn from the video itself take its place here.
+QImage videoThumbnail()
+{
+    const browse::ThumbnailFit fit = browse::fitThumbnail(imaging::VideoPlaceholderSize.width(),
+                                                          imaging::VideoPlaceholderSize.height());
+    return imaging::videoPlaceholder(QSize(fit.width, fit.height));
+}
+
 }  // namespace
 
 EncryptedPhotoNotShown::EncryptedPhotoNotShown(const std::filesystem::path& path,
@@ -76,6 +88,7 @@ QImage loadPlainThumbnail(const std::string& path)
 {
     base::InputFile file(path);  // throws the system's reason: no such file, no permission
     if (!file.isRegular()) throwNoPhotoFile(path);
+    if (browse::isVideoFile(path)) return videoThumbnail();
     PlainFileDevice device(file);
     return thumbnailOf(imaging::decodePhotoDevice(device, ThumbnailBox), path);
 }
@@ -93,6 +106,8 @@ QImage loadEncryptedThumbnail(const std::string& path, const PhotoKeys& keys)
     case cipher::ReadResult::Ok:
         break;
     }
+    // A video is never read whole: it may be gigabytes.
+    if (videoContainerOf(source) != browse::VideoContainer::None) return videoThumbnail();
     // Authenticated whole before the decoder sees a byte of it: no read fails inside a decoder,
     // and no part of a photo with a changed byte anywhere is drawn.
     const std::optional<base::SecretBuffer> bytes = source.readWhole();

@@ -1,7 +1,8 @@
 #pragma once
 // The thumbnails of the preview windows' sheet: a plain photo read as the decoder goes, an
 // encrypted one deciphered and authenticated whole in memory first; decoded shrinking on load
-// and scaled to the exact size of its cell.
+// and scaled to the exact size of its cell. A video, plain or encrypted, gets the neutral
+// picture with the play mark (imaging/VideoPicture.h) and is not read beyond its header.
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/DecryptedExport.h"  // UndecodablePhoto
 #include "fileops/EncryptedPhotoSource.h"

@@ -8,6 +8,7 @@
 #include "imaging/JpegStructure.h"
 #include "imaging/MetafileDecoder.h"
 #include "imaging/OwnBitmapReader.h"
+#include "imaging/PhotoDecodedAhead.h"
 #include "imaging/PhotoModules.h"
 #include "imaging/PngColourKey.h"
 #include "imaging/ShrinkingJpegDecoder.h"
@@ -322,6 +323,13 @@ DecodedPhoto decodePhotoDevice(QIODevice& device, QSize box)
 }
 
 DecodedPhoto decodePhotoFile(const QString& path, QSize box)
+{
+    if (std::optional<DecodedPhoto> ahead = PhotoDecodedAhead::take(path, box))
+        return std::move(*ahead);
+    return decodePhotoFileAsItIs(path, box);
+}
+
+DecodedPhoto decodePhotoFileAsItIs(const QString& path, QSize box)
 {
     if (!QFileInfo(path).isFile())
         return decodeFailure(QStringLiteral("Файл не найден: %1").arg(path));

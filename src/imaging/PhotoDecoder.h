@@ -27,7 +27,10 @@ inline constexpr std::int64_t MaxPhotoPixels = 200'000'000;
 
 // An empty box means full size. Otherwise the photo is decoded to fit within the box with its
 // proportions kept; it is never enlarged. JPEG photos are shrunk while they are decoded.
+// The photo the program was started with may have been decoded ahead (PhotoDecodedAhead.h).
 DecodedPhoto decodePhotoFile(const QString& path, QSize box = {});
+// The same, always read and decoded here and now.
+DecodedPhoto decodePhotoFileAsItIs(const QString& path, QSize box = {});
 
 // Decodes bytes held in memory (a decrypted photo). They are read in place: no copy of them is
 // kept and nothing is written to disk.

@@ -1,5 +1,6 @@
 #include "tools/AllFilesRun.h"
 
+#include "browse/VideoRecognition.h"
 #include "fileops/FileCommands.h"
 #include "fileops/FileMessages.h"
 #include "fileops/TargetRules.h"
@@ -190,7 +191,8 @@ int encodingWorkers()
 }
 
 RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutput,
-                      const WorkOnFile& work, const base::LoopHooks& hooks, int workers)
+                      const WorkOnFile& work, const base::LoopHooks& hooks, int workers,
+                      VideoRule videos)
 {
     hooks.maximum(list.last() < 0 ? 0 : list.last());
     const imaging::PictureMemoryKept kept;  // for the work done on this thread (one worker)
@@ -206,6 +208,11 @@ RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutpu
         std::optional<std::filesystem::path> target;
         if (!fileops::photoFileExists(source)) {
             runner.passOver(i, source, PassReason::FileGone);
+        } else if (browse::isVideoFile(source)) {
+            if (videos == VideoRule::PassOver)
+                runner.passOver(i, source, PassReason::Video);
+            else
+                runner.leaveOut(i);
         } else if (target = nameOutput(source); !target) {
             runner.leaveOut(i);
         } else if (given.contains(*target) || fileops::entryExists(*target)) {

@@ -28,12 +28,19 @@ using NameOutput =
 using WorkOnFile = std::function<FileResult(const std::filesystem::path& source,
                                             const std::filesystem::path& target)>;
 
+// What a run does with a video (told by browse::isVideoFile) among the photos.
+enum class VideoRule {
+    PassOver,  // passed over with its reason, for the user to be told: the photo tools
+    LeaveOut,  // left out like any file the tool does not take on: copy and move by format
+};
+
 // The number of threads the encoding tools use: one a CPU the program may run on.
 int encodingWorkers();
 
 // The progress maximum is the list's last position; hooks.stop is asked before each photo's
 // work. With one worker everything runs on the calling thread.
 RunReport runAllFiles(const browse::PhotoList& list, const NameOutput& nameOutput,
-                      const WorkOnFile& work, const base::LoopHooks& hooks, int workers);
+                      const WorkOnFile& work, const base::LoopHooks& hooks, int workers,
+                      VideoRule videos = VideoRule::PassOver);
 
 }  // namespace umbravue::tools

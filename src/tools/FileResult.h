@@ -13,6 +13,7 @@ enum class PassReason {
     NameTaken,       // its output name was on disk, or given to an earlier photo of the run
     FileGone,        // its file was gone by its turn
     SizeOutOfRange,  // reduced by the factor it would come out too small or too large
+    Video,           // a video: the tools work on photos only
 };
 
 struct FileResult {

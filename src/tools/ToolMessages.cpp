@@ -34,6 +34,8 @@ QString passedOverText(PassReason reason)
         return QString::fromUtf8(fileops::GonePassedOver);
     case PassReason::SizeOutOfRange:
         return QStringLiteral("пропущено: размер вне пределов");
+    case PassReason::Video:
+        return QString::fromUtf8(VideoPassedOver);
     }
     return {};
 }

@@ -13,6 +13,9 @@ inline constexpr const char* NoneScaledMessage = "Эти файлы не мас�
 inline constexpr const char* TooSmallMessage = "Мал масштаб";
 inline constexpr const char* TooLargeMessage = "Большой масштаб";
 inline constexpr const char* ZeroFactorMessage = "Число равно нулю";
+// A video among the photos of a run, as its line tells it, and a video as the one file.
+inline constexpr const char* VideoPassedOver = "видео не обрабатывается";
+inline constexpr const char* VideoNotProcessedMessage = "Видео не обрабатывается";
 // A current photo the viewer could not read has no size to scale from.
 inline constexpr const char* UnknownSizeMessage =
     "Размер фото неизвестен: фото не удалось прочитать.";

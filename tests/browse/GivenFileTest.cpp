@@ -24,6 +24,8 @@ TEST(GivenFile, ExistingFilesGoToTheViewerOfTheirExtension)
         {"c.JPG", true, GivenFileKind::PlainPhoto},
         {"d.jfif", true, GivenFileKind::PlainPhoto},
         {"e.wmf", true, GivenFileKind::PlainPhoto},
+        {"f.MP4", true, GivenFileKind::PlainPhoto},  // a video, shown by the plain viewer
+        {"g.webm", true, GivenFileKind::PlainPhoto},
         {"notes.txt", true, GivenFileKind::NotOpenable},
         {"noextension", true, GivenFileKind::NotOpenable},
         {"gone.zelt", false, GivenFileKind::NotOpenable},

@@ -113,6 +113,43 @@ TEST(ScanPhotoFolder, ListsOneThousandAndOnePhotosAndFindsTheLast)
     }
 }
 
+TEST(OrderByShownNames, NaturalOrderOfTheShownNamesKeepsTheCurrentPhoto)
+{
+    // Files named by hashes, each showing the name sealed inside it; the order expected is
+    // the one a listing of files so named would have.
+    const struct {
+        const char* onDisk;
+        const char* shown;
+    } photos[] = {
+        {"aaaa.zelt", "IMG_10.jpg"}, {"bbbb.zelt", "Ёлка.jpg"},  {"cccc.zelt", "img_2.JPG"},
+        {"dddd.zelt", "ёж 7.jpg"},   {"eeee.zelt", "ёж 07.jpg"}, {"ffff.zelt", "A.jpg"},
+        {"gggg.zelt", "a.jpg"},      {"hhhh.zelt", "IMG_2.jpg"}, {"iiii.zelt", "a.jpg"},
+    };
+    PhotoList list;
+    list.clear("/photos");
+    std::vector<std::string> shown;
+    for (const auto& photo : photos) {
+        list.appendName(photo.onDisk);
+        shown.emplace_back(photo.shown);
+    }
+    list.setPosition(1);  // "Ёлка.jpg"
+    orderByShownNames(list, shown);
+
+    // Letter case and runs of digits as everywhere; names equal but for case by their bytes,
+    // equal names by their paths.
+    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"ffff.zelt", "gggg.zelt", "iiii.zelt",
+                                                       "hhhh.zelt", "cccc.zelt", "aaaa.zelt",
+                                                       "eeee.zelt", "dddd.zelt", "bbbb.zelt"}));
+    EXPECT_EQ(list.pathAt(list.position()), "/photos/bbbb.zelt");
+    EXPECT_EQ(list.count(), 9);
+
+    // No current photo (position = count) stays none.
+    list.setPosition(list.count());
+    orderByShownNames(list, std::vector<std::string>(9, "same.jpg"));
+    EXPECT_EQ(list.position(), 9);
+    EXPECT_THROW(orderByShownNames(list, {"one.jpg"}), std::invalid_argument);
+}
+
 TEST(FindPhotoPosition, MatchesByteForByteOrGivesCount)
 {
     TempFolder folder;

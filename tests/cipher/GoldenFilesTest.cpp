@@ -3,9 +3,12 @@
 // missing fixture; an existing one is never rewritten.
 #include "CipherTestSupport.h"
 #include "SealedTestSupport.h"
+#include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/PhotoFormat.h"
+#include "cipher/SealedKeyNeed.h"
 #include "cipher/SealedPhotoFile.h"
+#include "cipher/SealedPhotoName.h"
 
 #include <gtest/gtest.h>
 
@@ -126,11 +129,11 @@ TEST(GoldenFiles, SealedPhotosOfEarlierBuildsReadBackByteForByte)
         const auto path = dir / (std::string(golden.name) + ".zelt");
         const auto plain = testing::photoBytes(golden.length, 2026);
         if (!std::filesystem::exists(path) && mayWriteGolden()) {
-            testing::TempFolder temp;
-            testing::writeFile(temp / "photo", plain);
             std::filesystem::create_directories(dir);
-            sealPhotoFile(*code.ring.writingKeys(testing::SmallParams), temp / "photo", path,
-                          golden.extension);
+            base::SafeOutputFile out(path, base::ExistingTarget::Refuse);
+            writeVersion1SealedBytes(*code.ring.writingKeys(testing::SmallParams), plain,
+                                     golden.extension, out);
+            out.commit();
         }
         ASSERT_TRUE(std::filesystem::exists(path)) << "missing " << path;
         EXPECT_EQ(photoFormatOf(testing::readFile(path)), PhotoFormat::Sealed);
@@ -141,6 +144,54 @@ TEST(GoldenFiles, SealedPhotosOfEarlierBuildsReadBackByteForByte)
         EXPECT_EQ(SealedPhotoReader(other.ring, path).result(), ReadResult::WrongCode);
     }
     EXPECT_EQ(code.derivations, 1);  // one session wrote them all
+}
+
+// Version 2, written once by one session: the photo names sealed inside, the files under
+// their hidden names, which must stay what every later build computes (or a later run over
+// the same folder would write every photo again beside its earlier file).
+TEST(GoldenFiles, Version2SealedPhotosOfEarlierBuildsReadBackUnderTheirHiddenNames)
+{
+    struct Golden {
+        const char* photoName;
+        std::size_t length;
+        const char* fileName;
+    } goldens[] = {
+        {"пустой.png", 0, "naa3h5ijh2ho2zpsgp6kvcborqpwymci.zelt"},
+        {"Пляж 2019 «Оля».jpg", 300, "bkmtj66r6g5r7pnkxkss2cod5b4otpz5.zelt"},
+        {"IMG_0001.JPG", 65537, "ivhso62ni444zg3ovrlo7t4ldem37upa.zelt"},
+    };
+    const auto dir = goldenDir / "sealed-v2";
+    testing::CountingRing code{u"Summer 2019"};
+    testing::CountingRing other{u"Winter 2019"};
+    if (!std::filesystem::exists(dir) && mayWriteGolden()) {
+        std::filesystem::create_directories(dir);
+        const auto keys = code.ring.writingKeys(testing::SmallParams);
+        for (const Golden& golden : goldens) {
+            base::SafeOutputFile out(dir / hiddenFileName(*keys, golden.photoName),
+                                     base::ExistingTarget::Refuse);
+            writeSealedBytes(*keys, testing::photoBytes(golden.length, 2027), golden.photoName,
+                             out);
+            out.commit();
+        }
+    }
+    for (const Golden& golden : goldens) {
+        SCOPED_TRACE(golden.photoName);
+        const auto path = dir / golden.fileName;
+        ASSERT_TRUE(std::filesystem::exists(path)) << "missing " << path;
+        SealedPhotoReader reader(code.ring, path);
+        ASSERT_EQ(reader.result(), ReadResult::Ok);
+        EXPECT_EQ(reader.version(), SealedVersion2);
+        EXPECT_EQ(reader.photoName(), golden.photoName);
+        EXPECT_EQ(testing::readRest(reader), testing::photoBytes(golden.length, 2027));
+        EXPECT_EQ(std::filesystem::file_size(path), sealedFileLength(golden.length, 2));
+        const auto header = sealedHeaderOfFile(path);
+        ASSERT_TRUE(header.has_value());
+        EXPECT_EQ(
+            hiddenFileName(*code.ring.keysFor(header->salt, header->params), golden.photoName),
+            golden.fileName);
+        EXPECT_EQ(SealedPhotoReader(other.ring, path).result(), ReadResult::WrongCode);
+    }
+    EXPECT_EQ(code.derivations, 1);
 }
 
 TEST(GoldenFiles, Sha256MatchesKnownDigests)

@@ -1,6 +1,7 @@
 // A reader of sealed photo files written from docs/sealed-format.md alone, on libsodium,
 // with none of the program's cipher code: it opens the golden files and the document's own
-// test vectors. Where it and the program disagree, the document is not complete.
+// test vectors, of both versions. Where it and the program disagree, the document is not
+// complete.
 #include "CipherTestSupport.h"
 #include "SealedFormatDocument.h"
 
@@ -10,12 +11,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <sodium.h>
 
 namespace umbravue::testing {
 namespace {
 
 constexpr std::size_t Head = 104;
+constexpr std::size_t Head2 = 361;
 constexpr std::size_t Stored = 65536 + 16;
 
 std::vector<std::uint8_t> canonicalBytes(std::u16string_view text, const std::vector<int>& table)
@@ -39,6 +42,7 @@ struct Keys {
     std::uint8_t derived[32];
     std::uint8_t check[16];
     std::uint8_t content[32];
+    std::uint8_t name[32];
 };
 
 Keys keysOf(const std::vector<std::uint8_t>& canonical, const std::uint8_t* salt,
@@ -53,6 +57,7 @@ Keys keysOf(const std::vector<std::uint8_t>& canonical, const std::uint8_t* salt
     crypto_generichash(keys.check, 16, reinterpret_cast<const std::uint8_t*>(text.data()),
                        text.size(), keys.derived, 32);
     crypto_kdf_derive_from_key(keys.content, 32, 1, "UVsealed", keys.derived);
+    crypto_kdf_derive_from_key(keys.name, 32, 2, "UVsealed", keys.derived);
     return keys;
 }
 
@@ -82,17 +87,72 @@ std::optional<std::vector<std::uint8_t>> openRecord(const std::vector<std::uint8
 }
 
 struct Photo {
-    std::string extension;
+    std::string extension;  // version 1
+    std::string name;       // version 2
+    std::string fileName;   // version 2: the name on disk
     std::vector<std::uint8_t> bytes;
 };
+
+int floorLog2(std::uint64_t value)
+{
+    int bits = -1;
+    for (; value != 0; value >>= 1) ++bits;
+    return bits;
+}
+
+std::uint64_t padded(std::uint64_t length)
+{
+    if (length < 2) return length;
+    const int e = floorLog2(length);
+    const int k = e - (floorLog2(std::uint64_t(e)) + 1);
+    if (k <= 0) return length;
+    const std::uint64_t step = std::uint64_t{1} << k;
+    return (length + step - 1) / step * step;
+}
+
+std::string fileNameOf(const Keys& keys, const std::string& name)
+{
+    std::uint8_t hash[20];
+    crypto_generichash(hash, 20, reinterpret_cast<const std::uint8_t*>(name.data()), name.size(),
+                       keys.name, 32);
+    const char* const letters = "abcdefghijklmnopqrstuvwxyz234567";
+    std::string text;
+    for (std::size_t bit = 0; bit < 160; bit += 5) {
+        unsigned value = 0;
+        for (std::size_t b = bit; b < bit + 5; ++b)
+            value = value << 1 | ((hash[b / 8] >> (7 - b % 8)) & 1u);
+        text.push_back(letters[value]);
+    }
+    return text + ".zelt";
+}
+
+// Version 2's name record: the name and length, or nullopt.
+std::optional<std::pair<std::string, std::uint64_t>>
+openNameRecord(const std::vector<std::uint8_t>& f, const Keys& keys)
+{
+    const auto record = openRecord(f, keys, 81, 280, 0, 3);
+    if (!record) return std::nullopt;
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) length = length << 8 | (*record)[std::size_t(i)];
+    const std::size_t n = (*record)[8];
+    const std::string name(record->begin() + 9, record->begin() + 9 + std::ptrdiff_t(n));
+    if (n == 0 || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos ||
+        std::any_of(record->begin() + 9 + std::ptrdiff_t(n), record->end(),
+                    [](std::uint8_t b) { return b != 0; }))
+        return std::nullopt;
+    return std::pair{name, length};
+}
 
 // The document's reading steps; nullopt for a damaged file or another code.
 std::optional<Photo> openSealed(const std::vector<std::uint8_t>& f, std::u16string_view code,
                                 const std::vector<int>& table)
 {
     const std::uint8_t magic[] = {0x89, 0x55, 0x56, 0x53, 0x45, 0x41, 0x4C, 0x1A};
-    if (f.size() < Head + 16 || !std::equal(magic, magic + 8, f.begin()) || f[8] != 1)
+    if (f.size() < 81 || !std::equal(magic, magic + 8, f.begin()) || (f[8] != 1 && f[8] != 2))
         return std::nullopt;
+    const std::size_t head = f[8] == 1 ? Head : Head2;
+    if (f.size() < head + 16) return std::nullopt;
     std::uint8_t sum[16];
     crypto_generichash(sum, 16, f.data(), 65, nullptr, 0);
     const std::uint32_t passes = u32(f, 9);
@@ -102,14 +162,24 @@ std::optional<Photo> openSealed(const std::vector<std::uint8_t>& f, std::u16stri
         return std::nullopt;
     const Keys keys = keysOf(canonicalBytes(code, table), &f[17], passes, memory);
     if (!std::equal(keys.check, keys.check + 16, &f[49])) return std::nullopt;
-    const auto record = openRecord(f, keys, 81, 23, 0, 0);
-    if (!record || (*record)[0] > 6) return std::nullopt;
-    const std::size_t n = (*record)[0];
-    if (std::any_of(record->begin() + 1 + std::ptrdiff_t(n), record->end(),
-                    [](std::uint8_t b) { return b != 0; }))
-        return std::nullopt;
-    Photo photo{std::string(record->begin() + 1, record->begin() + 1 + std::ptrdiff_t(n)), {}};
-    for (std::uint64_t i = 0, at = Head; at < f.size(); ++i, at += Stored) {
+    Photo photo;
+    std::uint64_t length = 0;
+    if (head == Head) {
+        const auto record = openRecord(f, keys, 81, 23, 0, 0);
+        if (!record || (*record)[0] > 6) return std::nullopt;
+        const std::size_t n = (*record)[0];
+        if (std::any_of(record->begin() + 1 + std::ptrdiff_t(n), record->end(),
+                        [](std::uint8_t b) { return b != 0; }))
+            return std::nullopt;
+        photo.extension = std::string(record->begin() + 1, record->begin() + 1 + std::ptrdiff_t(n));
+    } else {
+        const auto named = openNameRecord(f, keys);
+        if (!named) return std::nullopt;
+        photo.name = named->first;
+        photo.fileName = fileNameOf(keys, photo.name);
+        length = named->second;
+    }
+    for (std::uint64_t i = 0, at = head; at < f.size(); ++i, at += Stored) {
         const std::size_t length = std::min<std::size_t>(Stored, f.size() - at);
         const bool last = at + length == f.size();
         if (length < 16 || (length == 16 && i > 0)) return std::nullopt;
@@ -117,6 +187,13 @@ std::optional<Photo> openSealed(const std::vector<std::uint8_t>& f, std::u16stri
         if (!chunk) return std::nullopt;
         photo.bytes.insert(photo.bytes.end(), chunk->begin(), chunk->end());
     }
+    if (head == Head) return photo;
+    // Version 2: the chunks hold the padded photo, the padding zeros.
+    if (photo.bytes.size() != padded(length) ||
+        std::any_of(photo.bytes.begin() + std::ptrdiff_t(length), photo.bytes.end(),
+                    [](std::uint8_t b) { return b != 0; }))
+        return std::nullopt;
+    photo.bytes.resize(length);
     return photo;
 }
 
@@ -144,6 +221,26 @@ TEST(SealedFormatDocument, AReaderMadeFromItOpensTheGoldenFilesAndTheVectors)
         EXPECT_FALSE(openSealed(changed, u"Summer 2019", table).has_value());
     }
 
+    const struct {
+        const char* name;
+        std::size_t length;
+    } goldens2[] = {{"пустой.png", 0}, {"Пляж 2019 «Оля».jpg", 300}, {"IMG_0001.JPG", 65537}};
+    std::set<std::string> named;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.parent_path() / "sealed-v2")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto file = readFile(entry.path());
+        const auto photo = openSealed(file, u"Summer 2019", table);
+        ASSERT_TRUE(photo.has_value());
+        EXPECT_EQ(photo->fileName, entry.path().filename().string());
+        const auto golden = std::find_if(std::begin(goldens2), std::end(goldens2),
+                                         [&](const auto& g) { return g.name == photo->name; });
+        ASSERT_NE(golden, std::end(goldens2));
+        named.insert(photo->name);
+        EXPECT_EQ(photo->bytes, photoBytes(golden->length, 2027));
+        EXPECT_FALSE(openSealed(file, u"Winter 2019", table).has_value());
+    }
+    EXPECT_EQ(named.size(), 3u);
+
     for (const auto& vector : sealedFormatVectors()) {
         SCOPED_TRACE(vector.at("code (UTF-8)"));
         const auto utf8 = fromHex(vector.at("code (UTF-8)"));
@@ -162,8 +259,16 @@ TEST(SealedFormatDocument, AReaderMadeFromItOpensTheGoldenFilesAndTheVectors)
         if (!vector.contains("file")) continue;
         const auto photo = openSealed(fromHex(vector.at("file")), code, table);
         ASSERT_TRUE(photo.has_value());
-        const auto extension = fromHex(vector.at("extension"));
-        EXPECT_EQ(photo->extension, std::string(extension.begin(), extension.end()));
+        if (vector.contains("photo name")) {
+            const auto name = fromHex(vector.at("photo name"));
+            EXPECT_EQ(photo->name, std::string(name.begin(), name.end()));
+            const auto fileName = fromHex(vector.at("file name (ASCII)"));
+            EXPECT_EQ(photo->fileName, std::string(fileName.begin(), fileName.end()));
+            EXPECT_EQ(toHex(keys.name, 32), vector.at("name key"));
+        } else {
+            const auto extension = fromHex(vector.at("extension"));
+            EXPECT_EQ(photo->extension, std::string(extension.begin(), extension.end()));
+        }
         EXPECT_EQ(photo->bytes, fromHex(vector.at("photo")));
     }
 }

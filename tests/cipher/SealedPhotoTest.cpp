@@ -23,6 +23,7 @@ using testing::photoBytes;
 using testing::readFile;
 using testing::readRest;
 using testing::sealBytes;
+using testing::sealNamedBytes;
 using testing::SmallParams;
 using testing::TempFolder;
 using testing::writeFile;
@@ -111,18 +112,8 @@ TEST_F(SealedPhotoTest, TheFileFollowsTheDescribedLayout)
     crypto_kdf_derive_from_key(key, sizeof key, 1, "UVsealed", master);
 
     const auto open = [&](std::size_t at, std::size_t length, std::uint64_t number,
-                          std::uint8_t kind) -> std::optional<std::vector<std::uint8_t>> {
-        std::uint8_t nonce[24];
-        std::memcpy(nonce, &file[33], 16);
-        for (int i = 0; i < 8; ++i) nonce[16 + i] = static_cast<std::uint8_t>(number >> (8 * i));
-        std::vector<std::uint8_t> data(file.begin(), file.begin() + 81);
-        data.push_back(kind);
-        std::vector<std::uint8_t> out(length - 16);
-        if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), nullptr, nullptr, &file[at],
-                                                       length, data.data(), data.size(), nonce,
-                                                       key) != 0)
-            return std::nullopt;
-        return out;
+                          std::uint8_t kind) {
+        return testing::openWithSodium(file, key, at, length, number, kind);
     };
     const std::vector<std::uint8_t> extension = {4, '.', 'g', 'i', 'f', 0, 0};
     EXPECT_EQ(open(81, 23, 0, 0), extension);
@@ -165,52 +156,61 @@ TEST_F(SealedPhotoTest, CodesThatDifferOnlyInUncountedUnitsReadEachOthersPhotos)
     EXPECT_EQ(SealedPhotoReader(other.ring, path).result(), ReadResult::WrongCode);
 }
 
-// How a change to the file shows: at opening (the header, the extension record, the last
-// chunk, the length) or when the changed chunk is read. Either way nothing of a chunk that
-// does not open is handed out.
+// How a change to the file shows, in either version: at opening (the header, the extension
+// or name record, the last chunk, the length) or when the changed chunk is read. Either way
+// nothing of a chunk that does not open is handed out.
 TEST_F(SealedPhotoTest, EveryChangeToTheFileIsFoundAndNoChangedChunkIsReturned)
 {
-    // Three full chunks and a last one of 1,000 bytes; the other file is sealed with the same
-    // key and has the same length.
+    // Three full chunks and a last one of 1,000 bytes (in version 2 followed by padding); the
+    // other file is sealed with the same key and has the same length.
     const auto plain = photoBytes(3 * Chunk + 1000, 5);
-    const auto original = readFile(sealBytes(*keys, dir, "a", plain));
-    const auto other = readFile(sealBytes(*keys, dir, "b", photoBytes(plain.size(), 6)));
-    const std::size_t last = Head + 3 * Stored;
+    const auto otherPlain = photoBytes(plain.size(), 6);
     using File = std::vector<std::uint8_t>;
-    for (const testing::SealedTamper& c : testing::sealedTampers(original.size())) {
-        SCOPED_TRACE(c.what);
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const File original = readFile(version == 1 ? sealBytes(*keys, dir, "a", plain)
+                                                    : sealNamedBytes(*keys, dir, "a.jpg", plain));
+        const File other = readFile(version == 1 ? sealBytes(*keys, dir, "b", otherPlain)
+                                                 : sealNamedBytes(*keys, dir, "b.jpg", otherPlain));
+        ASSERT_EQ(original.size(), other.size());
+        for (const testing::SealedTamper& c : testing::sealedTampers(original.size(), version)) {
+            SCOPED_TRACE(c.what);
+            File changed = original;
+            c.change(changed, other);
+            writeFile(dir / "changed.zelt", changed);
+            SealedPhotoReader reader(code.ring, dir / "changed.zelt");
+            if (c.failingChunk < 0) {
+                EXPECT_EQ(reader.result(), ReadResult::Damaged);
+                EXPECT_EQ(reader.size(), 0u);
+                EXPECT_EQ(reader.extension(), "");
+                EXPECT_EQ(reader.photoName(), "");
+                continue;
+            }
+            ASSERT_EQ(reader.result(), ReadResult::Ok);
+            std::vector<std::uint8_t> got;
+            std::vector<std::uint8_t> run(4096);
+            try {
+                while (const std::size_t n = reader.read(run))
+                    got.insert(got.end(), run.begin(), run.begin() + std::ptrdiff_t(n));
+                ADD_FAILURE() << "the whole photo was read";
+            } catch (const base::FileError& error) {
+                EXPECT_EQ(error.code(), std::error_code(CipherFault::PhotoDamaged));
+            }
+            EXPECT_EQ(got, slice(plain, 0, std::size_t(c.failingChunk) * Chunk));
+            // Read on its own, the chunk still does not open.
+            reader.seek(std::size_t(c.failingChunk) * Chunk + 5);
+            EXPECT_THROW(reader.read(run), base::FileError);
+        }
+        // Another code is told by the key check alone, before any record is opened.
         File changed = original;
-        c.change(changed, other);
+        changed.at(changed.size() - 500) ^= 0x20;
         writeFile(dir / "changed.zelt", changed);
-        SealedPhotoReader reader(code.ring, dir / "changed.zelt");
-        if (c.failingChunk < 0) {
-            EXPECT_EQ(reader.result(), ReadResult::Damaged);
-            EXPECT_EQ(reader.size(), 0u);
-            EXPECT_EQ(reader.extension(), "");
-            continue;
-        }
-        ASSERT_EQ(reader.result(), ReadResult::Ok);
-        std::vector<std::uint8_t> got;
-        std::vector<std::uint8_t> run(4096);
-        try {
-            while (const std::size_t n = reader.read(run))
-                got.insert(got.end(), run.begin(), run.begin() + std::ptrdiff_t(n));
-            ADD_FAILURE() << "the whole photo was read";
-        } catch (const base::FileError& error) {
-            EXPECT_EQ(error.code(), std::error_code(CipherFault::PhotoDamaged));
-        }
-        EXPECT_EQ(got, slice(plain, 0, std::size_t(c.failingChunk) * Chunk));
-        // Read on its own, the chunk still does not open.
-        reader.seek(std::size_t(c.failingChunk) * Chunk + 5);
-        EXPECT_THROW(reader.read(run), base::FileError);
+        CountingRing otherCode{u"чужой код"};
+        EXPECT_EQ(SealedPhotoReader(otherCode.ring, dir / "changed.zelt").result(),
+                  ReadResult::WrongCode);
+        std::filesystem::remove(dir / "a.zelt");
+        std::filesystem::remove(dir / "b.zelt");
     }
-    // Another code is told by the key check alone, before any record is opened.
-    File changed = original;
-    changed.at(last + 500) ^= 0x20;
-    writeFile(dir / "changed.zelt", changed);
-    CountingRing otherCode{u"чужой код"};
-    EXPECT_EQ(SealedPhotoReader(otherCode.ring, dir / "changed.zelt").result(),
-              ReadResult::WrongCode);
 }
 
 // The extension record sealed anew with the file's own key: only the recorded extension, its
@@ -305,9 +305,8 @@ TEST_F(SealedPhotoTest, TheFirstBytesTellTheFormat)
 
 TEST_F(SealedPhotoTest, TheWriterRefusesExtensionsThatCannotBeRecordedAndLeavesNoFile)
 {
-    writeFile(dir / "p.plain", photoBytes(10, 1));
     for (const std::string_view extension : {"jpg", ".JPG", ".jpeg12", "./x", ".j/g"}) {
-        EXPECT_THROW(sealPhotoFile(*keys, dir / "p.plain", dir / "p.zelt", extension),
+        EXPECT_THROW(sealBytes(*keys, dir, "p", photoBytes(10, 1), extension),
                      std::invalid_argument)
             << extension;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.zelt"));

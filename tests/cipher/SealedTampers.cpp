@@ -11,44 +11,52 @@ void flip(SealedFileBytes& file, std::size_t at)
 }
 
 void copyChunk(SealedFileBytes& file, std::size_t to, const SealedFileBytes& from,
-               std::size_t chunk)
+               std::size_t chunk, std::size_t head)
 {
-    std::copy_n(from.begin() + std::ptrdiff_t(SealedHead + chunk * SealedStoredChunk),
-                SealedStoredChunk,
-                file.begin() + std::ptrdiff_t(SealedHead + to * SealedStoredChunk));
+    std::copy_n(from.begin() + std::ptrdiff_t(head + chunk * SealedStoredChunk), SealedStoredChunk,
+                file.begin() + std::ptrdiff_t(head + to * SealedStoredChunk));
 }
 
 }  // namespace
 
-std::vector<SealedTamper> sealedTampers(std::size_t fileSize)
+std::vector<SealedTamper> sealedTampers(std::size_t fileSize, int version)
 {
     using File = SealedFileBytes;
-    constexpr std::size_t Head = SealedHead;
+    const std::size_t Head = version == 1 ? SealedHead : SealedHead2;
     constexpr std::size_t Stored = SealedStoredChunk;
     const std::size_t chunks = (fileSize - Head + Stored - 1) / Stored;
     const std::size_t last = Head + (chunks - 1) * Stored;  // where the last chunk starts
     const std::size_t inLast = last + (fileSize - last) / 2;
     return {
         {"magic", [](File& f, const File&) { flip(f, 0); }, -1},
-        {"version", [](File& f, const File&) { f[8] = 2; }, -1},
+        {"version", [version](File& f, const File&) { f[8] = version == 1 ? 2 : 1; }, -1},
         {"passes", [](File& f, const File&) { flip(f, 9); }, -1},
         {"memory", [](File& f, const File&) { flip(f, 14); }, -1},
         {"salt", [](File& f, const File&) { flip(f, 20); }, -1},
         {"file nonce", [](File& f, const File&) { flip(f, 40); }, -1},
         {"key check", [](File& f, const File&) { flip(f, 60); }, -1},
         {"header checksum", [](File& f, const File&) { flip(f, 70); }, -1},
-        {"extension record", [](File& f, const File&) { flip(f, 82); }, -1},
-        {"extension tag", [](File& f, const File&) { flip(f, 100); }, -1},
-        {"first chunk", [](File& f, const File&) { flip(f, Head + 10); }, 0},
-        {"middle chunk", [](File& f, const File&) { flip(f, Head + Stored + 30000); }, 1},
-        {"tag of a chunk", [](File& f, const File&) { flip(f, Head + 2 * Stored - 3); }, 1},
+        // The extension record (version 1) or the name record: its length, its name, its tag.
+        {"record 0, first byte", [](File& f, const File&) { flip(f, 82); }, -1},
+        {"record 0, last byte", [Head](File& f, const File&) { flip(f, Head - 17); }, -1},
+        {"record 0, tag", [Head](File& f, const File&) { flip(f, Head - 3); }, -1},
+        {"record 0 of another file",
+         [Head](File& f, const File& o) {
+             std::copy(o.begin() + 81, o.begin() + std::ptrdiff_t(Head), f.begin() + 81);
+         },
+         -1},
+        {"first chunk", [Head](File& f, const File&) { flip(f, Head + 10); }, 0},
+        {"middle chunk", [Head](File& f, const File&) { flip(f, Head + Stored + 30000); }, 1},
+        {"tag of a chunk", [Head](File& f, const File&) { flip(f, Head + 2 * Stored - 3); }, 1},
         {"last chunk", [inLast](File& f, const File&) { flip(f, inLast); }, -1},
+        {"end of the last chunk", [](File& f, const File&) { flip(f, f.size() - 17); }, -1},
         {"tag of the last chunk", [](File& f, const File&) { flip(f, f.size() - 1); }, -1},
-        {"cut after a chunk", [](File& f, const File&) { f.resize(Head + 2 * Stored); }, -1},
-        {"cut after the first", [](File& f, const File&) { f.resize(Head + Stored); }, -1},
-        {"cut inside a chunk", [](File& f, const File&) { f.resize(Head + Stored + 700); }, -1},
+        {"cut after a chunk", [Head](File& f, const File&) { f.resize(Head + 2 * Stored); }, -1},
+        {"cut after the first", [Head](File& f, const File&) { f.resize(Head + Stored); }, -1},
+        {"cut inside a chunk", [Head](File& f, const File&) { f.resize(Head + Stored + 700); }, -1},
         {"cut by one byte", [](File& f, const File&) { f.pop_back(); }, -1},
-        {"cut to the header", [](File& f, const File&) { f.resize(Head); }, -1},
+        {"cut by a padding step", [](File& f, const File&) { f.resize(f.size() - 16); }, -1},
+        {"cut to the header", [Head](File& f, const File&) { f.resize(Head); }, -1},
         {"cut inside the header", [](File& f, const File&) { f.resize(50); }, -1},
         {"one byte appended", [](File& f, const File&) { f.push_back(0); }, -1},
         {"a tag's length appended", [](File& f, const File&) { f.resize(f.size() + 16); }, -1},
@@ -58,20 +66,23 @@ std::vector<SealedTamper> sealedTampers(std::size_t fileSize)
          },
          -1},
         {"two chunks swapped",
-         [](File& f, const File&) {
+         [Head](File& f, const File&) {
              const File copy = f;
-             copyChunk(f, 0, copy, 1);
-             copyChunk(f, 1, copy, 0);
+             copyChunk(f, 0, copy, 1, Head);
+             copyChunk(f, 1, copy, 0, Head);
          },
          0},
-        {"chunk of another file", [](File& f, const File& o) { copyChunk(f, 2, o, 2); }, 2},
+        {"chunk of another file", [Head](File& f, const File& o) { copyChunk(f, 2, o, 2, Head); },
+         2},
         {"last chunk of another file",
          [last](File& f, const File& o) {
              std::copy(o.begin() + std::ptrdiff_t(last), o.end(), f.begin() + std::ptrdiff_t(last));
          },
          -1},
         {"header of another file",
-         [](File& f, const File& o) { std::copy_n(o.begin(), Head, f.begin()); }, -1},
+         [Head](File& f, const File& o) { std::copy_n(o.begin(), Head, f.begin()); }, -1},
+        {"clear header of another file",
+         [](File& f, const File& o) { std::copy_n(o.begin(), 81, f.begin()); }, -1},
     };
 }
 

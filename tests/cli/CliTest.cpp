@@ -471,7 +471,10 @@ TEST_F(CliTest, SealedFilesOfTheProgramCarryTheDefaultCostOfTheKeyDerivation)
     Outcome r = run("encrypt --format sealed --out " + q(root / "place") + " " + code() + " " +
                     q(root / "photos" / "a.jpg"));
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string bytes = slurp(encrypted() / "a.zelt");
+    // The one file, under its hidden name.
+    const fs::path file = fs::directory_iterator(encrypted())->path();
+    EXPECT_EQ(file.filename().string().size(), 37u);
+    const std::string bytes = slurp(file);
     ASSERT_GE(bytes.size(), 17u);
     auto littleEndian = [&](std::size_t at) {
         std::uint32_t value = 0;
@@ -480,8 +483,8 @@ TEST_F(CliTest, SealedFilesOfTheProgramCarryTheDefaultCostOfTheKeyDerivation)
     };
     EXPECT_EQ(littleEndian(9), 3u);           // passes
     EXPECT_EQ(littleEndian(13), 128u << 10);  // memory in KiB
-    r = run("check " + code() + " " + q(encrypted() / "a.zelt"));
-    EXPECT_EQ(r.out, (encrypted() / "a.zelt").string() + ": ok\n");
+    r = run("check " + code() + " " + q(file));
+    EXPECT_EQ(r.out, file.string() + ": ok\n");
 }
 
 TEST_F(CliTest, EveryCommandHasHelp)

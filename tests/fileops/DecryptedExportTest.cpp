@@ -1,6 +1,7 @@
 #include "fileops/DecryptedExport.h"
 
 #include "FileopsTestSupport.h"
+#include "VideoSamples.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoFolderScan.h"
@@ -236,6 +237,40 @@ TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
     EXPECT_EQ(prepareExport(both, photos / "b.zelt").recordedExtension, ".png");
     EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"b.zelt", "Дешифрованное фото"}));
     EXPECT_EQ(readBytes(out / "b.zelt"), b);
+}
+
+TEST_F(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)
+{
+    cipher::SealedKeyRing ring;
+    ASSERT_TRUE(ring.setCode(u"мой код 1"));
+    const PhotoKeys both{keys, ring};
+    std::vector<std::pair<std::string, Bytes>> expected;  // written name and bytes, in order
+    int i = 0;
+    for (const auto& kind : umbravue::testing::VideoSampleKinds) {
+        const std::filesystem::path video = sources / kind.name;
+        UMBRAVUE_MAKE_VIDEO(kind.sample, video);
+        const Bytes bytes = readBytes(video);
+        const std::string extension = std::filesystem::path(kind.name).extension().string();
+        const std::string stem = "v" + std::to_string(++i);
+        if (i % 2 == 0)
+            seal(ring, stem + ".zelt", bytes, extension);
+        else
+            encrypt(keys, stem + ".zelt", bytes, extension);
+        expected.emplace_back(stem + extension, bytes);
+    }
+    const Bytes photo = photoBytes("jpeg");
+    encrypt(keys, "v9.zelt", photo);
+    expected.emplace_back("v9.jpg", photo);
+
+    const base::OutputFolder made = exportFolderFor(out / "v1.mp4", ".mp4");
+    const ExportAllResult result = exportAllPhotos(both, listOfPhotos(), made.path(), {});
+    EXPECT_EQ(result.written, static_cast<int>(expected.size()));
+    EXPECT_TRUE(result.passedOver.empty());
+    for (const auto& [name, bytes] : expected)
+        EXPECT_TRUE(readBytes(made.path() / name) == bytes) << name;
+
+    EXPECT_EQ(writePlainCopy(both, photos / "v2.zelt", out / "one.mov"), Outcome::Done);
+    EXPECT_TRUE(readBytes(out / "one.mov") == expected[1].second);
 }
 
 TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)

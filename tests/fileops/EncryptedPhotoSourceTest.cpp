@@ -43,7 +43,7 @@ TEST(EncryptedPhotoSource, IsReadWholeOnlyWhenNoByteChangedAfterItWasOpened)
         {"sealed, cut", sealed,
          [](const auto& path) { std::filesystem::resize_file(path, 100000); }, false},
         {"sealed, first chunk changed", sealed,
-         [](const auto& path) { fileops::testing::flipByte(path, 200); }, false},
+         [](const auto& path) { fileops::testing::flipByte(path, 500); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

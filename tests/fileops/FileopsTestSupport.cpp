@@ -73,7 +73,9 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
 void sealFile(cipher::SealedKeyRing& ring, const std::filesystem::path& source,
               const std::filesystem::path& target, std::string_view extension)
 {
-    cipher::sealPhotoFile(*ring.writingKeys(CheapSealedParams), source, target, extension);
+    // Named inside as the window shows the file (its name with the extension), on disk as given.
+    cipher::sealPhotoFile(*ring.writingKeys(CheapSealedParams), source, target,
+                          target.stem().string() + std::string(extension));
 }
 
 void flipByte(const std::filesystem::path& path, std::uint64_t offset, bool fromEnd)

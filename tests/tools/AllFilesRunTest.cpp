@@ -7,6 +7,9 @@
 #include "imaging/ImagingTestSupport.h"
 
 #include "../CpuAffinityLimit.h"
+#include "VideoSamples.h"
+#include "browse/PhotoFolderScan.h"
+#include "tools/ToolMessages.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -115,6 +118,49 @@ TEST_F(AllFilesRunTest, FirstOfSameNamedPhotosWinsInListOrderOnEveryWorkerCount)
         // Every existing photo advances the progress, in list order; the vanished one not.
         EXPECT_EQ(progress, (std::vector<std::int64_t>{0, 1, 2, 3, 5, 6, 7})) << workers;
     }
+}
+
+TEST_F(AllFilesRunTest, VideosArePassedOverAndListedWithTheirReason)
+{
+    const std::filesystem::path phone = root / "phone";
+    std::filesystem::create_directory(phone);
+    for (const auto& kind : umbravue::testing::VideoSampleKinds)
+        UMBRAVUE_MAKE_VIDEO(kind.sample, phone / kind.name);
+    for (const char* name : {"IMG_1.jpg", "IMG_10.jpg"})
+        imaging::testing::writeFile(
+            dir, QStringLiteral("phone/") + name,
+            imaging::testing::encodeWithQt(imaging::testing::quarterPhoto(), "JPEG", 90));
+    std::ofstream(phone / "noise.mp4") << std::string(5000, 'z');  // no video, no photo
+    browse::scanPhotoFolder(list, phone, browse::ViewerKind::Plain);
+    const auto compress = [](const auto& source, const auto& target) {
+        return compressPhoto(source, target, 80);
+    };
+    const auto named = [this](const auto& s) { return asJpeg(out, s); };
+
+    const RunReport report = runAllFiles(list, named, compress, hooks, 2);
+    EXPECT_EQ(report.written, 2);
+    ASSERT_EQ(report.failures.size(), 1U);
+    EXPECT_EQ(report.failures[0].source.filename(), "noise.mp4");  // tried as a photo
+    EXPECT_EQ(unwrittenMessage(report).toStdString(),
+              "Не записано файлов: 8\n"
+              "noise.mp4 — " +
+                  report.failures[0].reason.toStdString() +
+                  "\n"
+                  "cut.mp4 — видео не обрабатывается\n"
+                  "h264.mp4 — видео не обрабатывается\n"
+                  "h265.mp4 — видео не обрабатывается\n"
+                  "quicktime.mov — видео не обрабатывается\n"
+                  "rotated.mp4 — видео не обрабатывается\n"
+                  "silent.mp4 — видео не обрабатывается\n"
+                  "vp9.webm — видео не обрабатывается");
+    EXPECT_FALSE(std::filesystem::exists(out / "h264.jpg"));
+
+    // Copy and move by format leave videos out like any file outside the chosen format.
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    const RunReport copied = runAllFiles(list, named, copyText, hooks, 1, VideoRule::LeaveOut);
+    EXPECT_EQ(copied.written, 3);  // the photos and the file named .mp4 that holds no video
+    EXPECT_TRUE(copied.passedOver.empty());
 }
 
 TEST_F(AllFilesRunTest, StopRequestEndsBeforeTheNextPhoto)

@@ -3,12 +3,16 @@
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
 
+#include "base/FileError.h"
 #include "browse/Extensions.h"
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
+#include "fileops/ScreenPhotoReads.h"
+#include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
+#include "imaging/VideoPicture.h"
 #include "ui/desktop/UserActivity.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/dialogs/HelpWindow.h"
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 
 namespace umbravue::ui {
@@ -63,6 +68,19 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenu();
     connectFileCommands();
     buildKeys();
+    // Read and authenticated whole, into memory wiped when it is freed, before the decoder
+    // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
+    // never shown, and no read fails inside a decoder. The keys stay still while it reads.
+    // (A read on this thread, in tests, cannot meet a change of the keys.)
+    readPhotosWith([this](const std::string& path, QSize box, const std::atomic_bool& stop) {
+        std::shared_lock keysStill(keysInUse_, std::defer_lock);
+        if (QThread::currentThread() != thread()) keysStill.lock();
+        return fileops::readEncryptedPhotoForScreen(cipher::programKeyTables(), path, box, stop,
+                                                    [&] {
+                                                        if (keysStill.owns_lock())
+                                                            keysStill.unlock();
+                                                    });
+    });
 
     activityTimer_ = new QTimer(this);
     activityTimer_->setObjectName("activityTimer");
@@ -73,7 +91,11 @@ MainWindow::MainWindow(QWidget* parent)
     watchForLocks();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The reader holds keysInUse_, which goes before the base's loader.
+    endPhotoReads();
+}
 
 void MainWindow::buildOwnControls()
 {
@@ -141,6 +163,9 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     // Refit from the stored aspect: the photo is not decoded again.
     fitImage(photoAspect_, browse::Centring::MainWindow);
     placeProgressStrip();
+    // A picture decoded ahead for a smaller area is read again for this one.
+    if (photoShown_ && pictureTooSmall(photoView()->picture().size(), photoFullSize_))
+        runCommand(this, [this] { showCurrentPhoto(); });
 }
 
 void MainWindow::placeProgressStrip()
@@ -159,18 +184,28 @@ void MainWindow::showProgress(bool visible)
 
 void MainWindow::showCurrentPhoto()
 {
-    const browse::PhotoList& list = photoList();
-    showListPosition();
-
     ++showRequests_;
-    if (!codeAtHand()) return;
+    if (!cipher::programKeyTables().codeEntered) {
+        showListPosition();
+        if (!codeAtHand()) return;
+    }
     // A photo asked for meanwhile wins, also when the list came back to this one.
     const auto shown = [this, request = showRequests_] {
         if (request == showRequests_) showCurrentPhoto();
     };
+    // A photo that waits for its key shows its position at once, before the wait begins.
+    if (cipher::keysToDeriveFor(cipher::programSealedKeyRing(), photoList().currentPath()))
+        showListPosition();
     if (deriveKeyFirst(shown)) return;
-    fileops::EncryptedPhotoSource source(cipher::programKeyTables(), list.currentPath());
-    switch (source.result()) {
+    // The position changes with the photo, when its read comes.
+    requestCurrentPhoto([this](fileops::ScreenPhoto photo) { showRead(std::move(photo)); });
+}
+
+void MainWindow::showRead(fileops::ScreenPhoto photo)
+{
+    showListPosition();
+    if (photo.error) std::rethrow_exception(photo.error);
+    switch (cipher::ReadResult(photo.verdict)) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
         return;
@@ -186,16 +221,12 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    // Read and authenticated whole, into memory wiped when it is freed, before the decoder
-    // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
-    // never shown, and no read fails inside a decoder.
-    const std::optional<base::SecretBuffer> bytes = source.readWhole();
-    if (!bytes) {
-        setStatus(DamagedStatus);
+    if (photo.video) {
+        showEncryptedVideo(photo);
         return;
     }
-    imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
-    const QString path = fromFsPath(list.currentPath());
+    imaging::DecodedPhoto& decoded = photo.decoded;
+    const QString path = statusPathOf(photo.path);
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);
@@ -203,10 +234,33 @@ void MainWindow::showCurrentPhoto()
 
     photoView()->setPicture(std::move(decoded.image));
     photoShown_ = true;
+    photoFullSize_ = decoded.fullSize;
     // A photo of the older format may be a forgery: the user is told so beside its name.
-    setStatus(path + formatMark(source.format()));
+    setStatus(path + formatMark(cipher::PhotoFormat(photo.format)));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// Until videos play, a video shows the neutral picture with the play mark, fitted like a
+// photo of its size, under its path as a photo's.
+void MainWindow::showEncryptedVideo(const fileops::ScreenPhoto& photo)
+{
+    QImage picture = imaging::videoPlaceholder();
+    photoAspect_ = browse::aspectOf(picture.width(), picture.height());
+    photoFullSize_ = picture.size();
+    photoView()->setPicture(std::move(picture));
+    photoShown_ = true;
+    setStatus(statusPathOf(photo.path) + formatMark(cipher::PhotoFormat(photo.format)));
+    fitImage(photoAspect_, browse::Centring::MainWindow);
+}
+
+// The current photo's path as the status line shows it: under the photo's own name, also
+// where its file is named by a hash (its read remembered the name sealed inside).
+QString MainWindow::statusPathOf(const std::string& photo)
+{
+    statusPhoto_ = photo;
+    statusPath_ = fromFsPath(fileops::programShownPhotoNames().pathShown(statusPhoto_));
+    return statusPath_;
 }
 
 // The first sealed photo of a salt needs its key derived, most of a second: that runs as a
@@ -230,6 +284,15 @@ bool MainWindow::deriveKeyFirst(std::function<void()> then)
             });
         });
     return true;
+}
+
+bool MainWindow::decodesAhead(const std::string& path) const
+{
+    try {
+        return !cipher::keysToDeriveFor(cipher::programSealedKeyRing(), path);
+    } catch (const base::FileError&) {
+        return false;  // unreadable: its error comes when the user steps onto it
+    }
 }
 
 bool MainWindow::readyToOpen()

@@ -2,6 +2,7 @@
 // The main window: browses the encrypted photos of a folder, decrypted in memory only, and
 // hosts encryption, the code and help windows and the plain viewer. Closing it ends the
 // program.
+#include "fileops/EncryptedPhotoSource.h"
 #include "fileops/TargetRules.h"
 #include "ui/plainviewer/PlainViewer.h"
 #include "ui/services/SaveTarget.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <shared_mutex>
 
 class QAction;
 namespace umbravue::ui {
@@ -65,7 +67,12 @@ protected:
     bool readyToOpen() override;
     QString openFilter() const override;
     void enableAfterOpen(bool navigable) override;
+    // A folder of photos whose names are sealed inside opens once their names are read.
+    void orderNewList(const std::shared_ptr<browse::PhotoList>& scanned,
+                      const std::function<void()>& open) override;
     bool readyForFullScreen() override { return photoShown_; }
+    // A sealed photo whose key is not yet derived waits until the user steps onto it.
+    bool decodesAhead(const std::string& path) const override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -93,6 +100,10 @@ private:
     void tellRunEnd(std::uint64_t locksAtStart, bool stopped, const std::string& cutText,
                     const std::string& text);
     bool deriveKeyFirst(std::function<void()> then);
+    // The current photo as its read gave it: its picture and name, or its status.
+    void showRead(fileops::ScreenPhoto photo);
+    void showEncryptedVideo(const fileops::ScreenPhoto& photo);
+    QString statusPathOf(const std::string& photo);
 
     QWidget* progressStrip_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
@@ -114,7 +125,15 @@ private:
     browse::PhotoList plainList_;
     QPointer<PlainViewer> plainViewer_;
     double photoAspect_ = 0.0;
+    QSize photoFullSize_;
+    // The photo whose name the status line shows, and the path shown for it: a lock puts its
+    // name on disk in place of the name sealed inside it.
+    std::string statusPhoto_;
+    QString statusPath_;
     bool photoShown_ = false;
+    // Held shared by each read of a photo, and alone while the keys change (the lock, the code
+    // window), so no read sees keys half changed.
+    std::shared_mutex keysInUse_;
     // Folders the encryption dialogs start in; kept for the run only.
     QString lastSourceFolder_;
     QString lastTargetFolder_;
@@ -122,6 +141,9 @@ private:
     fileops::LastExportFolder lastExportFolder_;
     WindowSaveDialog exportDialog_;
     QPointer<WindowJob> run_;  // the batch encryption or export of all photos under way
+    // Reads the names sealed in the photos of a folder being opened; the latest open wins.
+    QPointer<WindowJob> nameReading_;
+    std::uint64_t openRequests_ = 0;
     // Counts the requests to show a photo: a key derived off this thread shows its photo
     // only when no later request came meanwhile.
     std::uint64_t showRequests_ = 0;

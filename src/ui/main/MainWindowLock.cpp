@@ -2,6 +2,8 @@
 // session locks, before the machine sleeps, and after a while with no input.
 #include "cipher/CodeEntry.h"
 #include "cipher/KeyTables.h"
+#include "fileops/ShownPhotoNames.h"
+#include "imaging/FilePaths.h"
 #include "ui/desktop/SessionLockWatch.h"
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
@@ -44,6 +46,7 @@ void MainWindow::setLockAfter(int minutes)
 void MainWindow::lockProgram()
 {
     if (runInProgress()) run_->requestStop();
+    if (nameReading_) nameReading_->requestStop();
     stopForCommand();
     if (PreviewWindow* window = preview()) {
         window->close();
@@ -51,8 +54,18 @@ void MainWindow::lockProgram()
     }
     ++showRequests_;  // a photo whose key is being derived is not shown any more
     ++locks_;         // nor is a command that waits for a key carried out
+    dropPhotosOnTheirWay();
     photoView()->clearPicture();
     photoShown_ = false;
+    // No read of a photo runs from here on: it could learn a name after the names are wiped.
+    const std::unique_lock keysChange(keysInUse_);
+    // The names read from inside the photos go with the pictures: the status line names the
+    // file, as a file manager does.
+    const std::string named = std::exchange(statusPhoto_, {});
+    const QString shownPath = std::exchange(statusPath_, {});
+    if (!named.empty() && statusText().startsWith(shownPath))
+        setStatus(fromFsPath(named) + statusText().mid(shownPath.size()));
+    fileops::programShownPhotoNames().clear();
     cipher::forgetCode(cipher::programKeyTables(), cipher::programSealedKeyRing());
 }
 
@@ -64,7 +77,13 @@ bool MainWindow::codeAtHand()
 
 bool MainWindow::askCode()
 {
-    const bool accepted = askForCode(this, cipher::programKeyTables());
+    // A new code reads the photos anew: nothing read under the old one stays or comes.
+    dropPhotosOnTheirWay();
+    bool accepted = false;
+    {
+        const std::unique_lock keysChange(keysInUse_);
+        accepted = askForCode(this, cipher::programKeyTables());
+    }
     if (accepted && !afterLockMessage_.isEmpty())
         prompts().showMessage(this, std::exchange(afterLockMessage_, {}));
     return accepted;

@@ -51,7 +51,7 @@ public:
     bool holdsPhoto() const { return held_; }
     QSize photoSize() const { return photoSize_; }
     // How many times a photo file was decoded; redraws do not count.
-    int decodeCount() const { return decodeCount_; }
+    int decodeCount() const;
 
 signals:
     void closed();
@@ -63,6 +63,8 @@ protected:
     void enableAfterOpen(bool navigable) override;
     void positionChanged() override { reloadNeeded_ = true; }
     bool readyForFullScreen() override;
+    // A video is never decoded ahead: it may be gigabytes, and it shows no decoded picture.
+    bool decodesAhead(const std::string& path) const override;
     void afterFullScreenToggle() override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -71,7 +73,13 @@ private:
     void buildOwnControls();
     void buildMenu();
     void buildKeys();
-    bool loadCurrentPhoto();
+    // The current photo from its file: the held one is shown until it comes.
+    void requestCurrentPhoto();
+    void takeDecodedPhoto(fileops::ScreenPhoto photo);
+    void showHeldPhoto();
+    void holdVideo();
+    // A video is neither turned nor made the wallpaper: true after telling the user so.
+    bool refusedAsVideo(const std::filesystem::path& path);
     void connectFileCommands();
     void connectToolItems();
     // Stops, lets go of the photo and shows the tool made by makeWindow modally, unless
@@ -105,7 +113,6 @@ private:
     double photoAspect_ = 0.0;
     bool imageShown_ = false;
     bool skipOne_ = false;
-    int decodeCount_ = 0;
     DesktopCalls* desktop_ = nullptr;  // nullptr: the desktop the program runs on
 };
 

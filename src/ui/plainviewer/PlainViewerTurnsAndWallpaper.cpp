@@ -2,7 +2,9 @@
 // desktop wallpaper ("Обои", F2 and its menu item).
 #include "ui/plainviewer/PlainViewer.h"
 
+#include "browse/VideoRecognition.h"
 #include "imaging/FilePaths.h"
+#include "tools/ToolMessages.h"
 #include "ui/desktop/DesktopWallpaper.h"
 #include "ui/services/Prompts.h"
 #include "ui/services/RunCommand.h"
@@ -34,6 +36,7 @@ void PlainViewer::rotateCurrentPhoto(imaging::RotateDirection direction)
 {
     stopForCommand();
     const std::filesystem::path& path = photoList().currentPath();
+    if (refusedAsVideo(path)) return;
     const imaging::RotationPlan plan = imaging::rotationPlan(fromFsPath(path));
     if (!plan.mimeType) {
         if (plan.refusal) prompts().showMessage(this, *plan.refusal);
@@ -47,10 +50,18 @@ void PlainViewer::rotateCurrentPhoto(imaging::RotateDirection direction)
     showCurrentPhoto();
 }
 
+bool PlainViewer::refusedAsVideo(const std::filesystem::path& path)
+{
+    if (!browse::isVideoFile(path)) return false;
+    prompts().showMessage(this, QString::fromUtf8(tools::VideoNotProcessedMessage));
+    return true;
+}
+
 void PlainViewer::setAsWallpaper()
 {
     // F2 and the menu item act only while the button does.
     if (!wallpaperButton_->isEnabled()) return;
+    if (refusedAsVideo(photoList().currentPath())) return;
     const WallpaperOutcome outcome = setDesktopWallpaper(
         fromFsPath(photoList().currentPath()), desktop_ ? *desktop_ : systemDesktopCalls());
     const QString message = wallpaperMessage(outcome);

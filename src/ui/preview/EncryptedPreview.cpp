@@ -1,12 +1,21 @@
 #include "ui/preview/EncryptedPreview.h"
 
+#include "base/InputFile.h"
+
 #include "cipher/KeyTables.h"
 #include "cipher/PhotoFormat.h"
+#include "cipher/SealedKeyNeed.h"
 #include "fileops/DecryptedExport.h"
 #include "fileops/FileCommands.h"
+#include "fileops/ShownPhotoNames.h"
 #include "fileops/ThumbnailLoads.h"
 #include "imaging/FilePaths.h"
+#include "ui/services/BusyCursor.h"
 #include "ui/services/OutcomeMessage.h"
+#include "ui/services/RunCommand.h"
+#include "ui/services/WindowJob.h"
+
+#include <memory>
 
 namespace umbravue::ui {
 
@@ -25,9 +34,33 @@ PreviewWindow::ThumbnailLoad EncryptedPreview::thumbnailLoad() const
     };
 }
 
-QString EncryptedPreview::nameMark(const std::filesystem::path& photo) const
+void EncryptedPreview::describePhoto(const std::filesystem::path& path, const TellDescription& tell)
 {
-    return formatMark(cipher::photoFormatOfFile(photo));
+    // A file that cannot be opened is told as the platform tells it, by its name on disk.
+    (void)base::InputFile(path);
+    const QString mark = formatMark(cipher::photoFormatOfFile(path));
+    const auto describe = [path, mark, tell] {
+        const fileops::ShownPhoto shown = fileops::shownPhotoOf(
+            cipher::programKeyTables(), fileops::programShownPhotoNames(), path);
+        tell({.name = fromFsPath(shown.name) + mark, .size = shown.size});
+    };
+    std::optional<cipher::SealedKeyRing::PendingKeys> pending =
+        cipher::keysToDeriveFor(cipher::programSealedKeyRing(), path);
+    if (!pending) {
+        describe();
+        return;
+    }
+    // The first photo of a salt: its key is derived off the window's thread.
+    auto busy = std::make_shared<BusyCursor>();
+    WindowJob::start(
+        this, {}, [keys = std::move(*pending)](const base::LoopHooks&) { keys.keys(); },
+        [this, busy, describe](const std::exception_ptr& error) mutable {
+            busy.reset();
+            runCommand(this, [&] {
+                if (error) std::rethrow_exception(error);
+                if (isVisible()) describe();
+            });
+        });
 }
 
 void EncryptedPreview::copyPhoto()

@@ -16,8 +16,9 @@ public:
 protected:
     // Deciphered in memory and decoded.
     ThumbnailLoad thumbnailLoad() const override;
-    // A photo of the older format is marked as not authenticated.
-    QString nameMark(const std::filesystem::path& photo) const override;
+    // The photo's own name, also where its file is named by a hash, and its real size; a
+    // photo of the older format is marked as not authenticated.
+    void describePhoto(const std::filesystem::path& path, const TellDescription& tell) override;
 };
 
 }  // namespace umbravue::ui

@@ -423,13 +423,20 @@ void PreviewWindow::showPhotoInfo()
 {
     if (!sheet_.cellHit) return;
     const std::filesystem::path path = list().currentPath();
-    const std::uint64_t size = base::InputFile(path).size();
     QString folder = fromFsPath(path.parent_path());
     if (!folder.endsWith(u'/')) folder += u'/';
-    const QStringList lines{folder, fromFsPath(path.filename()) + nameMark(path),
-                            QString::number(size / 1000) + QStringLiteral(" КБ"),
-                            QString::number(list().position())};
-    prompts().showMessage(this, lines.join(u'\n'));
+    describePhoto(
+        path, [this, folder, position = list().position()](const PhotoDescription& photo) {
+            const QStringList lines{folder, photo.name,
+                                    QString::number(photo.size / 1000) + QStringLiteral(" КБ"),
+                                    QString::number(position)};
+            prompts().showMessage(this, lines.join(u'\n'));
+        });
+}
+
+void PreviewWindow::describePhoto(const std::filesystem::path& path, const TellDescription& tell)
+{
+    tell({.name = fromFsPath(path.filename()), .size = base::InputFile(path).size()});
 }
 
 void PreviewWindow::scrollSheetBy(int dy)

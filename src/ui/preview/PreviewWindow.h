@@ -101,8 +101,16 @@ protected:
     virtual ThumbnailLoad thumbnailLoad() const = 0;
     // The layout a build is about to draw.
     virtual void sheetPlanned(const browse::SheetLayout&) {}
-    // What "Имя - V" adds after the photo's name: nothing for a plain photo.
-    virtual QString nameMark(const std::filesystem::path&) const { return {}; }
+    // What "Имя - V" tells of a photo besides its folder and position.
+    struct PhotoDescription {
+        QString name;  // with whatever the window adds after it
+        std::uint64_t size = 0;
+    };
+    using TellDescription = std::function<void(const PhotoDescription&)>;
+    // Calls `tell` at once, or later from the event loop when a key must be derived first. A
+    // plain photo: its file's name and size. Throws base::FileError when the file cannot be
+    // opened.
+    virtual void describePhoto(const std::filesystem::path& path, const TellDescription& tell);
     // After a hit: the viewer shows its current photo and the preview closes. byKeyboard is
     // false for a double-click.
     void showChosenPhoto(bool byKeyboard);

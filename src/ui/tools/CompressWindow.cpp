@@ -79,7 +79,7 @@ void CompressWindow::run()
 
 void CompressWindow::compressCurrentPhoto(int quality)
 {
-    const std::optional<std::filesystem::path> photo = currentPhoto();
+    const std::optional<std::filesystem::path> photo = currentPhotoToWorkOn();
     if (!photo) return;
     const std::optional<std::filesystem::path> out = askOutputFile(*photo, JpegExtension);
     if (!out) return;

@@ -161,7 +161,7 @@ void ConvertWindow::run()
 void ConvertWindow::convertCurrentPhoto(int target)
 {
     const tools::TargetFormat& format = tools::targetFormats()[std::size_t(target)];
-    const std::optional<std::filesystem::path> photo = currentPhoto();
+    const std::optional<std::filesystem::path> photo = currentPhotoToWorkOn();
     if (!photo) return;
     const std::optional<std::filesystem::path> out =
         askOutputFile(*photo, dotted(format.canonical));
@@ -214,7 +214,7 @@ void ConvertWindow::copyOrMoveByFormat()
             return move ? tools::movePhotoFile(source, target)
                         : tools::copyPhotoFile(source, target);
         },
-        1);
+        1, {}, {}, tools::VideoRule::LeaveOut);
 }
 
 }  // namespace umbravue::ui

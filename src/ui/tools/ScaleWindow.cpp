@@ -204,7 +204,7 @@ void ScaleWindow::scaleCurrentPhoto()
     if (!width) return;
     const std::optional<long long> height = typedSide(heightEdit_);
     if (!height || !sizeFits(*width, *height, tools::MaxTypedSide)) return;
-    const std::optional<std::filesystem::path> photo = currentPhoto();
+    const std::optional<std::filesystem::path> photo = currentPhotoToWorkOn();
     if (!photo) return;
 
     // The photo's own format, unless a format button is chosen; without either nothing is

@@ -3,6 +3,7 @@
 #include "base/Folders.h"
 #include "base/SafeOutputFile.h"
 #include "browse/PhotoList.h"
+#include "browse/VideoRecognition.h"
 #include "fileops/FileCommands.h"
 #include "fileops/FileMessages.h"
 #include "fileops/TargetRules.h"
@@ -103,6 +104,16 @@ std::optional<std::filesystem::path> ToolWindow::currentPhoto()
     return photo;
 }
 
+std::optional<std::filesystem::path> ToolWindow::currentPhotoToWorkOn()
+{
+    std::optional<std::filesystem::path> photo = currentPhoto();
+    if (photo && browse::isVideoFile(*photo)) {
+        say(QString::fromUtf8(tools::VideoNotProcessedMessage));
+        return std::nullopt;
+    }
+    return photo;
+}
+
 std::optional<std::filesystem::path> ToolWindow::askOutputFile(const std::filesystem::path& photo,
                                                                std::string_view extension)
 {
@@ -139,7 +150,7 @@ std::optional<std::filesystem::path> ToolWindow::askRunFolder(const QString& pre
 
 void ToolWindow::runIntoFolder(const std::filesystem::path& folder, tools::NameOutput nameOutput,
                                tools::WorkOnFile work, int workers, const QString& noneWrittenText,
-                               std::function<void()> afterRun)
+                               std::function<void()> afterRun, tools::VideoRule videos)
 {
     auto progress = std::make_shared<ProgressRun>(progressHolder_, progressBar_, [this] {
         if (progressHolder_) progressHolder_->show();
@@ -158,9 +169,9 @@ void ToolWindow::runIntoFolder(const std::filesystem::path& folder, tools::NameO
     run_ = startProgressJob(
         this, progress, hooks,
         [list = list_, madeFolder, nameOutput = std::move(nameOutput), work = std::move(work),
-         workers, report](const base::LoopHooks& runHooks) {
+         workers, videos, report](const base::LoopHooks& runHooks) {
             const base::FolderSyncAtEnd syncNames(madeFolder->path());
-            *report = tools::runAllFiles(list, nameOutput, work, runHooks, workers);
+            *report = tools::runAllFiles(list, nameOutput, work, runHooks, workers, videos);
         },
         [this, report, noneWrittenText, afterRun = std::move(afterRun)] {
             if (afterRun) afterRun();

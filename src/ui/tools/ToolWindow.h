@@ -48,6 +48,9 @@ protected:
 
     // The current photo, or nothing after "Нет файла.".
     std::optional<std::filesystem::path> currentPhoto();
+    // The current photo for a tool's work on it alone: nothing after "Нет файла." and after
+    // "Видео не обрабатывается" for a video.
+    std::optional<std::filesystem::path> currentPhotoToWorkOn();
     // The one-photo output: the dialog preset to the photo's file name, the chosen name given
     // `extension` by the output-name rule; nothing when cancelled or after the existing-file
     // message.
@@ -63,7 +66,8 @@ protected:
     // on other threads: they hold what they need by value.
     void runIntoFolder(const std::filesystem::path& folder, tools::NameOutput nameOutput,
                        tools::WorkOnFile work, int workers, const QString& noneWrittenText = {},
-                       std::function<void()> afterRun = {});
+                       std::function<void()> afterRun = {},
+                       tools::VideoRule videos = tools::VideoRule::PassOver);
     // One photo's work on this thread.
     tools::FileResult runOneFile(const std::filesystem::path& source,
                                  const std::filesystem::path& target,

@@ -15,6 +15,7 @@
 #include <QMimeData>
 
 #include <exception>
+#include <memory>
 
 namespace umbravue::ui {
 
@@ -55,12 +56,32 @@ void ViewerWindow::openPhoto()
 
 void ViewerWindow::openPath(const QString& path)
 {
+    const std::filesystem::path chosen = toFsPath(QFileInfo(path).absoluteFilePath());
+    auto scanned = std::make_shared<browse::PhotoList>();
+    {
+        BusyCursor busy;
+        browse::scanPhotoFolder(*scanned, chosen.parent_path(), kind_);
+        scanned->setPosition(browse::findPhotoPosition(*scanned, chosen));
+    }
+    // The window keeps its list until the new one is in its order.
+    orderNewList(scanned, [this, scanned] { openList(*scanned); });
+}
+
+void ViewerWindow::orderNewList(const std::shared_ptr<browse::PhotoList>&,
+                                const std::function<void()>& open)
+{
+    open();
+}
+
+void ViewerWindow::openList(const browse::PhotoList& opened)
+{
     BusyCursor busy;
     // The sheet of the old list goes; the next preview builds one for the new list.
     if (PreviewWindow* window = preview()) window->discardSheet();
-    const std::filesystem::path chosen = toFsPath(QFileInfo(path).absoluteFilePath());
-    browse::scanPhotoFolder(list_, chosen.parent_path(), kind_);
-    list_.setPosition(browse::findPhotoPosition(list_, chosen));
+    // Nothing read for the old list comes on screen, nor stays decoded ahead.
+    dropPhotosOnTheirWay();
+    direction_ = browse::Direction::Forward;
+    list_ = opened;
     photoListOpened();
     // A photo that does not show still opens its folder: its error comes once the buttons
     // are ready, so the other photos stay within reach.

@@ -2,6 +2,7 @@
 #include "ui/support/ViewerTestSupport.h"
 
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/SealedPhotoName.h"
 #include "cipher/SealedPhotoReader.h"
 #include "cipher/SessionWriting.h"
 #include "ui/main/MainWindow.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,7 +69,9 @@ TEST_F(EncryptFixture, OnePhotoTakesTheTypedName)
         open.filter,
         "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
         "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*."
-        "rle;*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf");
+        "rle;*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*."
+        "mp4;"
+        "*.mov;*.m4v;*.3gp;*.mkv;*.webm;*.avi");
     EXPECT_TRUE(open.multiSelect);
     const SaveFileRequest& save = script.saveRequests().at(0);
     EXPECT_EQ(save.folder, source.path());
@@ -124,7 +128,18 @@ TEST_F(EncryptFixture, TheSealedChoiceWritesSealedFilesUnderOneSaltForTheSession
     window.openCodeWindow();
 
     encrypt({src("a.jpg"), src("b.png")}, target.filePath("x"));
-    ASSERT_EQ(written(), (QStringList{"a.zelt", "b.zelt"}));
+    // Several photos go under their hidden names, under the keys of their salt.
+    const QStringList files = written();
+    ASSERT_EQ(files.size(), 2);
+    const QByteArray salt = contentsOf(out(files[0])).mid(17, 16);
+    umbravue::cipher::SealedSalt saltBytes{};
+    std::copy(salt.begin(), salt.end(), saltBytes.begin());
+    const auto keys = umbravue::cipher::programSealedKeyRing().keysFor(saltBytes, {1, 8});
+    const auto hidden = [&keys](const char* name) {
+        return QString::fromStdString(umbravue::cipher::hiddenFileName(*keys, name));
+    };
+    ASSERT_EQ(QSet<QString>(files.begin(), files.end()),
+              (QSet<QString>{hidden("a.jpg"), hidden("b.png")}));
     QTemporaryDir second;
     script.answerOpen(src("c.jpg"));
     script.answerSave(second.filePath("c"));
@@ -133,10 +148,9 @@ TEST_F(EncryptFixture, TheSealedChoiceWritesSealedFilesUnderOneSaltForTheSession
     const QString c = second.filePath("Шифрованное фото/c.zelt");
 
     const QByteArray magic("\x89UVSEAL\x1A");
-    const QByteArray salt = contentsOf(out("a.zelt")).mid(17, 16);
     for (const auto& [file, source] :
-         {std::pair{out("a.zelt"), src("a.jpg")}, std::pair{out("b.zelt"), src("b.png")},
-          std::pair{c, src("c.jpg")}}) {
+         {std::pair{out(hidden("a.jpg")), src("a.jpg")},
+          std::pair{out(hidden("b.png")), src("b.png")}, std::pair{c, src("c.jpg")}}) {
         const QByteArray sealed = contentsOf(file);
         EXPECT_TRUE(sealed.startsWith(magic)) << file.toStdString();
         EXPECT_EQ(sealed.mid(17, 16), salt) << file.toStdString();

@@ -93,7 +93,7 @@ struct ForgeryFixture : ::testing::Test {
         umbravue::cipher::sealPhotoFile(*umbravue::cipher::programSealedKeyRing().writingKeys(
                                             umbravue::cipher::SealedParams{1, 8}),
                                         umbravue::toFsPath(source), umbravue::toFsPath(photo(name)),
-                                        ".bmp");
+                                        umbravue::toFsPath(photo(name)).stem().string() + ".bmp");
         QFile::remove(source);
     }
     void open(const QString& name)
@@ -132,7 +132,7 @@ struct ForgeryFixture : ::testing::Test {
 TEST_F(ForgeryFixture, TheForgeryIsShownMarkedAsNotAuthenticatedEverywhere)
 {
     open("a.zelt");
-    EXPECT_EQ(status(), photo("a.zelt"));
+    EXPECT_EQ(status(), photo("a.bmp"));  // the sealed photo under the name sealed inside it
     window.goForward();
     EXPECT_TRUE(near(shownColour(), Wanted));
     EXPECT_EQ(status(), photo("b.zelt") + OlderFormatMark);
@@ -141,7 +141,7 @@ TEST_F(ForgeryFixture, TheForgeryIsShownMarkedAsNotAuthenticatedEverywhere)
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(near(cellMiddle(*preview, 0), Sealed));
     EXPECT_TRUE(near(cellMiddle(*preview, 1), Wanted));
-    EXPECT_EQ(describedName(*preview, 0), "a.zelt");
+    EXPECT_EQ(describedName(*preview, 0), "a.bmp");
     EXPECT_EQ(describedName(*preview, 1), "b.zelt" + OlderFormatMark);
 
     // Written out, it is the forger's photo: the status under it is what tells the user.
@@ -156,7 +156,7 @@ TEST_F(ForgeryFixture, SealedOnlyRefusesTheForgeryInEveryReaderOfTheWindows)
 {
     const ReadingModeScope sealedOnly(umbravue::cipher::ReadingMode::SealedOnly);
     open("a.zelt");
-    EXPECT_EQ(status(), photo("a.zelt"));
+    EXPECT_EQ(status(), photo("a.bmp"));  // the sealed photo under the name sealed inside it
     window.goForward();
     EXPECT_EQ(status(), RefusedStatus);
     EXPECT_TRUE(near(shownColour(), Sealed)) << "the sealed photo stays on screen";

@@ -295,7 +295,8 @@ TEST_F(MainWindowFixture, ShowsASealedPhotoButNeverAChangedOne)
 
     openByDialog("a sealed.zelt");
     EXPECT_TRUE(window.photoShown());
-    EXPECT_EQ(label("pathLabel"), photo("a sealed.zelt"));
+    // Under the name sealed inside it.
+    EXPECT_EQ(label("pathLabel"), photo("a sealed.jpg"));
     const QImage shown = static_cast<PhotoView*>(image())->picture();
     EXPECT_EQ(shown.size(), QSize(40, 30));
     EXPECT_EQ(image()->geometry(), QRect(63, 0, 631, 473));
@@ -327,7 +328,7 @@ TEST_F(MainWindowFixture, ASealedPhotoOfANewSaltShowsOnceItsKeyIsDerivedOffTheTh
     EXPECT_EQ(WindowJob::running(), 1);
     ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
     EXPECT_TRUE(window.photoShown());
-    EXPECT_EQ(label("pathLabel"), photo("b sealed.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("b sealed.jpg"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     window.goForward();
@@ -345,7 +346,7 @@ TEST_F(MainWindowFixture, ASealedPhotoOfANewSaltShowsOnceItsKeyIsDerivedOffTheTh
 
     window.goBack();  // its key is there now
     EXPECT_EQ(WindowJob::running(), 0);
-    EXPECT_EQ(label("pathLabel"), photo("d sealed.zelt"));
+    EXPECT_EQ(label("pathLabel"), photo("d sealed.jpg"));
     EXPECT_TRUE(script.messages().isEmpty());
 }
 

@@ -13,6 +13,7 @@
 #include "ui/support/ViewerTestSupport.h"
 #include "ui/support/WindowRuns.h"
 
+#include "base/SafeOutputFile.h"
 #include "cipher/SealedPhotoFile.h"
 #include "fileops/FileMessages.h"
 #include "ui/main/MainWindow.h"
@@ -97,16 +98,24 @@ SealedFileBytes bytesOf(const QString& path)
     return {bytes.begin(), bytes.end()};
 }
 
-// The plain bytes sealed under the program's code at a cheap cost (stored in the header).
-SealedFileBytes sealed(const QTemporaryDir& work, const QByteArray& plain, const char* extension)
+// The plain bytes sealed under the program's code at a cheap cost (stored in the header), in
+// either version of the format.
+SealedFileBytes sealed(const QTemporaryDir& work, const QByteArray& plain, const char* extension,
+                       int version)
 {
-    const QString source = work.filePath("plain");
     const QString target = work.filePath("sealed.zelt");
     QFile::remove(target);
-    writeFile(source, plain);
-    umbravue::cipher::sealPhotoFile(
-        *umbravue::cipher::programSealedKeyRing().writingKeys(umbravue::cipher::SealedParams{1, 8}),
-        umbravue::toFsPath(source), umbravue::toFsPath(target), extension);
+    const auto& keys =
+        *umbravue::cipher::programSealedKeyRing().writingKeys(umbravue::cipher::SealedParams{1, 8});
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(plain.data()),
+                          std::size_t(plain.size()));
+    umbravue::base::SafeOutputFile out(umbravue::toFsPath(target),
+                                       umbravue::base::ExistingTarget::Refuse);
+    if (version == 1)
+        umbravue::cipher::writeVersion1SealedBytes(keys, bytes, extension, out);
+    else
+        umbravue::cipher::writeSealedBytes(keys, bytes, std::string("sealed") + extension, out);
+    out.commit();
     return bytesOf(target);
 }
 
@@ -129,20 +138,25 @@ struct TamperedSealedPhotos : ::testing::Test {
 
     // The tampered forms of one sample as t00.zelt, t01.zelt ... in a folder of their own;
     // gives their changes' names in list order.
-    std::vector<std::string> writeTampered(const Sample& sample, const QString& folder)
+    std::vector<std::string> writeTampered(const Sample& sample, const QString& folder, int version)
     {
-        const SealedFileBytes original = sealed(work, sample.bytes, sample.extension);
+        const SealedFileBytes original = sealed(work, sample.bytes, sample.extension, version);
         QByteArray reversed = sample.bytes;
         std::reverse(reversed.begin(), reversed.end());
-        const SealedFileBytes other = sealed(work, reversed, sample.extension);
+        const SealedFileBytes other = sealed(work, reversed, sample.extension, version);
         const std::size_t fourChunks =
-            umbravue::testing::SealedHead + 3 * umbravue::testing::SealedStoredChunk + 100;
+            (version == 1 ? umbravue::testing::SealedHead : umbravue::testing::SealedHead2) +
+            3 * umbravue::testing::SealedStoredChunk + 100;
         if (original.size() < fourChunks) {
             ADD_FAILURE() << "too small for the table: " << original.size();
             return {};
         }
         std::vector<std::string> names;
-        for (const auto& tamper : umbravue::testing::sealedTampers(original.size())) {
+        if (original.size() != other.size()) {
+            ADD_FAILURE() << "the two files differ in length";
+            return {};
+        }
+        for (const auto& tamper : umbravue::testing::sealedTampers(original.size(), version)) {
             SealedFileBytes changed = original;
             tamper.change(changed, other);
             const QString name =
@@ -165,62 +179,64 @@ void pointAtCell(PreviewWindow& preview, seams::PointerOverride& pointer, int n)
 
 TEST_F(TamperedSealedPhotos, NoChangedSealedPhotoIsShownDrawnOrWrittenInAnyFormat)
 {
-    for (const Sample& sample : samples()) {
-        SCOPED_TRACE(sample.extension);
-        ASSERT_FALSE(sample.bytes.isEmpty());
-        const QString folder = work.filePath(QString(sample.extension).mid(1));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const std::vector<std::string> tampers = writeTampered(sample, folder);
-        const int count = int(tampers.size());
-        ASSERT_GT(count, 0);
-        MainWindow window;
-        script = ScriptedPrompts();
-        script.answerOpen(folder + "/t00.zelt");
-        window.openPhoto();
-        ASSERT_EQ(window.photoList().count(), count);
-
-        // The display and the Up copy, photo by photo.
-        for (int n = 0; n < count; ++n) {
-            SCOPED_TRACE(tampers[std::size_t(n)]);
-            ASSERT_EQ(window.photoList().position(), n);
-            EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), Damaged);
+    for (const int version : {1, 2})
+        for (const Sample& sample : samples()) {
+            SCOPED_TRACE(::testing::Message() << sample.extension << " in version " << version);
+            ASSERT_FALSE(sample.bytes.isEmpty());
+            const QString folder =
+                work.filePath(QString(sample.extension).mid(1) + QString::number(version));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const std::vector<std::string> tampers = writeTampered(sample, folder, version);
+            const int count = int(tampers.size());
+            ASSERT_GT(count, 0);
+            MainWindow window;
             script = ScriptedPrompts();
-            script.answerSave(target.filePath("one"));
-            EXPECT_TRUE(window.handleKey(Qt::Key_Up, Qt::NoModifier));
-            EXPECT_EQ(script.messages(), QStringList{DamagedMessage});
-            window.goForward();
-        }
-        EXPECT_FALSE(window.photoShown());
-        EXPECT_TRUE(window.findChild<PhotoView*>("photoView")->picture().isNull());
+            script.answerOpen(folder + "/t00.zelt");
+            window.openPhoto();
+            ASSERT_EQ(window.photoList().count(), count);
 
-        // "Дешифровать всё" writes nothing and tells of each photo.
-        std::vector<umbravue::fileops::UnwrittenFile> passed;
-        for (int n = 0; n < count; ++n)
-            passed.push_back({window.photoList().pathAt(n), "пропущено: файл повреждён"});
-        script = ScriptedPrompts();
-        script.answerSave(target.filePath("all"));
-        window.exportAllPhotos();
-        ASSERT_TRUE(finishWindowRuns());
-        EXPECT_EQ(script.messages(), QStringList{QString::fromStdString(
-                                         umbravue::fileops::unwrittenFilesText(passed))});
+            // The display and the Up copy, photo by photo.
+            for (int n = 0; n < count; ++n) {
+                SCOPED_TRACE(tampers[std::size_t(n)]);
+                ASSERT_EQ(window.photoList().position(), n);
+                EXPECT_EQ(window.findChild<QLabel*>("pathLabel")->text(), Damaged);
+                script = ScriptedPrompts();
+                script.answerSave(target.filePath("one"));
+                EXPECT_TRUE(window.handleKey(Qt::Key_Up, Qt::NoModifier));
+                EXPECT_EQ(script.messages(), QStringList{DamagedMessage});
+                window.goForward();
+            }
+            EXPECT_FALSE(window.photoShown());
+            EXPECT_TRUE(window.findChild<PhotoView*>("photoView")->picture().isNull());
 
-        // The preview draws no cell, and its copy writes nothing.
-        window.openPreview();
-        auto* preview = qobject_cast<EncryptedPreview*>(window.preview());
-        ASSERT_NE(preview, nullptr);
-        waitForSheet(*preview);
-        for (int n = 0; n < count; ++n) {
-            SCOPED_TRACE(tampers[std::size_t(n)]);
-            EXPECT_EQ(cellMiddle(*preview, n), SheetBackground);
-            pointAtCell(*preview, pointer, n);
+            // "Дешифровать всё" writes nothing and tells of each photo.
+            std::vector<umbravue::fileops::UnwrittenFile> passed;
+            for (int n = 0; n < count; ++n)
+                passed.push_back({window.photoList().pathAt(n), "пропущено: файл повреждён"});
             script = ScriptedPrompts();
-            script.answerSave(target.filePath("copy"));
-            EXPECT_TRUE(preview->handleKey(Qt::Key_C, Qt::NoModifier));
-            EXPECT_EQ(script.messages(), QStringList{DamagedMessage});
+            script.answerSave(target.filePath("all"));
+            window.exportAllPhotos();
+            ASSERT_TRUE(finishWindowRuns());
+            EXPECT_EQ(script.messages(), QStringList{QString::fromStdString(
+                                             umbravue::fileops::unwrittenFilesText(passed))});
+
+            // The preview draws no cell, and its copy writes nothing.
+            window.openPreview();
+            auto* preview = qobject_cast<EncryptedPreview*>(window.preview());
+            ASSERT_NE(preview, nullptr);
+            waitForSheet(*preview);
+            for (int n = 0; n < count; ++n) {
+                SCOPED_TRACE(tampers[std::size_t(n)]);
+                EXPECT_EQ(cellMiddle(*preview, n), SheetBackground);
+                pointAtCell(*preview, pointer, n);
+                script = ScriptedPrompts();
+                script.answerSave(target.filePath("copy"));
+                EXPECT_TRUE(preview->handleKey(Qt::Key_C, Qt::NoModifier));
+                EXPECT_EQ(script.messages(), QStringList{DamagedMessage});
+            }
+            preview->close();
+            EXPECT_EQ(filesBelow(target.path()), QStringList{});
         }
-        preview->close();
-        EXPECT_EQ(filesBelow(target.path()), QStringList{});
-    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ui/memory/MemoryScan.h"
 
 #include "AddressSanitizer.h"
+#include "fileops/ScreenPhotoLoader.h"
 #include "ui/main/MainWindow.h"
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -54,11 +55,13 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
     ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
     const std::vector<PatternSet> patterns =
         readPatterns(folder.filePath("patterns.bin").toStdString());
-    ASSERT_EQ(patterns.size(), 8u);
+    ASSERT_EQ(patterns.size(), 10u);
     for (const PatternSet& set : patterns) ASSERT_FALSE(set.hashes.empty()) << set.name;
 
     ScriptedPrompts script;
     ScopedPrompts installed(script);
+    // As in the program: photos read off the window's thread, their neighbours decoded ahead.
+    umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(false);
     {
         MainWindow window;
         window.show();
@@ -69,17 +72,30 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         window.openPhoto();  // without a code, it asks for one first
         ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
         script.answerOpen(folder.filePath("1 older.zelt"));
-        window.openPhoto();
-        ASSERT_TRUE(window.photoShown()) << script.messages().join('\n').toStdString();
-        for (const char* name : {"2 sealed.zelt", "3 older small.zelt", "4 sealed small.zelt"}) {
+        window.openPhoto();  // once the names sealed inside the photos are read
+        ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+        const auto status = [&] { return window.findChild<QLabel*>("pathLabel")->toolTip(); };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return status().startsWith(folder.filePath("1 older.zelt")); }, 60000))
+            << script.messages().join('\n').toStdString();
+        ASSERT_TRUE(window.photoShown());
+        // A sealed photo shows the name sealed inside it; its file is named by a hash.
+        for (const std::string& name :
+             {sealedPhotoName(0), std::string("3 older small.zelt"), sealedPhotoName(1)}) {
             window.goForward();
             ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window.photoShown(); }, 60000)) << name;
             // An older photo's status carries its format's mark after the path.
-            EXPECT_TRUE(
-                window.findChild<QLabel*>("pathLabel")->text().startsWith(folder.filePath(name)))
-                << name;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return status().startsWith(folder.filePath(QString::fromStdString(name))); },
+                60000))
+                << name << " " << status().toStdString();
+            ASSERT_TRUE(window.photoShown()) << name;
         }
+        // The neighbours are decoded ahead when the lock comes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return umbravue::fileops::ScreenPhotoLoader::busy() == 0; }, 60000));
+        QCoreApplication::processEvents();
+        ASSERT_GT(window.photoLoader().picturesAhead(), 0);
         window.openPreview();
         auto* preview = window.preview();
         ASSERT_NE(preview, nullptr);
@@ -89,6 +105,8 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
 
         window.lockProgram();
         ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return umbravue::fileops::ScreenPhotoLoader::busy() == 0; }, 60000));
         QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

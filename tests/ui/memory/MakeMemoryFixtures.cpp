@@ -10,6 +10,7 @@
 #include "cipher/SealedKeyRing.h"
 #include "cipher/SealedKeys.h"
 #include "cipher/SealedPhotoFile.h"
+#include "cipher/SealedPhotoName.h"
 #include "ui/memory/MemoryPatterns.h"
 
 #include <QBuffer>
@@ -128,8 +129,10 @@ int main(int argc, char** argv)
     const umbravue::base::SecretBytes canonical = cipher::canonicalCodeBytes(code);
     cipher::deriveMasterKey(canonical, keys->salt, keys->params, master.bytes());
 
+    // A sealed photo's file is named by the hash of its name, which is sealed inside; the
+    // names are long enough to be found in memory (16 bytes in a row).
     struct Photo {
-        const char* name;
+        std::string name;
         int width;
         int height;
         const char* format;
@@ -138,10 +141,12 @@ int main(int argc, char** argv)
     };
     const Photo photos[] = {
         {"1 older.zelt", 1200, 900, "JPG", false, false},
-        {"2 sealed.zelt", 1200, 900, "PNG", true, true},
+        {sealedPhotoName(0), 1200, 900, "PNG", true, true},
         {"3 older small.zelt", 40, 30, "PNG", false, true},
-        {"4 sealed small.zelt", 40, 30, "JPG", true, false},
+        {sealedPhotoName(1), 40, 30, "JPG", true, false},
     };
+    PatternSet namesUtf8{"photo names sealed inside (UTF-8)", 16, {}};
+    PatternSet namesUtf16{"photo names sealed inside (UTF-16)", 16, {}};
     PatternSet fileBytes{"decrypted file bytes", 64, {}};
     PatternSet rows{"decoded picture rows", 64, {}};
     std::uint64_t seed = PatternSeed;
@@ -157,9 +162,14 @@ int main(int argc, char** argv)
         writeBytes(plain, bytes);
         const std::string_view extension =
             photo.format == std::string_view("JPG") ? ".jpg" : ".png";
-        if (photo.sealed)
-            cipher::sealPhotoFile(*keys, plain, folder / photo.name, extension);
-        else
+        if (photo.sealed) {
+            cipher::sealPhotoFile(*keys, plain, folder / cipher::hiddenFileName(*keys, photo.name),
+                                  photo.name);
+            const QString name = QString::fromStdString(photo.name);
+            addWindows(namesUtf8, span(name.toUtf8()));
+            addWindows(namesUtf16, {reinterpret_cast<const std::uint8_t*>(name.utf16()),
+                                    std::size_t(name.size()) * 2});
+        } else
             cipher::encryptPhotoFile(tables, plain, folder / photo.name, extension);
         std::filesystem::remove(plain);
     }
@@ -177,6 +187,8 @@ int main(int argc, char** argv)
                                                std::move(keyDigits),
                                                std::move(fileBytes),
                                                std::move(rows),
+                                               std::move(namesUtf8),
+                                               std::move(namesUtf16),
                                            });
     return 0;
 }

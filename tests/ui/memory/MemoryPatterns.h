@@ -42,6 +42,21 @@ inline std::u16string sessionCode()
     return code;
 }
 
+// The names of the two sealed photos, sealed inside their files, whose names on disk are
+// hashes: Cyrillic letters drawn from the seed, in UTF-8, after a digit that keeps them second
+// and fourth in the list.
+inline std::string sealedPhotoName(int which)
+{
+    Noise noise(PatternSeed ^ (0x4e41'4d45ULL + std::uint64_t(which)));
+    std::string name = which == 0 ? "2 " : "4 ";
+    for (int i = 0; i < 12; ++i) {
+        const auto letter = char32_t(U'а' + noise.next() % 32);
+        name.push_back(char(0xc0 | (letter >> 6)));
+        name.push_back(char(0x80 | (letter & 0x3f)));
+    }
+    return name + (which == 0 ? ".png" : ".jpg");
+}
+
 // A polynomial hash of `window` bytes modulo the prime 2^61 − 1, which rolls one byte on at a
 // time. Over a prime, distinct windows collide about once in 2^61, also for structured bytes
 // such as pixels (a hash modulo 2^64 does not mix those).

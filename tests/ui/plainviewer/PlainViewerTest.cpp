@@ -129,7 +129,9 @@ TEST_F(PlainViewerTest, ListsOrdinaryPhotosAndEnablesItsTools)
         script.openRequests().at(0).filter,
         "Файлы (*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.rle;)"
         "|*.jpg;*.jpeg;*.bmp;*.ico;*.png;*.gif;*.tif;*.wmf;*.emf;*.jpe;*.jpa;*.dib;*.tiff;*.jfif;*."
-        "rle;*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf");
+        "rle;*.heic;*.heif;*.avif;*.webp;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*."
+        "mp4;"
+        "*.mov;*.m4v;*.3gp;*.mkv;*.webm;*.avi");
     EXPECT_EQ(viewer->photoList().count(), 3);
     EXPECT_EQ(label("pathLabel"), photo("b.JPG"));
     EXPECT_EQ(label("positionLabel"), "1");

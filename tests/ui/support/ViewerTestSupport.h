@@ -75,7 +75,8 @@ inline void writeSealed(const QString& path, int width, int height)
     writeJpeg(plain, width, height);
     umbravue::cipher::sealPhotoFile(
         *umbravue::cipher::programSealedKeyRing().writingKeys(umbravue::cipher::SealedParams{1, 8}),
-        umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
+        umbravue::toFsPath(plain), umbravue::toFsPath(path),
+        umbravue::toFsPath(path).stem().string() + ".jpg");
     QFile::remove(plain);
 }
 
@@ -88,7 +89,8 @@ inline void writeSealedWithNewSalt(const QString& path, std::u16string_view code
     const QString plain = path + ".source.jpg";
     writeJpeg(plain, 40, 30);
     umbravue::cipher::sealPhotoFile(*writer.writingKeys(umbravue::cipher::SealedParams{1, 8}),
-                                    umbravue::toFsPath(plain), umbravue::toFsPath(path), ".jpg");
+                                    umbravue::toFsPath(plain), umbravue::toFsPath(path),
+                                    umbravue::toFsPath(path).stem().string() + ".jpg");
     QFile::remove(plain);
 }
 
