@@ -699,21 +699,17 @@ void printFormat(const char* title, const std::string& format, const std::vector
         std::find_if(sides.begin(), sides.end(), [](const Side& s) { return !s.program; });
     if (peer == sides.end()) return;
     std::printf("ratios per round against %s\n", peer->name.c_str());
-    for (const Side& side : sides) {
-        if (!side.program) continue;
-        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
-                     ", human pace (want <= 0.30)",
-                 ratios(side, *peer, &Launch::humanMs), "");
-        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
-                     ", keys repeating (want <= 1.0)",
-                 ratios(side, *peer, &Launch::repeatMs), "");
-        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
-                     ", keys repeating, first full picture",
-                 ratios(side, *peer, &Launch::repeatFirstMs), "");
-        printRow("  ratio " + side.name + " / " + peer->name + ", " + format +
-                     ", first key after the first photo",
-                 ratios(side, *peer, &Launch::firstKeyMs), "");
-    }
+    const std::pair<const char*, double Launch::*> compared[] = {
+        {"human pace (want <= 0.30)", &Launch::humanMs},
+        {"keys repeating (want <= 1.0)", &Launch::repeatMs},
+        {"keys repeating, first full picture", &Launch::repeatFirstMs},
+        {"first key after the first photo", &Launch::firstKeyMs},
+    };
+    for (const Side& side : sides)
+        if (side.program)
+            for (const auto& [what, member] : compared)
+                printRow("  ratio " + side.name + " / " + peer->name + ", " + format + ", " + what,
+                         ratios(side, *peer, member), "");
 }
 
 }  // namespace
