@@ -1,14 +1,17 @@
-// After the lock, nothing of the code, its keys or a photo is left in the process: a session
-// enters the code, shows photos of both formats and their sheet, then the program locks, and
-// the test searches all of the process's readable memory for what an attacker would look for.
+// After the lock, nothing of the code, its keys, a photo or a video is left in the process: a
+// session enters the code, shows photos of both formats and their sheet, or plays and seeks
+// videos of both formats, then the program locks, and the test searches all of the process's
+// readable memory for what an attacker would look for.
 #include "ui/memory/MemoryScan.h"
 
 #include "AddressSanitizer.h"
+#include "VideoSamples.h"
 #include "ui/main/MainWindow.h"
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/support/ViewerTestSupport.h"
 #include "ui/support/WindowRuns.h"
+#include "ui/widgets/VideoBar.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <iostream>
 
 using namespace umbravue::ui;
@@ -37,25 +42,55 @@ void typeSessionCode(QWidget* modal)
     modal->findChild<QPushButton*>("acceptButton")->click();
 }
 
-TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
+// Makes the session's files in the folder by the helper program and reads what to look for.
+void makeFixtures(const QTemporaryDir& folder, const QStringList& what, std::size_t sets,
+                  std::vector<PatternSet>& patterns)
 {
-#if defined(UMBRAVUE_ADDRESS_SANITIZER)
-    // Its allocator replaces the C library's, so the setting by which the program overwrites
-    // freed blocks does not apply; its own free fill, without quarantine, still left some
-    // 50 KB of photo bytes in its heap.
-    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in its quarantine and "
-                    "ignores the C library's settings for freed memory";
-#endif
-    QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QProcess maker;
-    maker.start(UMBRAVUE_MEMORY_FIXTURE_MAKER, {folder.path()});
+    maker.start(UMBRAVUE_MEMORY_FIXTURE_MAKER, QStringList{folder.path()} + what);
     ASSERT_TRUE(maker.waitForFinished(120000));
     ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
-    const std::vector<PatternSet> patterns =
-        readPatterns(folder.filePath("patterns.bin").toStdString());
-    ASSERT_EQ(patterns.size(), 10u);
+    patterns = readPatterns(folder.filePath("patterns.bin").toStdString());
+    ASSERT_EQ(patterns.size(), sets);
     for (const PatternSet& set : patterns) ASSERT_FALSE(set.hashes.empty()) << set.name;
+}
+
+// Locks the program and searches all of the process's memory for the patterns.
+void expectNothingFoundAfterTheLock(MainWindow& window, const std::vector<PatternSet>& patterns)
+{
+    window.lockProgram();
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    MemoryScan scan(patterns);
+    ASSERT_TRUE(scan.run()) << "this process's memory cannot be read";
+    std::cout << "scanned " << scan.bytesScanned() << " bytes\n";
+    for (const Finding& finding : scan.findings()) {
+        std::cout << finding.name << ": " << finding.bytes << " bytes\n";
+        for (const std::string& place : finding.places) std::cout << "  at " << place << "\n";
+        EXPECT_EQ(finding.bytes, 0u) << finding.name;
+    }
+}
+
+// Its allocator replaces the C library's, so the setting by which the program overwrites
+// freed blocks does not apply; its own free fill, without quarantine, still left some 50 KB of
+// photo bytes in its heap.
+#if defined(UMBRAVUE_ADDRESS_SANITIZER)
+#define UMBRAVUE_SKIP_UNDER_ADDRESS_SANITIZER()                                                    \
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in its quarantine and "       \
+                    "ignores the C library's settings for freed memory"
+#else
+#define UMBRAVUE_SKIP_UNDER_ADDRESS_SANITIZER() static_cast<void>(0)
+#endif
+
+TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
+{
+    UMBRAVUE_SKIP_UNDER_ADDRESS_SANITIZER();
+    QTemporaryDir folder;
+    std::vector<PatternSet> patterns;
+    ASSERT_NO_FATAL_FAILURE(makeFixtures(folder, {}, 10, patterns));
 
     ScriptedPrompts script;
     ScopedPrompts installed(script);
@@ -90,20 +125,69 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         preview_test::waitForSheet(*preview);
         ASSERT_TRUE(preview->sheet().built);
         EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+        expectNothingFoundAfterTheLock(window, patterns);
+    }
+}
 
-        window.lockProgram();
+// Lets the window's events run until `done`; a hang guard ends the wait.
+bool waitFor(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) QTest::qWait(10);
+    return done();
+}
+
+// Plays the video shown from its start, seeks late into it by a click on the bar, then near
+// its end, and plays it to the end, so that its first, late and last bytes were all read.
+void playAndSeek(MainWindow& window)
+{
+    auto* bar = window.findChild<VideoBar*>("videoBar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+    QTest::keyClick(&window, Qt::Key_P);
+    ASSERT_TRUE(waitFor([&] { return bar->played() > 0.1; }));
+    for (const double part : {0.75, 0.95}) {
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          QPoint(int(bar->width() * part), bar->height() / 2));
+        ASSERT_TRUE(waitFor([&] { return bar->played() > part; })) << part;
+    }
+    ASSERT_TRUE(waitFor([&] { return bar->played() > 0.99; }));
+}
+
+TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
+{
+    UMBRAVUE_SKIP_UNDER_ADDRESS_SANITIZER();
+    if (!umbravue::testing::ffmpegPresent()) GTEST_SKIP() << "ffmpeg is not installed";
+    QTemporaryDir folder;
+    std::vector<PatternSet> patterns;
+    ASSERT_NO_FATAL_FAILURE(makeFixtures(folder, {"videos"}, 14, patterns));
+
+    ScriptedPrompts script;
+    ScopedPrompts installed(script);
+    {
+        MainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        viewer_test::whenModalShows(typeSessionCode);
+        window.openPhoto();
+        ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
+        script.answerOpen(folder.filePath("1 older video.zelt"));
+        window.openPhoto();
         ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-        QTest::qWait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-        MemoryScan scan(patterns);
-        ASSERT_TRUE(scan.run()) << "this process's memory cannot be read";
-        std::cout << "scanned " << scan.bytesScanned() << " bytes\n";
-        for (const Finding& finding : scan.findings()) {
-            std::cout << finding.name << ": " << finding.bytes << " bytes\n";
-            for (const std::string& place : finding.places) std::cout << "  at " << place << "\n";
-            EXPECT_EQ(finding.bytes, 0u) << finding.name;
-        }
+        ASSERT_NO_FATAL_FAILURE(playAndSeek(window));
+        // The sealed one, named by the name sealed inside it; it is playing at the lock.
+        window.goForward();
+        ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+        EXPECT_TRUE(window.findChild<QLabel*>("pathLabel")
+                        ->text()
+                        .startsWith(folder.filePath(QString::fromStdString(sealedVideoName()))));
+        ASSERT_NO_FATAL_FAILURE(playAndSeek(window));
+        QTest::mouseClick(window.findChild<VideoBar*>("videoBar"), Qt::LeftButton, {},
+                          QPoint(1, 1));
+        if (!window.videoPlaying()) QTest::keyClick(&window, Qt::Key_P);
+        ASSERT_TRUE(window.videoPlaying());
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+        expectNothingFoundAfterTheLock(window, patterns);
     }
 }
 

@@ -42,19 +42,34 @@ inline std::u16string sessionCode()
     return code;
 }
 
+// Twelve Cyrillic letters in UTF-8, drawn from the seed: the part of a sealed file's name
+// that is found in memory (16 bytes in a row).
+inline std::string cyrillicLetters(std::uint64_t seed)
+{
+    Noise noise(seed);
+    std::string letters;
+    for (int i = 0; i < 12; ++i) {
+        const auto letter = char32_t(U'а' + noise.next() % 32);
+        letters.push_back(char(0xc0 | (letter >> 6)));
+        letters.push_back(char(0x80 | (letter & 0x3f)));
+    }
+    return letters;
+}
+
 // The names of the two sealed photos, sealed inside their files, whose names on disk are
 // hashes: Cyrillic letters drawn from the seed, in UTF-8, after a digit that keeps them second
 // and fourth in the list.
 inline std::string sealedPhotoName(int which)
 {
-    Noise noise(PatternSeed ^ (0x4e41'4d45ULL + std::uint64_t(which)));
-    std::string name = which == 0 ? "2 " : "4 ";
-    for (int i = 0; i < 12; ++i) {
-        const auto letter = char32_t(U'а' + noise.next() % 32);
-        name.push_back(char(0xc0 | (letter >> 6)));
-        name.push_back(char(0x80 | (letter & 0x3f)));
-    }
-    return name + (which == 0 ? ".png" : ".jpg");
+    return (which == 0 ? "2 " : "4 ") +
+           cyrillicLetters(PatternSeed ^ (0x4e41'4d45ULL + std::uint64_t(which))) +
+           (which == 0 ? ".png" : ".jpg");
+}
+
+// The name sealed inside the sealed video, second in its folder after the older-format one.
+inline std::string sealedVideoName()
+{
+    return "2 " + cyrillicLetters(PatternSeed ^ 0x5649'4445'4fULL) + ".mp4";
 }
 
 // A polynomial hash of `window` bytes modulo the prime 2^61 − 1, which rolls one byte on at a
