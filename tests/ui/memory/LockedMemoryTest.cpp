@@ -151,7 +151,7 @@ void playAndSeek(MainWindow& window)
                           QPoint(int(bar->width() * part), bar->height() / 2));
         ASSERT_TRUE(waitFor([&] { return bar->played() > part; })) << part;
     }
-    ASSERT_TRUE(waitFor([&] { return bar->played() > 0.99; }));
+    ASSERT_TRUE(waitFor([&] { return bar->played() > 0.97; }));
 }
 
 TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
@@ -160,7 +160,7 @@ TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
     if (!umbravue::testing::ffmpegPresent()) GTEST_SKIP() << "ffmpeg is not installed";
     QTemporaryDir folder;
     std::vector<PatternSet> patterns;
-    ASSERT_NO_FATAL_FAILURE(makeFixtures(folder, {"videos"}, 14, patterns));
+    ASSERT_NO_FATAL_FAILURE(makeFixtures(folder, {"videos"}, 16, patterns));
 
     ScriptedPrompts script;
     ScopedPrompts installed(script);

@@ -103,6 +103,11 @@ std::unordered_set<std::uint64_t> boilerplateOf(int width, int height, const cha
     return {control.hashes.begin(), control.hashes.end()};
 }
 
+void writeBytes(const std::filesystem::path& path, const QByteArray& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
 QByteArray readBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -144,9 +149,23 @@ QByteArray noiseVideo(const std::filesystem::path& folder, std::uint64_t seed)
     return bytes;
 }
 
-void writeBytes(const std::filesystem::path& path, const QByteArray& bytes)
+// The rows of the light (Y) plane of the frames of the video's last second, as the decoder
+// gives them (ffmpeg's decoder is exact): a frame buffer holds each row whole, padded after it.
+void addLastSecondRows(PatternSet& set, const std::filesystem::path& folder,
+                       const QByteArray& video)
 {
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    const std::filesystem::path path = folder / "video.mp4";
+    const std::filesystem::path raw = folder / "frames.yuv";
+    writeBytes(path, video);
+    const bool decoded = umbravue::testing::runFfmpeg(
+        {"-ss", "5", "-i", path.string(), "-f", "rawvideo", "-pix_fmt", "yuv420p", raw.string()});
+    const QByteArray frames = decoded ? readBytes(raw) : QByteArray();
+    std::filesystem::remove(path);
+    std::filesystem::remove(raw);
+    constexpr std::size_t Width = 320, Height = 240, Frame = Width * Height * 3 / 2;
+    for (std::size_t at = 0; at + Frame <= std::size_t(frames.size()); at += Frame)
+        for (std::size_t row = 0; row < Height; ++row)
+            addWindows(set, span(frames).subspan(at + row * Width, Width));
 }
 
 void writePatterns(const std::filesystem::path& path, const std::vector<PatternSet>& sets)
@@ -211,7 +230,8 @@ std::vector<PatternSet> makePhotos(const std::filesystem::path& folder,
 }
 
 // The videos of the session, one of each format, and the runs of their bytes a player reads:
-// the start (the index), a chunk late in the file that a seek reaches, and the last chunk.
+// the start (the index), a chunk late in the file that a seek reaches, and the last chunk;
+// and the rows of the frames decoded last.
 std::vector<PatternSet> makeVideos(const std::filesystem::path& folder,
                                    const cipher::KeyTables& tables, const cipher::SealedKeys& keys)
 {
@@ -239,6 +259,9 @@ std::vector<PatternSet> makeVideos(const std::filesystem::path& folder,
             addWindows(set, span(bytes).subspan(at, Run), boilerplate);
             sets.push_back(std::move(set));
         }
+        PatternSet rows{format + "decoded rows of its last second", 64, {}};
+        addLastSecondRows(rows, folder, bytes);
+        sets.push_back(std::move(rows));
         const std::filesystem::path plain = folder / "plain";
         writeBytes(plain, bytes);
         if (sealed) {
