@@ -42,6 +42,17 @@ void typeSessionCode(QWidget* modal)
     modal->findChild<QPushButton*>("acceptButton")->click();
 }
 
+// Enters the code as the program asks for it, then opens the first file of the folder.
+void enterCodeAndOpen(MainWindow& window, ScriptedPrompts& script, const QString& first)
+{
+    viewer_test::whenModalShows(typeSessionCode);
+    window.openPhoto();  // without a code, it asks for one first
+    ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
+    script.answerOpen(first);
+    window.openPhoto();  // once the names sealed inside the sealed files are read
+    ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+}
+
 // Makes the session's files in the folder by the helper program and reads what to look for.
 void makeFixtures(const QTemporaryDir& folder, const QStringList& what, std::size_t sets,
                   std::vector<PatternSet>& patterns)
@@ -100,12 +111,7 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         // The session: the code, the photos one after the other, then their sheet.
-        viewer_test::whenModalShows(typeSessionCode);
-        window.openPhoto();  // without a code, it asks for one first
-        ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
-        script.answerOpen(folder.filePath("1 older.zelt"));
-        window.openPhoto();  // once the names sealed inside the photos are read
-        ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+        ASSERT_NO_FATAL_FAILURE(enterCodeAndOpen(window, script, folder.filePath("1 older.zelt")));
         ASSERT_TRUE(window.photoShown()) << script.messages().join('\n').toStdString();
         // A sealed photo shows the name sealed inside it; its file is named by a hash.
         for (const std::string& name :
@@ -168,12 +174,8 @@ TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
         MainWindow window;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        viewer_test::whenModalShows(typeSessionCode);
-        window.openPhoto();
-        ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
-        script.answerOpen(folder.filePath("1 older video.zelt"));
-        window.openPhoto();
-        ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+        ASSERT_NO_FATAL_FAILURE(
+            enterCodeAndOpen(window, script, folder.filePath("1 older video.zelt")));
         ASSERT_NO_FATAL_FAILURE(playAndSeek(window));
         // The sealed one, named by the name sealed inside it; it is playing at the lock.
         window.goForward();
