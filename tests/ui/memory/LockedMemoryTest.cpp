@@ -1,7 +1,7 @@
 // After the lock, nothing of the code, its keys, a photo or a video is left in the process: a
 // session enters the code, shows photos of both formats and their sheet, or plays and seeks
-// videos of both formats, then the program locks, and the test searches all of the process's
-// readable memory for what an attacker would look for.
+// videos of both formats and shows their sheet, then the program locks, and the test searches
+// all of the process's readable memory for what an attacker would look for.
 #include "ui/memory/MemoryScan.h"
 
 #include "AddressSanitizer.h"
@@ -184,6 +184,11 @@ TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
                         ->text()
                         .startsWith(folder.filePath(QString::fromStdString(sealedVideoName()))));
         ASSERT_NO_FATAL_FAILURE(playAndSeek(window));
+        // Their sheet takes a still of each on its own threads.
+        window.openPreview();
+        ASSERT_NE(window.preview(), nullptr);
+        preview_test::waitForSheet(*window.preview());
+        ASSERT_TRUE(window.preview()->sheet().built);
         QTest::mouseClick(window.findChild<VideoBar*>("videoBar"), Qt::LeftButton, {},
                           QPoint(1, 1));
         if (!window.videoPlaying()) QTest::keyClick(&window, Qt::Key_P);
