@@ -9,8 +9,16 @@
 //   and max of the per-round ratios, and the highest load average seen (want median <= 1.3
 //   for the large photos, <= 1.5 for the small ones); for the sealed format also with the run's
 //   one key derivation counted apart, and that derivation's own time
+//   one sealed photo of 2 GiB the same way (want median <= 1.2 with the derivation apart)
+//   the companion's sealed encryption and decryption, derivations included, against the vaults
+//   installed here in the same rounds: age with an identity file and age -p, gpg --symmetric
+//   (per file, two at a time) and gocryptfs (the folder copied into and out of its mount);
+//   the ratios companion / vault per round (want median < 1 against every one). age -p and
+//   gpg derive a key per file, so they are left out of the 1,000 small photos (minutes a round)
 //   decrypting 100 sealed photos written by 100 companion runs into one folder, against the
 //   same photos written by one run (want median <= 1.1)
+// UMBRAVUE_BENCH_CLI names another companion build to run instead of this one (figures before
+// and after a change, by the same bench).
 // The large photos are sparse plain files: cheap to make, and their size is what matters here.
 // Needs about 3 x 2 GiB free in the temporary folder (UMBRAVUE_BENCH_DIR, else TMPDIR or /tmp).
 #include "RoundSpread.h"
@@ -28,6 +36,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -72,6 +81,14 @@ Finished runProgram(const std::vector<std::string>& args, bool quiet = false)
     return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
+// The companion run: this build's, or the one UMBRAVUE_BENCH_CLI names (an earlier build,
+// for figures before and after a change measured by the same bench).
+std::string companionPath()
+{
+    const char* given = std::getenv("UMBRAVUE_BENCH_CLI");
+    return given && *given ? given : UMBRAVUE_CLI_PATH;
+}
+
 class Workspace {
 public:
     Workspace()
@@ -90,7 +107,7 @@ public:
     void encrypt(const std::vector<std::string>& files, const fs::path& out, bool all,
                  bool sealed = false) const
     {
-        std::vector<std::string> args = {UMBRAVUE_CLI_PATH, "encrypt", "--code-file",
+        std::vector<std::string> args = {companionPath(),   "encrypt", "--code-file",
                                          codeFile.string(), "--out",   out.string()};
         if (all) args.push_back("--all");
         if (sealed) args.insert(args.end(), {"--format", "sealed"});
@@ -99,7 +116,7 @@ public:
     }
     Finished encryptFolder(const fs::path& anyFile, const fs::path& out, bool sealed) const
     {
-        std::vector<std::string> args = {UMBRAVUE_CLI_PATH, "encrypt", "--all",     "--code-file",
+        std::vector<std::string> args = {companionPath(),   "encrypt", "--all",     "--code-file",
                                          codeFile.string(), "--out",   out.string()};
         if (sealed) args.insert(args.end(), {"--format", "sealed"});
         args.push_back(anyFile.string());
@@ -108,16 +125,16 @@ public:
     Finished upgrade(const fs::path& file) const
     {
         return runProgram(
-            {UMBRAVUE_CLI_PATH, "upgrade", "--code-file", codeFile.string(), file.string()}, true);
+            {companionPath(), "upgrade", "--code-file", codeFile.string(), file.string()}, true);
     }
     Finished check(const fs::path& file) const
     {
         return runProgram(
-            {UMBRAVUE_CLI_PATH, "check", "--code-file", codeFile.string(), file.string()}, true);
+            {companionPath(), "check", "--code-file", codeFile.string(), file.string()}, true);
     }
     Finished decrypt(const std::vector<std::string>& files, const fs::path& out) const
     {
-        std::vector<std::string> args = {UMBRAVUE_CLI_PATH, "decrypt", "--code-file",
+        std::vector<std::string> args = {companionPath(),   "decrypt", "--code-file",
                                          codeFile.string(), "--out",   out.string()};
         args.insert(args.end(), files.begin(), files.end());
         return runProgram(args);
@@ -248,17 +265,22 @@ void fillLikePhoto(std::vector<char>& bytes, std::mt19937_64& random)
     }
 }
 
-// `count` photos of `length` bytes made in a new folder; their paths, sorted.
+// `count` photos of `length` bytes made in a new folder; their paths, sorted. A large photo is
+// made a piece at a time.
 std::vector<std::string> makePhotos(const fs::path& folder, int count, std::size_t length,
                                     std::uint64_t seed)
 {
+    constexpr std::size_t PieceMax = std::size_t{8} << 20;
     fs::create_directory(folder);
     std::mt19937_64 random(seed);
-    std::vector<char> bytes(length);
+    std::vector<char> bytes(std::min(length, PieceMax));
     for (int i = 0; i < count; ++i) {
-        fillLikePhoto(bytes, random);
-        std::ofstream(folder / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream out(folder / ("IMG_" + std::to_string(10000 + i) + ".jpg"), std::ios::binary);
+        for (std::size_t at = 0; at < length; at += bytes.size()) {
+            fillLikePhoto(bytes, random);
+            out.write(bytes.data(),
+                      static_cast<std::streamsize>(std::min(bytes.size(), length - at)));
+        }
     }
     return filesIn(folder);
 }
@@ -301,8 +323,11 @@ void FolderAgainstCopy(benchmark::State& state)
         std::ofstream(tiny) << "x";
         space.encrypt({tiny.string()}, space.root / "tiny", false, true);
     }
+    // The one file there, under the hidden name a sealed photo gets.
     const fs::path tinySealed =
-        space.root / "tiny" / umbravue::cipher::EncryptedFolderName / "tiny.zelt";
+        sealed
+            ? fs::path(filesIn(space.root / "tiny" / umbravue::cipher::EncryptedFolderName).front())
+            : fs::path();
 
     std::vector<double> encryptRatios;
     std::vector<double> decryptRatios;
@@ -361,6 +386,222 @@ BENCHMARK(FolderAgainstCopy)
     ->Args({50, 8 << 10, 1})
     ->Args({1000, 300, 1})
     ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// One sealed photo of 2 GiB (want median <= 1.2 with the derivation apart): 5 rounds, about
+// 10 GiB of disk at the most.
+BENCHMARK(FolderAgainstCopy)
+    ->Args({1, 2 << 20, 1})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// True when a program of that name is on the PATH.
+bool isInstalled(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command line (the peers' runs two at a time go through xargs).
+void runShell(const std::string& line)
+{
+    runProgram({"sh", "-c", line});
+}
+
+// A vault a user would run instead: how it enciphers the folder `photos` into `sealed`, and
+// how it deciphers `sealed` into `plain`, each with its own syncs and key derivations.
+struct Vault {
+    std::string name;
+    std::function<void(const fs::path& photos, const fs::path& sealed)> encrypt;
+    std::function<void(const fs::path& sealed, const fs::path& plain)> decrypt;
+};
+
+// Every file of `from` through `command` two at a time ("$1" the output folder, "$2" the
+// file), then a sync of the output's file system.
+void twoAtATime(const fs::path& from, const fs::path& to, const std::string& command)
+{
+    fs::create_directories(to);
+    runShell("cd '" + from.string() + "' && ls | xargs -P2 -n1 sh -c '" + command + "' sh '" +
+             to.string() + "' && sync -f '" + to.string() + "'");
+}
+
+// The vaults installed here, with their keys and passphrases made in `keys`. age with an
+// identity file and gpg --symmetric are run per file, two at a time; `age -p` too, through a
+// terminal of its own (it reads the passphrase from a terminal only); gocryptfs gets the
+// folder copied into and out of its mount, which it derives its key for when mounted.
+std::vector<Vault> installedVaults(const fs::path& keys, bool perFileDerivations)
+{
+    std::vector<Vault> vaults;
+    fs::create_directories(keys);
+    const std::string pass = (keys / "passphrase").string();
+    std::ofstream(pass) << "фраза для замеров скорости 2024\n";
+    if (isInstalled("age") && isInstalled("age-keygen")) {
+        const std::string identity = (keys / "age-identity").string();
+        runShell("age-keygen -o '" + identity + "' 2>/dev/null");
+        vaults.push_back(
+            {"age_identity",
+             [identity](const fs::path& photos, const fs::path& sealed) {
+                 twoAtATime(photos, sealed, "age -e -i " + identity + " -o \"$1/$2.age\" \"$2\"");
+             },
+             [identity](const fs::path& sealed, const fs::path& plain) {
+                 twoAtATime(sealed, plain, "age -d -i " + identity + " -o \"$1/$2.jpg\" \"$2\"");
+             }});
+        if (perFileDerivations && isInstalled("script")) {
+            // Two lines for the encryption (the phrase and its confirmation), one for the
+            // decryption, typed into the terminal `script` gives age.
+            vaults.push_back(
+                {"age_passphrase",
+                 [pass](const fs::path& photos, const fs::path& sealed) {
+                     twoAtATime(photos, sealed,
+                                "(cat " + pass + " " + pass +
+                                    ") | script -qec \"age -p -o $1/$2.age $2\" /dev/null "
+                                    ">/dev/null");
+                 },
+                 [pass](const fs::path& sealed, const fs::path& plain) {
+                     twoAtATime(sealed, plain,
+                                "cat " + pass +
+                                    " | script -qec \"age -d -o $1/$2.jpg $2\" /dev/null "
+                                    ">/dev/null");
+                 }});
+        }
+    }
+    if (perFileDerivations && isInstalled("gpg")) {
+        const fs::path home = keys / "gnupg";
+        fs::create_directories(home);
+        fs::permissions(home, fs::perms::owner_all);
+        // Without compression: a photo does not compress, and gpg's default would only cost it.
+        const std::string gpg = "GNUPGHOME=" + home.string() +
+                                " gpg --batch --yes --quiet --pinentry-mode loopback "
+                                "--passphrase-file " +
+                                pass;
+        vaults.push_back({"gpg_symmetric",
+                          [gpg](const fs::path& photos, const fs::path& sealed) {
+                              twoAtATime(photos, sealed,
+                                         gpg + " --compress-algo none --symmetric -o "
+                                               "\"$1/$2.gpg\" \"$2\"");
+                          },
+                          [gpg](const fs::path& sealed, const fs::path& plain) {
+                              twoAtATime(sealed, plain, gpg + " -o \"$1/$2.jpg\" -d \"$2\"");
+                          }});
+    }
+    if (isInstalled("gocryptfs") && isInstalled("fusermount")) {
+        const fs::path mount = keys / "mount";
+        fs::create_directories(mount);
+        auto mounted = [pass, mount](const fs::path& store, const std::function<void()>& work) {
+            runProgram({"gocryptfs", "-q", "-passfile", pass, store.string(), mount.string()});
+            try {
+                work();
+            } catch (...) {
+                runProgram({"fusermount", "-u", mount.string()});
+                throw;
+            }
+            runProgram({"fusermount", "-u", mount.string()});
+        };
+        vaults.push_back(
+            {"gocryptfs",
+             [pass, mount, mounted](const fs::path& photos, const fs::path& sealed) {
+                 // The store is made before the clock starts (bench::VaultRound), see there.
+                 mounted(sealed, [&] {
+                     runProgram({"cp", "-r", photos.string(), (mount / "photos").string()});
+                 });
+                 runProgram({"sync", "-f", sealed.string()});
+             },
+             [mount, mounted](const fs::path& sealed, const fs::path& plain) {
+                 mounted(sealed, [&] {
+                     runProgram({"cp", "-r", (mount / "photos").string(), plain.string()});
+                     runProgram({"sync", "-f", plain.string()});
+                 });
+             }});
+    }
+    return vaults;
+}
+
+// The companion's sealed encryption and decryption of a folder against every vault installed
+// here, each side with its own key derivations: per round every side encrypts the same
+// folder and decrypts what it wrote, its input in the system's cache first, the sides in an
+// order that moves on by one each round. The ratios are the companion's time over the
+// vault's, per round (want median < 1: ahead of every one). Arguments: photos, KiB per photo,
+// and 1 to run the vaults that derive a key per file (gpg, age -p) too.
+void FolderAgainstVaults(benchmark::State& state)
+{
+    const Workspace space;
+    const fs::path photos = space.root / "photos";
+    const std::vector<std::string> plainFiles =
+        makePhotos(photos, static_cast<int>(state.range(0)),
+                   static_cast<std::size_t>(state.range(1)) << 10, 7);
+    std::vector<Vault> sides = {
+        {"companion",
+         [&](const fs::path& from, const fs::path& to) {
+             space.encrypt({(from / fs::path(plainFiles.front()).filename()).string()}, to, true,
+                           true);
+         },
+         [&](const fs::path& from, const fs::path& to) {
+             space.decrypt(filesIn(from / umbravue::cipher::EncryptedFolderName), to);
+         }}};
+    for (Vault& vault : installedVaults(space.root / "keys", state.range(2) != 0))
+        sides.push_back(std::move(vault));
+    std::string ran;
+    for (const Vault& side : sides) ran += side.name + " ";
+    state.SetLabel(ran);
+
+    std::vector<std::vector<double>> encryptSeconds(sides.size());
+    std::vector<std::vector<double>> decryptSeconds(sides.size());
+    double loadMax = 0;
+    int round = 0;
+    for (auto _ : state) {
+        for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+            const std::size_t s = (turn + static_cast<std::size_t>(round)) % sides.size();
+            const Vault& side = sides[s];
+            const fs::path sealed = space.root / ("sealed-" + side.name);
+            const fs::path plain = space.root / ("plain-" + side.name);
+            if (side.name == "gocryptfs") {
+                // A new store every round, made untimed: its one derivation at making it is
+                // not part of a user's encryption; the one at mounting is.
+                fs::create_directories(sealed);
+                runProgram({"gocryptfs", "-init", "-q", "-passfile",
+                            (space.root / "keys" / "passphrase").string(), sealed.string()},
+                           true);
+            }
+            readThrough(plainFiles);
+            auto start = std::chrono::steady_clock::now();
+            side.encrypt(photos, sealed);
+            encryptSeconds[s].push_back(secondsSince(start));
+            std::vector<std::string> written;
+            for (const auto& entry : fs::recursive_directory_iterator(sealed))
+                if (entry.is_regular_file()) written.push_back(entry.path().string());
+            readThrough(written);
+            start = std::chrono::steady_clock::now();
+            side.decrypt(sealed, plain);
+            decryptSeconds[s].push_back(secondsSince(start));
+            fs::remove_all(sealed);
+            fs::remove_all(plain);
+        }
+        ++round;
+        state.SetIterationTime(encryptSeconds[0].back() + decryptSeconds[0].back());
+        double load[1] = {0};
+        if (::getloadavg(load, 1) == 1) loadMax = std::max(loadMax, load[0]);
+    }
+    reportRatios(state, "companion_enc_s", encryptSeconds[0]);
+    reportRatios(state, "companion_dec_s", decryptSeconds[0]);
+    for (std::size_t s = 1; s < sides.size(); ++s) {
+        std::vector<double> encryptRatios;
+        std::vector<double> decryptRatios;
+        for (std::size_t r = 0; r < encryptSeconds[s].size(); ++r) {
+            encryptRatios.push_back(encryptSeconds[0][r] / encryptSeconds[s][r]);
+            decryptRatios.push_back(decryptSeconds[0][r] / decryptSeconds[s][r]);
+        }
+        reportRatios(state, (sides[s].name + "_enc_s").c_str(), encryptSeconds[s]);
+        reportRatios(state, (sides[s].name + "_dec_s").c_str(), decryptSeconds[s]);
+        reportRatios(state, ("enc_vs_" + sides[s].name).c_str(), encryptRatios);
+        reportRatios(state, ("dec_vs_" + sides[s].name).c_str(), decryptRatios);
+    }
+    state.counters["load_max"] = loadMax;
+}
+BENCHMARK(FolderAgainstVaults)
+    ->Args({50, 8 << 10, 1})
+    ->Args({1000, 300, 0})
+    ->Args({1, 2 << 20, 1})
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

@@ -14,7 +14,7 @@
 //
 // A file under the named fallback's hidden name does not wait for a group: it holds the
 // photo's bytes (decrypted ones too) where a kill -9 leaves them, so it is synced and named
-// as soon as it is added, and a kill leaves at most the one file the batch is writing.
+// as soon as it is added, and a kill leaves at most the files the batch is writing.
 // Anonymous files leave nothing, so they keep the group's one sync.
 //
 // Every file is still on disk before its name appears, and a kill at any moment leaves no

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
 #include <stdio.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -42,7 +44,17 @@ constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
 std::atomic<std::uint64_t> fileSystemSyncsStarted{0};
 
 thread_local std::optional<std::uint64_t> writeBudget;  // the test seam's remaining bytes
-thread_local bool anonymousFilesRefused = false;        // the test seam's named fallback
+std::atomic<bool> anonymousFilesRefused{false};  // the test seam's named fallback, everywhere
+
+// The test seam's budget: cuts `size` to what is left of it; true when that ran out.
+bool takeFromBudget(std::size_t& size)
+{
+    if (!writeBudget) return false;
+    const bool full = size > *writeBudget;
+    if (full) size = static_cast<std::size_t>(*writeBudget);
+    *writeBudget -= size;
+    return full;
+}
 
 mode_t currentUmask()
 {
@@ -153,12 +165,7 @@ void SafeOutputFile::write(const void* data, std::size_t size)
     if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
     finishedBeforeSync_.reset();  // unfinished again until finishWriting()
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    bool full = false;  // the test seam's budget runs out within this call
-    if (writeBudget && size > *writeBudget) {
-        size = static_cast<std::size_t>(*writeBudget);
-        full = true;
-    }
-    if (writeBudget) *writeBudget -= size;
+    const bool full = takeFromBudget(size);  // the test seam's budget ran out
     while (size > 0) {
         // Whole pages at a page boundary go to the file straight from the caller's memory;
         // the rest is gathered.
@@ -169,6 +176,22 @@ void SafeOutputFile::write(const void* data, std::size_t size)
             bytes += pages;
             size -= pages;
             continue;
+        }
+        // Gathered bytes and the pages' worth of the piece after them go out in one call,
+        // each from its own memory: a writer whose pieces never start at a page boundary (a
+        // header before them) is not copied.
+        if (pendingSize_ > 0 && (written_ - pendingSize_) % PageLength == 0 &&
+            pendingSize_ < SystemWriteLength) {
+            const std::size_t upTo = std::min(pendingSize_ + size, SystemWriteLength);
+            const std::size_t pagesEnd = upTo - upTo % PageLength;  // within the piece
+            if (pagesEnd > pendingSize_) {
+                const std::size_t take = pagesEnd - pendingSize_;
+                written_ += take;
+                writeBehindPending(bytes, take);
+                bytes += take;
+                size -= take;
+                continue;
+            }
         }
         if (pending_ == nullptr)
             pending_ = static_cast<std::uint8_t*>(allocateSecretPages(WriteUnit, PendingGuard));
@@ -187,6 +210,37 @@ void SafeOutputFile::write(const void* data, std::size_t size)
     }
 }
 
+void SafeOutputFile::writeAt(const void* data, std::size_t size, std::uint64_t offset)
+{
+    if (fd_ < 0) throw FileError(target_, FileFault::AlreadyClosed);
+    if (pendingSize_ != 0) throw std::logic_error("writeAt with bytes gathered");
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const bool full = takeFromBudget(size);  // the budget of the thread that writes
+    for (std::size_t at = 0; at < size;) {
+        const ssize_t done = ::pwrite(fd_, bytes + at, std::min(size - at, SystemWriteLength),
+                                      static_cast<off_t>(offset + at));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            throwLastError(target_);
+        }
+        at += static_cast<std::size_t>(done);
+    }
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+    if (full) {
+        errno = ENOSPC;
+        throwLastError(target_);
+    }
+}
+
+void SafeOutputFile::writtenUpTo(std::uint64_t length)
+{
+    written_ = std::max(written_, length);
+    writebackFrom_ = written_;
+    synced_ = false;
+    finishedBeforeSync_.reset();
+}
+
 void SafeOutputFile::flushPending()
 {
     if (pendingSize_ == 0) return;
@@ -203,7 +257,26 @@ void SafeOutputFile::releasePending() noexcept
     pendingSize_ = 0;
 }
 
-void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
+void SafeOutputFile::writeBehindPending(const std::uint8_t* bytes, std::size_t size)
+{
+    iovec pieces[2] = {{pending_, pendingSize_}, {const_cast<std::uint8_t*>(bytes), size}};
+    ssize_t done = -1;
+    do {
+        done = ::writev(fd_, pieces, 2);
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) throwLastError(target_);
+    auto handed = static_cast<std::size_t>(done);
+    const std::size_t ofPending = std::min(handed, pendingSize_);
+    // What the system did not take in that call goes after it the usual way.
+    const std::size_t pendingLeft = pendingSize_ - ofPending;
+    pendingSize_ = 0;
+    if (pendingLeft > 0) handOver(pending_ + ofPending, pendingLeft);
+    handed -= ofPending;
+    handOver(bytes + handed, size - handed);
+    writtenBack();
+}
+
+void SafeOutputFile::handOver(const std::uint8_t* bytes, std::size_t size)
 {
     while (size > 0) {
         const ssize_t done = ::write(fd_, bytes, std::min(size, SystemWriteLength));
@@ -214,6 +287,16 @@ void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
         bytes += done;
         size -= static_cast<std::size_t>(done);
     }
+}
+
+void SafeOutputFile::writeToFile(const std::uint8_t* bytes, std::size_t size)
+{
+    handOver(bytes, size);
+    writtenBack();
+}
+
+void SafeOutputFile::writtenBack()
+{
     synced_ = false;
     finishedBeforeSync_.reset();
     // The disk starts on each unit's bytes while the next ones are made, so a sync waits
@@ -371,6 +454,11 @@ FailWritesAfter::~FailWritesAfter()
 {
     writeBudget = previous_;
 }
+bool writesAreCounted() noexcept
+{
+    return writeBudget.has_value();
+}
+
 }  // namespace seams
 
 }  // namespace umbravue::base

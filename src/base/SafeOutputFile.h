@@ -62,6 +62,12 @@ public:
     static constexpr std::size_t WriteUnit = std::size_t{2} << 20;
 
     void write(const void* data, std::size_t size);
+    // Writes at an offset, from several threads at once, each on a range of its own: the
+    // pieces of a large photo. Nothing may be gathered then (every write() before it of whole
+    // pages, or none). The bytes go straight to the system and the disk starts on them; once
+    // every piece is written, writtenUpTo() gives the file's length.
+    void writeAt(const void* data, std::size_t size, std::uint64_t offset);
+    void writtenUpTo(std::uint64_t length);
     // Reads back up to size bytes already written, from offset on (a check of what was
     // written before it gets its name); fewer only at the end.
     std::size_t readBack(void* data, std::size_t size, std::uint64_t offset);
@@ -89,6 +95,10 @@ public:
 
 private:
     void writeToFile(const std::uint8_t* bytes, std::size_t size);
+    // The gathered bytes, then `size` of the caller's, in one call.
+    void writeBehindPending(const std::uint8_t* bytes, std::size_t size);
+    void handOver(const std::uint8_t* bytes, std::size_t size);  // to the system, in full
+    void writtenBack();  // after bytes reached the file: the disk starts on them
     void flushPending();
     void releasePending() noexcept;
     void placeUnderTargetName();
@@ -133,8 +143,8 @@ private:
 };
 
 namespace seams {
-// While alive, SafeOutputFile of this thread takes the named fallback, as on a file system
-// without anonymous files.
+// While alive, every SafeOutputFile, on any thread (a batch's workers too), takes the named
+// fallback, as on a file system without anonymous files.
 class NoAnonymousFiles {
 public:
     NoAnonymousFiles();
@@ -159,6 +169,9 @@ public:
 private:
     std::optional<std::uint64_t> previous_;
 };
+// True while FailWritesAfter is alive on this thread: its count follows the order of the
+// writes, so a batch then writes its photos one after another, on this thread.
+bool writesAreCounted() noexcept;
 }  // namespace seams
 
 }  // namespace umbravue::base

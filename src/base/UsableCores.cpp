@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <thread>
@@ -12,6 +13,8 @@ namespace {
 // The kernel refuses a set smaller than its own CPU mask with EINVAL: the set grows until it
 // fits. The limit only stops a kernel that keeps refusing.
 constexpr int LargestCpuCount = 1 << 16;
+
+std::atomic<int> coresGiven{0};  // the test seam's answer, for every thread; 0 without it
 
 struct CpuSetFree {
     void operator()(cpu_set_t* set) const { CPU_FREE(set); }
@@ -34,10 +37,22 @@ int affinityCount()
 
 int usableCores()
 {
+    if (coresGiven > 0) return coresGiven;
     const int allowed = affinityCount();
     if (allowed > 0) return allowed;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
+
+namespace seams {
+UsableCoresAre::UsableCoresAre(int cores) : previous_(coresGiven)
+{
+    coresGiven = cores;
+}
+UsableCoresAre::~UsableCoresAre()
+{
+    coresGiven = previous_;
+}
+}  // namespace seams
 
 }  // namespace umbravue::base

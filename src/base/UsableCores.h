@@ -9,4 +9,19 @@ namespace umbravue::base {
 // set cannot be read.
 int usableCores();
 
+namespace seams {
+// While alive, usableCores() answers `cores` on every thread (the workers too): the seam for tests of work
+// spread over several cores on a machine with one, and of one core on a machine with many.
+class UsableCoresAre {
+public:
+    explicit UsableCoresAre(int cores);
+    ~UsableCoresAre();
+    UsableCoresAre(const UsableCoresAre&) = delete;
+    UsableCoresAre& operator=(const UsableCoresAre&) = delete;
+
+private:
+    int previous_;
+};
+}  // namespace seams
+
 }  // namespace umbravue::base

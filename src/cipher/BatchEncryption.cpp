@@ -5,12 +5,14 @@
 #include "base/FileNames.h"
 #include "base/Folders.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "cipher/SealedPhotoFile.h"
 #include "cipher/SealedPhotoName.h"
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace umbravue::cipher {
@@ -45,24 +47,48 @@ bool encryptIntoFreeTarget(const PhotoWriter& write, const fs::path& source, con
     return true;
 }
 
-// The files of a batch, written one by one and named a group at a time. A file whose name
-// was taken meanwhile is passed over; any other failure to sync or name one ends the batch,
-// as a failure to write it does.
+// The files of a batch, enciphered on every usable core and named a group at a time, in
+// list order. A file whose name was taken meanwhile is passed over; any other failure to
+// write, sync or name one ends the batch, as a failure to write it does, and the files
+// after it that were started get no name.
 class GroupedTargets {
 public:
-    explicit GroupedTargets(BatchReport& report) : report_(report) {}
+    explicit GroupedTargets(BatchReport& report)
+        : report_(report), jobs_(base::OrderedJobs::workersForBatch())
+    {
+    }
 
+    // Hands the photo to a worker; the target is made here, on the batch's thread. A target
+    // that cannot be made ends the batch in its turn, after the photos before it.
     void encrypt(const PhotoWriter& write, const fs::path& source, const fs::path& target)
     {
-        auto file = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
-        write(source, *file);
-        group_.add(std::move(file), [this, source, target](const std::exception_ptr& failure) {
-            named(source, target, failure);
-        });
-        if (failure_) std::rethrow_exception(failure_);
+        auto file = std::make_shared<std::unique_ptr<base::SafeOutputFile>>();
+        std::exception_ptr unmade;
+        try {
+            *file = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+        } catch (const base::FileError&) {
+            unmade = std::current_exception();
+        }
+        jobs_.add(
+            [&write, source, file, unmade] {
+                if (unmade) std::rethrow_exception(unmade);
+                write(source, **file);
+                // Its last bytes handed over here: the write unit goes back to this worker's
+                // kept pages, for its next photo.
+                (*file)->finishWriting();
+            },
+            [this, source, target, file](const std::exception_ptr& failure) {
+                if (failure) std::rethrow_exception(failure);
+                group_.add(std::move(*file),
+                           [this, source, target](const std::exception_ptr& naming) {
+                               named(source, target, naming);
+                           });
+                if (failure_) std::rethrow_exception(failure_);
+            });
     }
     void finish()
     {
+        jobs_.finish();
         group_.commitWaiting();
         if (failure_) std::rethrow_exception(failure_);
     }
@@ -85,7 +111,8 @@ private:
 
     BatchReport& report_;
     std::exception_ptr failure_;
-    base::CommitGroup group_;  // goes first: a batch that ends early still names its files
+    base::CommitGroup group_;  // goes after the jobs: a batch that ends early still names its files
+    base::OrderedJobs jobs_;
 };
 
 void encryptOne(const PhotoWriter& write, const BatchRequest& request, const fs::path& singleTarget,
@@ -193,16 +220,20 @@ struct FolderWriting {
 // A sealed photo's writer and namer, under keys taken once, when first needed.
 FolderWriting sealedWriting(std::function<std::shared_ptr<const SealedKeys>()> keysFor)
 {
+    // Taken by whichever of the batch's thread and its workers needs them first.
     struct Keys {
         std::function<std::shared_ptr<const SealedKeys>()> take;
         std::shared_ptr<const SealedKeys> taken;
+        std::mutex mutex;
         const SealedKeys& get()
         {
+            const std::lock_guard lock(mutex);
             if (!taken) taken = take();
             return *taken;
         }
     };
-    auto keys = std::make_shared<Keys>(Keys{std::move(keysFor), nullptr});
+    auto keys = std::make_shared<Keys>();
+    keys->take = std::move(keysFor);
     return {[keys](const fs::path& source, base::SafeOutputFile& target) {
                 writeSealedPhoto(keys->get(), source, source.filename().native(), target);
             },

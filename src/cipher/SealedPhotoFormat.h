@@ -105,6 +105,11 @@ struct SealedChunks {
     std::uint64_t count = 0;     // at least 1
     std::size_t lastLength = 0;  // plain bytes of the last chunk
     std::uint64_t photoLength() const { return (count - 1) * SealedChunkLength + lastLength; }
+    // The plain bytes of `n` chunks from chunk `first` on, one after another.
+    std::size_t plainLengthOf(std::uint64_t first, std::size_t n) const
+    {
+        return (n - 1) * SealedChunkLength + (first + n == count ? lastLength : SealedChunkLength);
+    }
 };
 SealedChunks sealedChunksOf(std::uint64_t photoLength);
 // Where the chunks of a file of this version start: SealedHeaderLength or SealedHeaderLength2.

@@ -99,8 +99,10 @@ bool SealedPhotoReader::openNameRecord()
     if (!isZero(field.subspan(n))) return false;
     std::string name(field.begin(), field.begin() + std::ptrdiff_t(n));
     // The chunks hold exactly the padded photo: the length cannot be moved within its class
-    // without the key, and no file of another length passes.
-    if (!isRecordablePhotoName(name) || paddedPhotoLength(length) != chunks_.photoLength())
+    // without the key, and no file of another length passes. A length near 2^64 whose class
+    // wraps around to a small one is no photo that fits its chunks.
+    if (!isRecordablePhotoName(name) || length > chunks_.photoLength() ||
+        paddedPhotoLength(length) != chunks_.photoLength())
         return false;
     photoName_ = std::move(name);
     extension_ = extensionOfPhotoName(photoName_);
@@ -134,6 +136,40 @@ bool SealedPhotoReader::openChunk(std::uint64_t index)
     }
     loadedChunk_ = index;
     loaded_ = true;
+    return true;
+}
+
+bool SealedPhotoReader::openChunks(std::uint64_t first, std::size_t count,
+                                   std::span<std::uint8_t> sealed,
+                                   std::span<std::uint8_t> plain) const
+{
+    const std::size_t plainLength = chunks_.plainLengthOf(first, count);
+    const std::size_t sealedLength = plainLength + count * SealedTagLength;
+    if (file_->readAt(sealed.data(), sealedLength, bodyOffset_ + first * SealedStoredChunkLength) !=
+        sealedLength)
+        throw base::FileError(path_, base::FileFault::ChangedWhileRead);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t index = first + k;
+        const bool last = index + 1 == chunks_.count;
+        const std::size_t length = last ? chunks_.lastLength : SealedChunkLength;
+        const SealedRecordKind kind = last ? SealedRecordKind::LastChunk : SealedRecordKind::Chunk;
+        if (!openRecord(keys_->contentKey.bytes(), {header_, fileNonce_, kind, index + 1},
+                        sealed.subspan(k * SealedStoredChunkLength, length + SealedTagLength),
+                        plain.subspan(k * SealedChunkLength, length))) {
+            base::wipe(plain.data(), plainLength);
+            return false;
+        }
+    }
+    // The padding after the photo's last byte (version 2) holds zeros only.
+    const std::uint64_t start = first * SealedChunkLength;
+    if (start + plainLength > photoLength_) {
+        const std::size_t photoPart =
+            photoLength_ > start ? static_cast<std::size_t>(photoLength_ - start) : 0;
+        if (!isZero(plain.subspan(photoPart, plainLength - photoPart))) {
+            base::wipe(plain.data(), plainLength);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -53,6 +53,16 @@ public:
     // base::FileError with FileFault::ChangedWhileRead when the file became shorter.
     bool paddingOpens();
 
+    // The number of chunks of a reader opened Ok.
+    std::uint64_t chunkCount() const { return chunks_.count; }
+    // Opens `count` chunks from chunk `first` on straight into `plain` (their plain bytes one
+    // after another), their sealed bytes read into `sealed`; false when one does not open, and
+    // then `plain` is wiped. Leaves the position alone and may be called from several threads
+    // at once, each with buffers of its own: the parts of a large photo. Throws
+    // base::FileError with FileFault::ChangedWhileRead when the file became shorter.
+    bool openChunks(std::uint64_t first, std::size_t count, std::span<std::uint8_t> sealed,
+                    std::span<std::uint8_t> plain) const;
+
 private:
     ReadResult open(SealedKeyRing& ring);
     bool openExtensionRecord();

@@ -5,6 +5,7 @@
 #include "base/FileNames.h"
 #include "base/Folders.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "base/SafeOutputFile.h"
 #include "base/SecretMemory.h"
 #include "browse/Extensions.h"
@@ -400,56 +401,72 @@ bool isTaken(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// Writes one plain photo into the output folder under its shown name (photoNameAndLength);
-// the written file joins the group, which names it. `writePlain` false: the photo is damaged,
-// and what was written of it is dropped unnamed. The reason it was passed over when it was
-// not written.
-std::optional<std::string> writeOut(const std::string& shownName, const fs::path& outFolder,
-                                    base::CommitGroup& group,
-                                    const base::CommitGroup::Outcome& named,
-                                    const std::function<bool(base::SafeOutputFile&)>& writePlain)
-{
-    const fs::path target = outFolder / shownName;
-    if (isTaken(target)) return target.string() + " exists";  // spares reading a large photo
-    auto out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
-    if (!writePlain(*out)) return describe(cipher::ReadResult::Damaged);
-    group.add(std::move(out), named);
-    return std::nullopt;
-}
-
-// Deciphers one photo of either format, told by its header, streaming it through one block
-// or chunk; under the reading mode of --sealed-only an older photo is passed over unread.
-// `photoName` is set to the sealed photo name of a version 2 file that opens.
-std::optional<std::string> decryptOne(const CodeKeys& keys, cipher::ReadingMode reading,
-                                      cipher::PhotoFormat format, const fs::path& file,
-                                      const fs::path& outFolder, base::CommitGroup& group,
-                                      const base::CommitGroup::Outcome& named,
-                                      std::string& photoName)
-{
-    if (const auto refused = cipher::refusedUnread(reading, format, file))
-        return describe(*refused);
-    if (format == cipher::PhotoFormat::Sealed) {
-        cipher::SealedPhotoReader reader(*keys.ring, file);
-        if (reader.result() != cipher::ReadResult::Ok) return describe(reader.result());
-        photoName = reader.photoName();
-        const std::string shown =
-            photoName.empty() ? cipher::shownNameFromFileName(file, reader.extension()) : photoName;
-        return writeOut(shown, outFolder, group, named, [&](base::SafeOutputFile& out) {
-            return cipher::writeSealedPlainPhoto(reader, out);
-        });
-    }
-    const cipher::OpenedEncryptedPhoto photo = cipher::openEncryptedPhoto(*keys.tables, file);
-    if (photo.result != cipher::ReadResult::Ok) return describe(photo.result);
-    return writeOut(cipher::shownNameFromFileName(file, photo.extension), outFolder, group, named,
-                    [&](base::SafeOutputFile& out) {
-                        return cipher::writePlainPhoto(*keys.tables, photo, out);
-                    });
-}
+// One photo of a decryption, as a worker found it (its reader, its key, its target) and
+// deciphered it; told on the run's thread in list order.
+struct DecryptionStep {
+    std::string shown;  // the photo in the messages: a version 2 photo by its own name too
+    std::optional<std::string> passedOver;                  // the reason, when it is not written
+    std::unique_ptr<base::SafeOutputFile> out;              // the target, once the photo opened
+    std::function<bool(base::SafeOutputFile&)> writePlain;  // false: the photo is damaged
+    bool damaged = false;
+    bool olderFormat = false;
+};
 
 // A file in the companion's messages: a version 2 photo by its own name, then its file.
 std::string named(const fs::path& file, const std::string& photoName)
 {
     return photoName.empty() ? file.string() : photoName + " (" + file.string() + ")";
+}
+
+// Prepares one photo of either format, told by its header, for streaming through one block
+// or chunk; under the reading mode of --sealed-only an older photo is passed over unread.
+// The target is made here, under the photo's shown name (photoNameAndLength) in the output
+// folder.
+DecryptionStep prepareDecryption(const CodeKeys& keys, cipher::ReadingMode reading,
+                                 const fs::path& file, const fs::path& outFolder)
+{
+    DecryptionStep step;
+    step.shown = file.string();
+    const cipher::PhotoFormat format = cipher::photoFormatOfFile(file);
+    step.olderFormat = format == cipher::PhotoFormat::Zelt;
+    if (const auto refused = cipher::refusedUnread(reading, format, file)) {
+        step.passedOver = describe(*refused);
+        return step;
+    }
+    std::string shownName;
+    if (format == cipher::PhotoFormat::Sealed) {
+        auto reader = std::make_shared<cipher::SealedPhotoReader>(*keys.ring, file);
+        if (reader->result() != cipher::ReadResult::Ok) {
+            step.passedOver = describe(reader->result());
+            return step;
+        }
+        const std::string& photoName = reader->photoName();
+        step.shown = named(file, photoName);
+        shownName = photoName.empty() ? cipher::shownNameFromFileName(file, reader->extension())
+                                      : photoName;
+        step.writePlain = [reader](base::SafeOutputFile& out) {
+            return cipher::writeSealedPlainPhoto(*reader, out);
+        };
+    } else {
+        auto photo = std::make_shared<cipher::OpenedEncryptedPhoto>(
+            cipher::openEncryptedPhoto(*keys.tables, file));
+        if (photo->result != cipher::ReadResult::Ok) {
+            step.passedOver = describe(photo->result);
+            return step;
+        }
+        shownName = cipher::shownNameFromFileName(file, photo->extension);
+        step.writePlain = [tables = keys.tables.get(), photo](base::SafeOutputFile& out) {
+            return cipher::writePlainPhoto(*tables, *photo, out);
+        };
+    }
+    const fs::path target = outFolder / shownName;
+    if (isTaken(target)) {  // spares reading a large photo
+        step.passedOver = target.string() + " exists";
+        step.writePlain = nullptr;
+        return step;
+    }
+    step.out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+    return step;
 }
 
 int decrypt(const Options& options, const CliEnvironment& env)
@@ -476,54 +493,81 @@ int decrypt(const Options& options, const CliEnvironment& env)
     // Photos are named a group at a time; a name taken meanwhile passes the photo over.
     base::CommitGroup group;
     std::exception_ptr diskFull;  // ends the run once the photos before it are named
-    auto namedFrom = [&](const std::shared_ptr<std::string>& shown) -> base::CommitGroup::Outcome {
+    auto namedFrom = [&](const std::string& shown) -> base::CommitGroup::Outcome {
         return [&, shown](const std::exception_ptr& failure) {
             if (!failure) return;
-            const std::string& file = *shown;
             try {
                 std::rethrow_exception(failure);
             } catch (const base::TargetExists& taken) {
-                passOver(file, taken.path().string() + " exists");
+                passOver(shown, taken.path().string() + " exists");
             } catch (const base::FileError& error) {
                 if (isDiskFull(error) && !diskFull)
                     diskFull = failure;
                 else
                     fail(error.what());
             } catch (const std::exception& error) {
-                fail(file + ": " + error.what());
+                fail(shown + ": " + error.what());
             }
         };
     };
-    const auto total = static_cast<std::int64_t>(options.files.size());
-    for (std::int64_t i = 0; i < total; ++i) {
-        if (env.stopRequested && env.stopRequested()) {
-            group.commitWaiting();
-            report(env, progress, "stopped");
-            return std::max<int>(status, SomePassedOver);
-        }
-        progress.show(i + 1, total);
-        const fs::path& file = options.files[static_cast<std::size_t>(i)];
-        // One photo that cannot be read or written is reported; the others still get done.
+    // One photo that cannot be read or written is reported; the others still get done.
+    auto failed = [&](const fs::path& file, const std::exception_ptr& failure) {
         try {
-            const cipher::PhotoFormat format = cipher::photoFormatOfFile(file);
-            // The group may name the photo later: it finds its name for the messages here.
-            auto shown = std::make_shared<std::string>(file.string());
-            std::string photoName;
-            const auto reason = decryptOne(keys, options.reading, format, file, outFolder, group,
-                                           namedFrom(shown), photoName);
-            *shown = named(file, photoName);
-            if (reason)
-                passOver(*shown, *reason);
-            else if (format == cipher::PhotoFormat::Zelt)
-                report(env, progress, "note: " + file.string() + ": " + OlderFormatNote);
+            std::rethrow_exception(failure);
         } catch (const base::FileError& error) {
             if (isDiskFull(error)) throw;
             fail(error.what());
         } catch (const std::bad_alloc&) {
             fail(file.string() + ": not enough memory");
         }
-        if (diskFull) std::rethrow_exception(diskFull);
+    };
+    // What each photo came to, told in list order once it and the photos before it are done.
+    auto told = [&](const fs::path& file, DecryptionStep& step) {
+        if (step.passedOver)
+            passOver(step.shown, *step.passedOver);
+        else if (step.damaged)
+            passOver(step.shown, describe(cipher::ReadResult::Damaged));
+        else {
+            group.add(std::move(step.out), namedFrom(step.shown));
+            if (step.olderFormat)
+                report(env, progress, "note: " + file.string() + ": " + OlderFormatNote);
+        }
+    };
+    // The photos are deciphered on every usable core, a few ahead of the one told.
+    base::OrderedJobs jobs(base::OrderedJobs::workersForBatch());
+    const auto total = static_cast<std::int64_t>(options.files.size());
+    for (std::int64_t i = 0; i < total; ++i) {
+        if (env.stopRequested && env.stopRequested()) {
+            jobs.finish();  // the photos in progress
+            group.commitWaiting();
+            report(env, progress, "stopped");
+            return std::max<int>(status, SomePassedOver);
+        }
+        progress.show(i + 1, total);
+        const fs::path& file = options.files[static_cast<std::size_t>(i)];
+        // The photo is opened, its target made and its bytes deciphered by a worker.
+        auto step = std::make_shared<DecryptionStep>();
+        jobs.add(
+            [&keys, &options, &outFolder, step, file] {
+                *step = prepareDecryption(keys, options.reading, file, outFolder);
+                if (step->out) step->damaged = !step->writePlain(*step->out);
+                step->writePlain = nullptr;  // the reader and its plain chunk
+                // The write unit goes back to this worker's kept pages, for its next photo.
+                if (step->out && !step->damaged) step->out->finishWriting();
+            },
+            [&, step, file](const std::exception_ptr& failure) {
+                try {
+                    if (failure) std::rethrow_exception(failure);
+                    told(file, *step);
+                } catch (const base::FileError&) {
+                    failed(file, std::current_exception());
+                } catch (const std::bad_alloc&) {
+                    failed(file, std::current_exception());
+                }
+                if (diskFull) std::rethrow_exception(diskFull);
+            });
     }
+    jobs.finish();
     group.commitWaiting();
     if (diskFull) std::rethrow_exception(diskFull);
     return status;

@@ -2,6 +2,7 @@
 
 #include "base/FileError.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "base/SafeOutputFile.h"
 #include "cipher/EncryptedPhotoFile.h"
 #include "fileops/FileCommands.h"
@@ -9,6 +10,9 @@
 #include "fileops/TargetRules.h"
 #include "fileops/WrittenFileDevice.h"
 #include "imaging/PhotoDecoder.h"
+
+#include <exception>
+#include <memory>
 
 namespace umbravue::fileops {
 
@@ -57,10 +61,11 @@ ExportSource prepareExport(const PhotoKeys& keys, const std::filesystem::path& e
     return source;
 }
 
-Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& source,
-                       const std::filesystem::path& target, base::FolderSync sync)
+namespace {
+
+// What an opened photo comes to before anything is written: Done when it can be written.
+Outcome outcomeOfOpening(const EncryptedPhotoSource& photo)
 {
-    EncryptedPhotoSource photo(keys, source);
     switch (photo.result()) {
     case cipher::ReadResult::Missing:
         return Outcome::NoFile;
@@ -73,9 +78,17 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
     case cipher::ReadResult::Ok:
         break;
     }
+    return Outcome::Done;
+}
+
+// Writes the plain bytes of a photo that opened into the unnamed `out` and checks that they
+// decode: Done when `out` may get its name, Damaged when a chunk does not open. Throws
+// UndecodablePhoto and base::FileError.
+Outcome writeCheckedPlainBytes(EncryptedPhotoSource& photo, const std::filesystem::path& source,
+                               base::SafeOutputFile& out)
+{
     // The plain bytes stream into the unnamed file and are read back from it for the decode
     // check: the photo is never whole in memory, and an undecodable one never gets a name.
-    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
     if (!photo.writePlain(out)) return Outcome::Damaged;
     // Every byte handed to the system first: a write it refuses (a full disk) is told as
     // such, not as a photo the decoder finds cut off.
@@ -87,6 +100,20 @@ Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& sourc
         if (!decoded.ok()) throw UndecodablePhoto(source, decoded.error.toStdString());
         decoded.image.fill(0);  // the small picture shows the photo too
     }
+    return Outcome::Done;
+}
+
+}  // namespace
+
+Outcome writePlainCopy(const PhotoKeys& keys, const std::filesystem::path& source,
+                       const std::filesystem::path& target, base::FolderSync sync)
+{
+    EncryptedPhotoSource photo(keys, source);
+    if (const Outcome opened = outcomeOfOpening(photo); opened != Outcome::Done) return opened;
+    base::SafeOutputFile out(target, base::ExistingTarget::Refuse);
+    if (const Outcome written = writeCheckedPlainBytes(photo, source, out);
+        written != Outcome::Done)
+        return written;
     return commitNewFile(out, sync);
 }
 
@@ -107,6 +134,36 @@ ExportSource exportAllProposal(const PhotoKeys& keys, const browse::PhotoList& l
     return {.outcome = Outcome::NoFile, .recordedExtension = {}, .plainName = current};
 }
 
+namespace {
+
+// One photo of the all-photos export: opened and its target made on the run's thread, written
+// and checked by a worker, named on the run's thread.
+struct Copy {
+    std::unique_ptr<EncryptedPhotoSource> photo;
+    std::unique_ptr<base::SafeOutputFile> out;
+    Outcome outcome = Outcome::NoFile;
+};
+
+void prepareCopy(const PhotoKeys& keys, const std::filesystem::path& photo,
+                 const std::filesystem::path& outputFolder, Copy& copy)
+{
+    const ExportSource source = prepareExport(keys, photo);  // NoFile when the photo has gone
+    copy.outcome = source.outcome;
+    if (copy.outcome != Outcome::Done) return;
+    const std::filesystem::path target =
+        joinPath(outputFolder, source.plainName.filename().native());
+    if (entryExists(target)) {
+        copy.outcome = Outcome::TargetExists;
+        return;
+    }
+    copy.photo = std::make_unique<EncryptedPhotoSource>(keys, photo);
+    copy.outcome = outcomeOfOpening(*copy.photo);
+    if (copy.outcome == Outcome::Done)
+        copy.out = std::make_unique<base::SafeOutputFile>(target, base::ExistingTarget::Refuse);
+}
+
+}  // namespace
+
 ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& list,
                                 const std::filesystem::path& outputFolder,
                                 const base::LoopHooks& hooks, UndecodablePhotos undecodable)
@@ -115,28 +172,8 @@ ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& 
     base::removeStaleTemporaryFiles(outputFolder);  // what an earlier run killed outright left
     const base::FolderSyncAtEnd syncNames(outputFolder);  // once, not after every photo
     hooks.maximum(list.last());
-    for (int i = 0; i <= list.last(); ++i) {
-        if (hooks.stop()) {
-            result.stopped = true;
-            break;
-        }
-        const std::filesystem::path photo = list.pathAt(i);
-        const ExportSource source = prepareExport(keys, photo);  // NoFile when the photo has gone
-        Outcome outcome = source.outcome;
-        if (outcome == Outcome::Done) {
-            const std::filesystem::path target =
-                joinPath(outputFolder, source.plainName.filename().native());
-            if (entryExists(target)) {
-                outcome = Outcome::TargetExists;
-            } else {
-                try {
-                    outcome = writePlainCopy(keys, photo, target, base::FolderSync::ByCaller);
-                } catch (const UndecodablePhoto&) {
-                    if (undecodable == UndecodablePhotos::EndRun) throw;
-                    outcome = Outcome::Damaged;
-                }
-            }
-        }
+    // What each photo came to, told in list order once it and the photos before it are done.
+    auto told = [&](int i, const std::filesystem::path& photo, Outcome outcome) {
         if (outcome == Outcome::Done) {
             ++result.written;
         } else if (outcome == Outcome::TargetExists) {
@@ -145,7 +182,43 @@ ExportAllResult exportAllPhotos(const PhotoKeys& keys, const browse::PhotoList& 
             result.passedOver.push_back({photo, std::string(passedOverText(outcome))});
         }
         hooks.position(i);
+    };
+    base::OrderedJobs jobs(base::OrderedJobs::workersForBatch());
+    for (int i = 0; i <= list.last(); ++i) {
+        if (hooks.stop()) {
+            result.stopped = true;
+            break;
+        }
+        const std::filesystem::path photo = list.pathAt(i);
+        auto copy = std::make_shared<Copy>();
+        // A photo that cannot be opened ends the run in its turn, after the photos before it.
+        std::exception_ptr unopened;
+        try {
+            prepareCopy(keys, photo, outputFolder, *copy);
+        } catch (const base::FileError&) {
+            unopened = std::current_exception();
+        }
+        jobs.add(
+            [copy, photo, unopened] {
+                if (unopened) std::rethrow_exception(unopened);
+                if (copy->out)
+                    copy->outcome = writeCheckedPlainBytes(*copy->photo, photo, *copy->out);
+                copy->photo.reset();  // its plain block
+            },
+            [&, i, copy, photo](const std::exception_ptr& failure) {
+                Outcome outcome = copy->outcome;
+                try {
+                    if (failure) std::rethrow_exception(failure);
+                } catch (const UndecodablePhoto&) {
+                    if (undecodable == UndecodablePhotos::EndRun) throw;
+                    outcome = Outcome::Damaged;
+                }
+                if (outcome == Outcome::Done && copy->out)
+                    outcome = commitNewFile(*copy->out, base::FolderSync::ByCaller);
+                told(i, photo, outcome);
+            });
     }
+    jobs.finish();
     return result;
 }
 

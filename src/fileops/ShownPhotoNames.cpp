@@ -7,20 +7,34 @@
 #include "cipher/SealedPhotoName.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace umbravue::fileops {
 
 namespace {
 
-// What a file shows when nothing inside it names the photo: its own name and size.
+// What a file shows when nothing inside it names the photo: its own name and size, and
+// which file it is.
 ShownPhoto ownNameAndSize(const std::filesystem::path& path)
 {
-    std::error_code error;
-    const std::uint64_t size = std::filesystem::file_size(path, error);
-    const std::uint64_t stored = error ? 0 : size;
-    return {
-        .name = path.filename().native(), .size = stored, .nameSealed = false, .fileSize = stored};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) info = {};
+    const auto stored = static_cast<std::uint64_t>(info.st_size);
+    return {.name = path.filename().native(),
+            .size = stored,
+            .nameSealed = false,
+            .fileSize = stored,
+            .fileId = static_cast<std::uint64_t>(info.st_ino),
+            .fileChanged =
+                std::int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+// The same file as when `known` was read, unchanged since.
+bool isSameFile(const ShownPhoto& known, const ShownPhoto& now)
+{
+    return now.fileSize == known.fileSize && now.fileId == known.fileId &&
+           now.fileChanged == known.fileChanged;
 }
 
 void wipeName(std::string& name) noexcept
@@ -44,7 +58,9 @@ ShownPhoto readShownPhoto(const PhotoKeys& keys, const std::filesystem::path& pa
     return {.name = std::move(found.name),
             .size = found.length,
             .nameSealed = true,
-            .fileSize = own.fileSize};
+            .fileSize = own.fileSize,
+            .fileId = own.fileId,
+            .fileChanged = own.fileChanged};
 }
 
 void rememberOpenedPhoto(ShownPhotoNames& names, const std::filesystem::path& path,
@@ -56,7 +72,9 @@ void rememberOpenedPhoto(ShownPhotoNames& names, const std::filesystem::path& pa
                    {.name = source.photoName(),
                     .size = source.size(),
                     .nameSealed = true,
-                    .fileSize = own.fileSize},
+                    .fileSize = own.fileSize,
+                    .fileId = own.fileId,
+                    .fileChanged = own.fileChanged},
                    names.era());
 }
 
@@ -65,9 +83,9 @@ ShownPhoto shownPhotoOf(const PhotoKeys& keys, ShownPhotoNames& names,
 {
     const ShownPhotoNames::Era era = names.era();
     if (std::optional<ShownPhoto> known = names.known(path.native())) {
-        std::error_code error;
-        const std::uint64_t size = std::filesystem::file_size(path, error);
-        if (!error && size == known->fileSize) return *known;
+        const ShownPhoto now = ownNameAndSize(path);
+        if (now.fileId != 0 && isSameFile(*known, now)) return *known;
+        wipeName(known->name);
     }
     ShownPhoto shown = readShownPhoto(keys, path);
     names.remember(path.native(), shown, era);

@@ -36,6 +36,10 @@ struct ShownPhoto {
     bool nameSealed = false;  // the name came from inside the file
     // The size of the file on disk when it was read: a file since replaced is read again.
     std::uint64_t fileSize = 0;
+    // Which file it was, and when it last changed: a size class holds many photos, so a file
+    // replaced or rewritten by one of the same size on disk is told by these.
+    std::uint64_t fileId = 0;
+    std::int64_t fileChanged = 0;  // nanoseconds
 };
 
 // Reads what the file at `path` shows, on the calling thread; the first sealed photo of a

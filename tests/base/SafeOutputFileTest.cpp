@@ -109,6 +109,8 @@ TEST_P(SafeOutputFileTest, PiecesOfAnySizeGiveTheSameBytes)
         {0, 5, 0},                              // empty pieces
         {393216, 393216, 100, 4096, 8192},      // whole pages, then gathered to the end
         {4096, 5, 3 * 4096 + 1, 8192},          // pages, then off the page boundary
+        {104, 524416, 524416, 3 * 65552, 17},   // a header, then runs of chunks and tags
+        {4095, 1, 4097, 4095, 300000, 1},       // at, one short of and one past a boundary
     };
     for (const auto& pieces : cases) {
         std::string expected;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace umbravue::browse {
 namespace {
@@ -41,6 +42,30 @@ TEST(PhotoList, PathOutsideTheListIsEmpty)
     const PhotoList list = listOf(3);
     for (int index : {-1, 3, 1000, -1000}) EXPECT_TRUE(list.pathAt(index).empty()) << index;
     EXPECT_TRUE(PhotoList().currentPath().empty());
+}
+
+// The next one in the direction of travel first, then the one behind, then the one after
+// the next; wrapping, each once, never the current photo.
+TEST(Navigation, PositionsAheadFollowTheDirection)
+{
+    struct Case {
+        int count, position;
+        Direction direction;
+        std::vector<int> ahead;
+    };
+    const Case cases[] = {
+        {5, 1, Direction::Forward, {2, 0, 3}}, {5, 1, Direction::Backward, {0, 2, 4}},
+        {5, 4, Direction::Forward, {0, 3, 1}}, {5, 0, Direction::Backward, {4, 1, 3}},
+        {3, 0, Direction::Forward, {1, 2}},    {2, 1, Direction::Forward, {0}},
+        {1, 0, Direction::Forward, {}},        {0, 0, Direction::Forward, {}},
+        {4, 4, Direction::Forward, {}},  // a position that names no photo
+    };
+    for (const Case& test : cases) {
+        PhotoList list = listOf(test.count);
+        list.setPosition(test.position);
+        EXPECT_EQ(positionsAhead(list, test.direction), test.ahead)
+            << test.count << " photos at " << test.position;
+    }
 }
 
 TEST(Navigation, WrapsAroundInBothDirections)

@@ -1,11 +1,14 @@
 #include "cipher/BatchEncryption.h"
 #include "CipherTestSupport.h"
 #include "base/FileError.h"
+#include "base/UsableCores.h"
 #include "cipher/EncryptedPhotoFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 namespace umbravue::cipher {
@@ -39,7 +42,8 @@ struct HookLog {
     }
 };
 
-class BatchEncryptionTest : public ::testing::Test {
+// Every case on one usable core and on several: the photos are worked on by every core.
+class BatchEncryptionTest : public ::testing::TestWithParam<int> {
 protected:
     BatchEncryptionTest()
     {
@@ -88,6 +92,7 @@ protected:
         return folder;
     }
 
+    const base::seams::UsableCoresAre cores{GetParam()};
     TempFolder dir;
     fs::path source = dir / "source";
     fs::path place = dir / "place";
@@ -95,7 +100,7 @@ protected:
     HookLog log;
 };
 
-TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceExtension)
+TEST_P(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceExtension)
 {
     struct Case {
         std::string sourceName, typed, target, extension;
@@ -122,7 +127,7 @@ TEST_F(BatchEncryptionTest, OneFileTakesTheTypedNameWithZeltAndRecordsTheSourceE
     EXPECT_TRUE(log.events.empty());  // no progress strip for one file
 }
 
-TEST_F(BatchEncryptionTest, OneFileMissingOrTakenIsReportedAndWritesNothing)
+TEST_P(BatchEncryptionTest, OneFileMissingOrTakenIsReportedAndWritesNothing)
 {
     auto report =
         encryptBatch(keys, {{source / "none.jpg"}, false, place / "none.jpg"}, log.hooks());
@@ -136,7 +141,7 @@ TEST_F(BatchEncryptionTest, OneFileMissingOrTakenIsReportedAndWritesNothing)
     EXPECT_EQ(readFile(out() / "x.zelt"), std::vector<std::uint8_t>{7});
 }
 
-TEST_F(BatchEncryptionTest, SeveralFilesKeepTheirNamesAndPassOverMissingAndTaken)
+TEST_P(BatchEncryptionTest, SeveralFilesKeepTheirNamesAndPassOverMissingAndTaken)
 {
     const std::vector<fs::path> chosen = {photo("one.jpg"), source / "gone.jpg", photo("two.PNG"),
                                           photo("three.gif")};
@@ -154,7 +159,7 @@ TEST_F(BatchEncryptionTest, SeveralFilesKeepTheirNamesAndPassOverMissingAndTaken
               (std::vector<std::string>{"max 3", "pos 0", "pos 1", "pos 2", "pos 3", "pos 0"}));
 }
 
-TEST_F(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep)
+TEST_P(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep)
 {
     photo("a.jpg");
     photo("IMG.JPG");
@@ -181,7 +186,7 @@ TEST_F(BatchEncryptionTest, WholeFolderTakesTheFifteenExtensionsOneLevelDeep)
     EXPECT_EQ(log.events, (std::vector<std::string>{"max 0", "pos 0"}));
 }
 
-TEST_F(BatchEncryptionTest, WholeFolderCountsOnlyPhotosWhoseTargetIsFree)
+TEST_P(BatchEncryptionTest, WholeFolderCountsOnlyPhotosWhoseTargetIsFree)
 {
     photo("1.jpg");
     photo("2.jpg");
@@ -196,7 +201,7 @@ TEST_F(BatchEncryptionTest, WholeFolderCountsOnlyPhotosWhoseTargetIsFree)
 
 // Photos are named a group at a time: a folder of several groups still has every photo
 // named, reported in the order of the folder.
-TEST_F(BatchEncryptionTest, WholeFolderOfSeveralGroupsNamesEveryPhotoInOrder)
+TEST_P(BatchEncryptionTest, WholeFolderOfSeveralGroupsNamesEveryPhotoInOrder)
 {
     std::vector<fs::path> expected;
     for (int i = 10; i < 50; ++i) {
@@ -211,7 +216,7 @@ TEST_F(BatchEncryptionTest, WholeFolderOfSeveralGroupsNamesEveryPhotoInOrder)
     EXPECT_EQ(recorded("49.zelt"), ".jpg");
 }
 
-TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
+TEST_P(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
 {
     const std::vector<fs::path> chosen = {photo("1.jpg"), photo("2.jpg"), photo("3.jpg")};
     struct Case {
@@ -234,7 +239,57 @@ TEST_F(BatchEncryptionTest, CtrlStopsBeforeTheNextFile)
     }
 }
 
-TEST_F(BatchEncryptionTest, AnOutputFolderThatCannotBeMadeRaisesTheError)
+// A photo that cannot be written ends the batch: the photos before it keep their names, and
+// none after it gets one, not even one a worker had finished meanwhile.
+TEST_P(BatchEncryptionTest, APhotoThatCannotBeWrittenEndsTheBatchAndNamesNoPhotoAfterIt)
+{
+    std::vector<fs::path> chosen;
+    for (int i = 1; i <= 6; ++i) chosen.push_back(photo(std::to_string(i) + ".jpg"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool fourthWritten = false;
+    const PhotoWriter write = [&](const fs::path& source, base::SafeOutputFile& target) {
+        const std::string name = source.filename().string();
+        if (name == "3.jpg") {
+            std::unique_lock lock(mutex);
+            // With several workers the photo after it is written first.
+            if (GetParam() > 1) changed.wait(lock, [&] { return fourthWritten; });
+            throw base::FileError(source, std::make_error_code(std::errc::io_error));
+        }
+        const auto bytes = readFile(source);
+        target.write(bytes.data(), bytes.size());
+        if (name == "4.jpg") {
+            const std::lock_guard lock(mutex);
+            fourthWritten = true;
+            changed.notify_all();
+        }
+    };
+    EXPECT_THROW(encryptBatch(write, {chosen, false, place / "x"}, log.hooks()), base::FileError);
+    EXPECT_EQ(outputs(), (std::set<std::string>{"1.zelt", "2.zelt"}));
+}
+
+// The older format has no nonce: a photo of a batch has the very bytes of the same photo
+// written alone, whatever the core that wrote it; the batch names them in list order.
+TEST_P(BatchEncryptionTest, EveryPhotoHasTheBytesOfThePhotoWrittenAlone)
+{
+    const std::size_t lengths[] = {0, 1, 4096, 300'000, 70'001, 1'000'000, 524'289, 17};
+    std::vector<fs::path> chosen;
+    std::vector<fs::path> expected;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        const std::string name = "p" + std::to_string(i);
+        chosen.push_back(photo(name + ".jpg", lengths[i]));
+        expected.push_back(out() / (name + ".zelt"));
+    }
+    const auto report = encryptBatch(keys, {chosen, false, place / "x"}, log.hooks());
+    EXPECT_EQ(report.written, expected);
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const fs::path alone = dir / "alone.zelt";
+        encryptPhotoFile(keys, chosen[i], alone, ".jpg", base::ExistingTarget::Replace);
+        EXPECT_EQ(readFile(expected[i]), readFile(alone)) << expected[i];
+    }
+}
+
+TEST_P(BatchEncryptionTest, AnOutputFolderThatCannotBeMadeRaisesTheError)
 {
     writeFile(place / EncryptedFolderName, {0});  // a file holds the name
     EXPECT_THROW(encryptBatch(keys, {{photo("a.jpg")}, false, place / "a"}, log.hooks()),
@@ -243,6 +298,11 @@ TEST_F(BatchEncryptionTest, AnOutputFolderThatCannotBeMadeRaisesTheError)
         encryptBatch(keys, {{photo("a.jpg")}, false, dir / "no" / "such" / "a"}, log.hooks()),
         base::FileError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cores, BatchEncryptionTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Cores";
+                         });
 
 }  // namespace
 }  // namespace umbravue::cipher

@@ -4,6 +4,9 @@
 // complete.
 #include "CipherTestSupport.h"
 #include "SealedFormatDocument.h"
+#include "SealedTestSupport.h"
+#include "base/UsableCores.h"
+#include "cipher/BatchEncryption.h"
 
 #include <QString>
 
@@ -144,6 +147,32 @@ openNameRecord(const std::vector<std::uint8_t>& f, const Keys& keys)
     return std::pair{name, length};
 }
 
+// The file of a photo as the document's steps seal it, under the header, the nonce and the
+// label record at the start of `f`: its chunks hold `stored`, the photo (and in version 2 the
+// zeros of its padding).
+std::vector<std::uint8_t> resealed(const std::vector<std::uint8_t>& f, const Keys& keys,
+                                   const std::vector<std::uint8_t>& stored)
+{
+    const std::size_t head = f[8] == 1 ? Head : Head2;
+    std::vector<std::uint8_t> file(f.begin(), f.begin() + std::ptrdiff_t(std::min(f.size(), head)));
+    const std::size_t chunks = std::max<std::size_t>(1, (stored.size() + 65535) / 65536);
+    for (std::size_t i = 0; i < chunks; ++i) {
+        const std::size_t from = i * 65536;
+        const std::size_t length = std::min<std::size_t>(65536, stored.size() - from);
+        std::uint8_t nonce[24];
+        std::copy_n(&f[33], 16, nonce);
+        for (int b = 0; b < 8; ++b) nonce[16 + b] = std::uint8_t((i + 1) >> (8 * b));
+        std::vector<std::uint8_t> data(f.begin(), f.begin() + 81);
+        data.push_back(i + 1 == chunks ? 2 : 1);
+        std::vector<std::uint8_t> sealed(length + 16);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, stored.data() + from,
+                                                   length, data.data(), data.size(), nullptr, nonce,
+                                                   keys.content);
+        file.insert(file.end(), sealed.begin(), sealed.end());
+    }
+    return file;
+}
+
 // The document's reading steps; nullopt for a damaged file or another code.
 std::optional<Photo> openSealed(const std::vector<std::uint8_t>& f, std::u16string_view code,
                                 const std::vector<int>& table)
@@ -270,6 +299,50 @@ TEST(SealedFormatDocument, AReaderMadeFromItOpensTheGoldenFilesAndTheVectors)
             EXPECT_EQ(photo->extension, std::string(extension.begin(), extension.end()));
         }
         EXPECT_EQ(photo->bytes, fromHex(vector.at("photo")));
+    }
+}
+
+// The program's batches seal photos on every usable core, several chunks at a time, a large
+// photo in parts on the cores left spare: each file holds exactly the chunks the document's
+// steps give for the nonce it chose, on one core and on several, for photos of one chunk, of a
+// whole number of them, of several runs and of several parts.
+TEST(SealedFormatDocument, TheProgramsBatchesSealEveryChunkAsItSaysOnAnyCoreCount)
+{
+    ASSERT_EQ(sodium_init() < 0, false);
+    const std::vector<int> table = sealedFormatReorderTable();
+    const std::u16string code = u"Лето 2019";
+    CountingRing writing(code);
+    const auto sealedKeys = writing.ring.writingKeys(SmallParams);
+    // Photos of 64 chunks and more are sealed in parts of 32, each at its own place.
+    const std::size_t lengths[] = {0,         300,       65'536,    524'288, 524'289,
+                                   1'114'117, 4'194'304, 6'300'001, 70'000};
+    for (const int cores : {1, 4}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        const base::seams::UsableCoresAre usable(cores);
+        const TempFolder dir;
+        std::vector<std::filesystem::path> chosen;
+        for (std::size_t i = 0; i < std::size(lengths); ++i) {
+            chosen.push_back(dir / ("p" + std::to_string(i) + ".jpg"));
+            writeFile(chosen.back(), photoBytes(lengths[i], std::uint32_t(i)));
+        }
+        const auto report = cipher::encryptBatch(*sealedKeys, {chosen, false, dir / "x"}, {});
+        ASSERT_EQ(report.written.size(), std::size(lengths));
+        for (std::size_t i = 0; i < std::size(lengths); ++i) {
+            SCOPED_TRACE(lengths[i]);
+            const auto f = readFile(report.written[i]);
+            ASSERT_GE(f.size(), Head2);
+            const Keys keys = keysOf(canonicalBytes(code, table), &f[17], u32(f, 9), u32(f, 13));
+            const auto plain = photoBytes(lengths[i], std::uint32_t(i));
+            std::vector<std::uint8_t> stored = plain;
+            stored.resize(padded(plain.size()), 0);
+            EXPECT_EQ(resealed(f, keys, stored) == f, true);
+            const auto photo = openSealed(f, code, table);
+            ASSERT_TRUE(photo.has_value());
+            EXPECT_EQ(photo->bytes == plain, true);
+            // The files come in list order: the i-th holds the i-th photo, under its name.
+            EXPECT_EQ(photo->name, chosen[i].filename().string());
+            EXPECT_EQ(report.written[i].filename().string(), photo->fileName);
+        }
     }
 }
 

@@ -1,6 +1,10 @@
 #include "SealedTampers.h"
 
+#include "cipher/SealedPhotoFormat.h"
+
 #include <algorithm>
+#include <optional>
+#include <span>
 
 namespace umbravue::testing {
 namespace {
@@ -17,6 +21,18 @@ void copyChunk(SealedFileBytes& file, std::size_t to, const SealedFileBytes& fro
                 file.begin() + std::ptrdiff_t(head + to * SealedStoredChunk));
 }
 
+// The header checksum is no secret: anyone can give the file another version and write the
+// checksum that goes with it, and only the records' authentication is left to tell.
+void setVersionKeepingChecksum(SealedFileBytes& file, std::uint8_t version)
+{
+    std::optional<cipher::SealedHeader> header =
+        cipher::decodeSealedHeader(std::span<const std::uint8_t, cipher::SealedClearHeaderLength>(
+            file.data(), cipher::SealedClearHeaderLength));
+    header->version = version;
+    const cipher::ClearHeader bytes = cipher::encodeSealedHeader(*header);
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+}
+
 }  // namespace
 
 std::vector<SealedTamper> sealedTampers(std::size_t fileSize, int version)
@@ -30,6 +46,9 @@ std::vector<SealedTamper> sealedTampers(std::size_t fileSize, int version)
     return {
         {"magic", [](File& f, const File&) { flip(f, 0); }, -1},
         {"version", [version](File& f, const File&) { f[8] = version == 1 ? 2 : 1; }, -1},
+        {"the other version, checksum made anew",
+         [version](File& f, const File&) { setVersionKeepingChecksum(f, version == 1 ? 2 : 1); },
+         -1},
         {"passes", [](File& f, const File&) { flip(f, 9); }, -1},
         {"memory", [](File& f, const File&) { flip(f, 14); }, -1},
         {"salt", [](File& f, const File&) { flip(f, 20); }, -1},
@@ -57,6 +76,8 @@ std::vector<SealedTamper> sealedTampers(std::size_t fileSize, int version)
         {"cut by one byte", [](File& f, const File&) { f.pop_back(); }, -1},
         {"cut by a padding step", [](File& f, const File&) { f.resize(f.size() - 16); }, -1},
         {"cut to the header", [Head](File& f, const File&) { f.resize(Head); }, -1},
+        {"cut to the clear header", [](File& f, const File&) { f.resize(81); }, -1},
+        {"cut before the last chunk", [last](File& f, const File&) { f.resize(last); }, -1},
         {"cut inside the header", [](File& f, const File&) { f.resize(50); }, -1},
         {"one byte appended", [](File& f, const File&) { f.push_back(0); }, -1},
         {"a tag's length appended", [](File& f, const File&) { f.resize(f.size() + 16); }, -1},

@@ -334,6 +334,13 @@ TEST_F(SealedVersion2Test, ANameRecordOrPaddingNoWriterMakesIsDamaged)
         {"no name", recordOf(300, ""), ReadResult::Damaged},
         {"a name with a folder", recordOf(300, "../p.jpg"), ReadResult::Damaged},
         {"the name ..", recordOf(300, ".."), ReadResult::Damaged},
+        {"the name .", recordOf(300, "."), ReadResult::Damaged},
+        {"an absolute path", recordOf(300, "/tmp/p.jpg"), ReadResult::Damaged},
+        {"a name with a zero byte", recordOf(300, std::string("p\0.jpg", 6)), ReadResult::Damaged},
+        {"a name ending in a slash", recordOf(300, "p/"), ReadResult::Damaged},
+        // What a Linux file system holds is recorded as it was, in bytes.
+        {"a name of 255 bytes", recordOf(300, std::string(251, 'n') + ".jpg"), ReadResult::Ok},
+        {"a name not in UTF-8", recordOf(300, "\xff\xfe\x01.jpg"), ReadResult::Ok},
         {"a length of another class", recordOf(305, "p.jpg"), ReadResult::Damaged},
         {"a length of another class below", recordOf(288, "p.jpg"), ReadResult::Damaged},
         // Within the class, a shorter length leaves photo bytes where zeros must be.
@@ -363,6 +370,38 @@ TEST_F(SealedVersion2Test, ANameRecordOrPaddingNoWriterMakesIsDamaged)
                std::span(changed).subspan(Head, 304 + 16));
     writeFile(dir / "changed.zelt", changed);
     EXPECT_EQ(SealedPhotoReader(code.ring, dir / "changed.zelt").result(), ReadResult::Damaged);
+}
+
+// A length near 2^64 whose size class, rounded up, wraps around to that of an empty photo:
+// a file of one empty chunk must not say it holds 16 EiB (a reader that believes it loops
+// for ever on a chunk that holds nothing, or asks for all of memory).
+TEST_F(SealedVersion2Test, ALengthBeyondTheChunksIsDamagedEvenWhereItsClassWrapsAround)
+{
+    const auto file = readFile(sealNamedBytes(*keys, dir, "empty.jpg", {}));
+    ASSERT_EQ(file.size(), Head + 16);
+    ClearHeader header{};
+    std::copy_n(file.begin(), header.size(), header.begin());
+    FileNonce nonce{};
+    std::copy_n(file.begin() + 33, nonce.size(), nonce.begin());
+    const KeyTables tables = testing::keysFor(u"мой код");
+    for (const std::uint64_t length :
+         {~std::uint64_t{0}, ~std::uint64_t{0} - (std::uint64_t{1} << 57) + 2}) {
+        SCOPED_TRACE(length);
+        std::vector<std::uint8_t> record(264, 0);
+        for (int i = 0; i < 8; ++i) record[std::size_t(i)] = std::uint8_t(length >> (8 * i));
+        record[8] = 9;
+        std::copy_n("empty.jpg", 9, record.begin() + 9);
+        auto changed = file;
+        sealRecord(keys->contentKey.bytes(), {header, nonce, SealedRecordKind::Name, 0}, record,
+                   std::span(changed).subspan(81, 280));
+        writeFile(dir / "changed.zelt", changed);
+        const SealedPhotoReader reader(code.ring, dir / "changed.zelt");
+        ASSERT_EQ(reader.result(), ReadResult::Damaged);
+        EXPECT_EQ(reader.size(), 0u);
+        EXPECT_EQ(photoNameAndLength(tables, code.ring, dir / "changed.zelt").result,
+                  ReadResult::Damaged);
+        EXPECT_EQ(checkSealedPhoto(code.ring, dir / "changed.zelt"), ReadResult::Damaged);
+    }
 }
 
 // A photo of 8 MiB and a byte has padding in chunks of its own (256 KiB a step), which no

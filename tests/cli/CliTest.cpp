@@ -3,8 +3,11 @@
 #include "../FileSizeLimit.h"
 #include "TestFiles.h"
 #include "base/SafeOutputFile.h"
+#include "base/UsableCores.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
+#include "cipher/SealedKeyRing.h"
+#include "cipher/SealedPhotoReader.h"
 #include "cli/CliCommands.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +17,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace umbravue::cli {
@@ -241,6 +246,109 @@ TEST_F(CliTest, ADiskFullStopsTheRunAtTheFirstPhotoWithoutRoom)
         for (const auto& entry : fs::directory_iterator(r.folder))
             names.insert(entry.path().filename().string());
         EXPECT_EQ(names, r.written);
+    }
+}
+
+// The photos of a run are worked on by every usable core: on one core and on several, a run
+// writes the same photos, reports in list order, and a stop lets only the photos before it
+// be written. Photos span several chunks, runs and parts of chunks, in both formats.
+TEST_F(CliTest, ARunOnAnyCoreCountWritesReportsAndStopsInListOrder)
+{
+    const std::size_t lengths[] = {5000, 0, 700'001, 65'536, 4'500'000, 300, 524'288, 90'000};
+    std::vector<std::string> photos;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        photos.push_back(somePhoto(static_cast<int>(i) + 20, lengths[i]));
+        spit(root / "photos" / ("IMG_" + std::to_string(100 + i) + ".jpg"), photos.back());
+    }
+    spit(root / "short.zelt", "short");
+    struct Run {
+        int status;
+        std::string err;
+        std::vector<std::string> written;  // the photos in the folder, in list order
+    };
+    // One command in this process, with `cores` usable, stopping at question `stopAt` (from
+    // 1; 0: never).
+    auto runOn = [&](int cores, const std::vector<std::string>& args, int stopAt) {
+        const base::seams::UsableCoresAre usable(cores);
+        std::ostringstream out, err;
+        int asked = 0;
+        const int status =
+            runCli(args, {out, err, false, [&] { return stopAt > 0 && ++asked >= stopAt; },
+                          cipher::SealedParams{1, 8}});
+        return std::pair(status, err.str());
+    };
+    auto folderAfter = [&](const fs::path& folder, const std::string& extension) {
+        std::vector<std::string> written;
+        for (std::size_t i = 0; i < std::size(lengths); ++i) {
+            const fs::path file = folder / ("IMG_" + std::to_string(100 + i) + extension);
+            written.push_back(fs::exists(file) ? slurp(file) : "(none)");
+        }
+        return written;
+    };
+    for (const char* format : {"sealed", "zelt"}) {
+        SCOPED_TRACE(format);
+        std::map<int, Run> byCores;
+        for (const int cores : {1, 4}) {
+            SCOPED_TRACE(cores);
+            const fs::path place = root / format;  // the same paths in the reports
+            fs::remove_all(place);
+            const auto encrypted = place / cipher::EncryptedFolderName;
+            auto [status, err] = runOn(cores,
+                                       {"encrypt", "--all", "--format", format, "--out",
+                                        place.string(), "--code-file", (root / "code.txt").string(),
+                                        (root / "photos" / "IMG_100.jpg").string()},
+                                       0);
+            ASSERT_EQ(status, 0) << err;
+            // A large sealed photo with one byte changed in its middle is damaged as a whole
+            // (the older format is not authenticated).
+            const bool sealed = std::string(format) == "sealed";
+            // Each photo's encrypted file: a sealed one goes by a hidden name, its own name
+            // sealed inside.
+            std::map<std::string, fs::path> encryptedOf;
+            cipher::SealedKeyRing ring;
+            ASSERT_TRUE(ring.setCode(u"секретный код\n2024"));
+            for (const auto& entry : fs::directory_iterator(encrypted)) {
+                std::string name = entry.path().stem().string() + ".jpg";
+                if (sealed) name = cipher::SealedPhotoReader(ring, entry.path()).photoName();
+                encryptedOf[name] = entry.path();
+            }
+            ASSERT_EQ(encryptedOf.size(), std::size(lengths));
+            std::string changed = slurp(encryptedOf["IMG_104.jpg"]);
+            changed[changed.size() / 2] ^= 1;
+            spit(root / "changed.zelt", changed);
+            // Decrypted in list order, with damaged and missing files among them.
+            std::vector<std::string> decrypt = {"decrypt", "--out", (place / "back").string(),
+                                                "--code-file", (root / "code.txt").string()};
+            for (std::size_t i = 0; i < std::size(lengths); ++i) {
+                decrypt.push_back(encryptedOf["IMG_" + std::to_string(100 + i) + ".jpg"].string());
+                if (i == 2) decrypt.push_back((root / "short.zelt").string());
+                if (i == 5) decrypt.push_back((root / "none.zelt").string());
+                if (i == 6 && sealed) decrypt.push_back((root / "changed.zelt").string());
+            }
+            std::tie(status, err) = runOn(cores, decrypt, 0);
+            const fs::path back = place / "back" / cipher::DecryptedFolderName;
+            byCores[cores] = {status, err, folderAfter(back, ".jpg")};
+            EXPECT_EQ(byCores[cores].written, photos);
+            EXPECT_FALSE(fs::exists(back / "changed.jpg"));
+            if (sealed) EXPECT_NE(err.find("changed.zelt): damaged"), std::string::npos) << err;
+            // Stopped at the fifth question: the four files listed before it are done (the
+            // fourth is the damaged one), none after.
+            fs::remove_all(back);
+            std::tie(status, err) = runOn(cores, decrypt, 5);
+            EXPECT_EQ(status, 1) << err;
+            std::vector<std::string> before = photos;
+            for (std::size_t i = 3; i < before.size(); ++i) before[i] = "(none)";
+            EXPECT_EQ(folderAfter(back, ".jpg"), before);
+            EXPECT_NE(err.find("stopped"), std::string::npos) << err;
+        }
+        EXPECT_EQ(byCores[4].status, byCores[1].status);
+        EXPECT_EQ(byCores[4].err, byCores[1].err);
+        const std::string& told = byCores[4].err;
+        const auto damaged = told.find("short.zelt: damaged");
+        const auto missing = told.find("none.zelt: missing");
+        EXPECT_NE(damaged, std::string::npos) << told;
+        EXPECT_LT(damaged, missing) << told;
+        EXPECT_LT(missing, told.find("changed.zelt", missing)) << told;
     }
 }
 

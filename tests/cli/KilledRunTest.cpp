@@ -1,11 +1,13 @@
 // A run killed outright (kill -9) on a file system without anonymous files, where every
-// unfinished file lies under a hidden name beside its target: at most the one file in
-// progress may stay, and the next run into that folder removes it. The seam gives the
+// unfinished file lies under a hidden name beside its target: at most the files in progress
+// (one per photo the workers hold) may stay, and the next run into that folder removes them. The seam gives the
 // named fallback on any file system; the run is the companion's own, in a child process
 // that is killed at one photo after another and at random moments.
 #include "TestFiles.h"
 #include "base/NamedTemporaryFiles.h"
+#include "base/OrderedJobs.h"
 #include "base/SafeOutputFile.h"
+#include "base/UsableCores.h"
 #include "cipher/BatchEncryption.h"
 #include "cipher/CodeTextFile.h"
 #include "cli/CliCommands.h"
@@ -15,8 +17,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,7 +32,8 @@ namespace fs = std::filesystem;
 
 constexpr int PhotoCount = 40;
 
-class KilledRunTest : public ::testing::Test {
+// On one usable core and on several: the photos in progress are those of the run's workers.
+class KilledRunTest : public ::testing::TestWithParam<int> {
 protected:
     KilledRunTest()
     {
@@ -52,6 +57,13 @@ protected:
                 (root / "code.txt").string(),
                 (root / "photos" / "IMG_100.jpg").string()};
     }
+    // The same batch in the sealed format, under hidden names.
+    std::vector<std::string> sealArgs(const fs::path& out) const
+    {
+        std::vector<std::string> args = encryptArgs(out);
+        args.insert(args.begin() + 1, "--format=sealed");
+        return args;
+    }
     std::vector<std::string> decryptArgs(const fs::path& out) const
     {
         std::vector<std::string> args = {"decrypt", "--out", out.string(), "--code-file",
@@ -65,19 +77,21 @@ protected:
     // Runs the companion in a child under the named fallback. The child kills itself when
     // it is about to start photo `killAt` (counted from 1); the parent kills it `after` the
     // start. Returns how the child ended: true when it was killed.
-    static bool runKilled(const std::vector<std::string>& args, int killAt,
-                          std::chrono::microseconds after)
+    bool runKilled(const std::vector<std::string>& args, int killAt,
+                   std::chrono::microseconds after) const
     {
         const pid_t child = ::fork();
         if (child == 0) {
             const base::seams::NoAnonymousFiles named;
+            const base::seams::UsableCoresAre cores(GetParam());
             std::ostringstream out, err;
             int started = 0;
-            const int status = runCli(args, {out, err, false, [&] {
-                                                 if (++started == killAt) ::raise(SIGKILL);
-                                                 return false;
-                                             }});
-            ::_exit(status);
+            CliEnvironment env{out, err, false, [&] {
+                                   if (++started == killAt) ::raise(SIGKILL);
+                                   return false;
+                               }};
+            env.sealedParams = {1, 8};  // the least the format accepts: fast runs
+            ::_exit(runCli(args, env));
         }
         if (after.count() > 0) {
             std::this_thread::sleep_for(after);
@@ -95,6 +109,17 @@ protected:
             if (base::isTemporaryFileName(entry.path().filename().string())) ++count;
         return count;
     }
+    // Each file's name and inode: a file written anew gets another inode.
+    static std::map<std::string, ino_t> inodesIn(const fs::path& folder)
+    {
+        std::map<std::string, ino_t> inodes;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            struct stat info {};
+            EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
+            inodes[entry.path().filename().string()] = info.st_ino;
+        }
+        return inodes;
+    }
     static std::size_t filesIn(const fs::path& folder)
     {
         std::error_code error;
@@ -105,8 +130,10 @@ protected:
     fs::path root;
 };
 
-TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
+TEST_P(KilledRunTest, AKillLeavesAtMostTheFilesInProgressAndTheNextRunNone)
 {
+    // The photos a run's workers hold at once.
+    const std::size_t inProgressMax = base::OrderedJobs::inFlightMax(GetParam());
     ASSERT_FALSE(runKilled(encryptArgs(root / "sealed"), 0, {}));
     ASSERT_EQ(filesIn(encrypted()), std::size_t{PhotoCount});
     // How long a whole decryption takes here: the random kills fall within it.
@@ -125,6 +152,9 @@ TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
          cipher::DecryptedFolderName},
         {"encrypt", [&](const fs::path& out) { return encryptArgs(out); },
          cipher::EncryptedFolderName},
+        // Hidden names: the next run finds what the killed one wrote under the folder's salt
+        // and writes only the rest, never a photo twice.
+        {"seal", [&](const fs::path& out) { return sealArgs(out); }, cipher::EncryptedFolderName},
     };
     for (const Command& command : commands) {
         for (int round = 0; round < 16; ++round) {
@@ -141,17 +171,32 @@ TEST_F(KilledRunTest, AKillLeavesAtMostTheFileInProgressAndTheNextRunNone)
             const bool killed = runKilled(command.args(out), killAt, after);
             EXPECT_TRUE(killed || killAt == 0);  // a random kill may come after the end
             const fs::path folder = out / command.subFolder;
-            EXPECT_LE(hiddenFilesIn(folder), 1u);  // one worker writes the photos
+            EXPECT_LE(hiddenFilesIn(folder), inProgressMax);
+            // Under hidden names, what a kill leaves is named by the hash too.
+            std::error_code none;  // a kill may come before the folder is made
+            if (command.name == std::string_view("seal"))
+                for (const auto& entry : fs::directory_iterator(folder, none))
+                    EXPECT_EQ(entry.path().filename().string().find("IMG_"), std::string::npos)
+                        << entry.path();
             // The next run into the same folder sweeps what the kill left and finishes.
             ASSERT_FALSE(runKilled(command.args(out), 0, {}));
             EXPECT_EQ(hiddenFilesIn(folder), 0u);
             EXPECT_EQ(filesIn(folder), std::size_t{PhotoCount});
+            // A run after that writes nothing: every file stays the one it was.
+            const std::map<std::string, ino_t> before = inodesIn(folder);
+            EXPECT_TRUE(runKilled(command.args(out), 0, {}) == false);
+            EXPECT_EQ(inodesIn(folder), before);
         }
     }
     for (const auto& entry :
          fs::directory_iterator(root / "decrypt0" / cipher::DecryptedFolderName))
         EXPECT_EQ(slurp(entry.path()), slurp(root / "photos" / entry.path().filename()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cores, KilledRunTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Cores";
+                         });
 
 }  // namespace
 }  // namespace umbravue::cli

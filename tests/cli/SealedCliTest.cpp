@@ -419,6 +419,30 @@ TEST_F(SealedCliTest, EveryPhotoNameGoesUnderAHiddenNameAndComesBackAsItWas)
     EXPECT_EQ(namesIn(root_ / "runs" / "same" / cipher::EncryptedFolderName).size(), 1u);
 }
 
+// Two sealed photos of one name, sealed apart (two folders, two salts), met by one decrypt:
+// the first is written, the second passed over, and no run replaces a photo written before.
+TEST_F(SealedCliTest, DecryptNeverReplacesAPhotoOfTheSameSealedName)
+{
+    const std::string a = somePhoto(1, 900);
+    const std::string b = somePhoto(2, 900);
+    const fs::path first = encryptRun("a", "sealed", {{"IMG.jpg", a}}).front();
+    const fs::path second = encryptRun("b", "sealed", {{"IMG.jpg", b}}).front();
+    ASSERT_NE(slurp(first), slurp(second));
+    const fs::path back = root_ / "back";
+    const fs::path written = back / cipher::DecryptedFolderName / "IMG.jpg";
+    Outcome r = decrypt({first, second}, back);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("passed over IMG.jpg (" + second.string() + "): " + written.string() +
+                         " exists"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(written), a);
+    r = decrypt({second, first}, back);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(written), a);
+    EXPECT_EQ(namesIn(back / cipher::DecryptedFolderName), std::set<std::string>{"IMG.jpg"});
+}
+
 // Older files and version 1 files move to version 2 under their hidden names; a version 2
 // file under another name is renamed; everything else is left as it is.
 TEST_F(SealedCliTest, UpgradeSealsOldFilesUnderHiddenNamesAndLeavesTheOthersAsTheyAre)

@@ -4,8 +4,10 @@
 #include "VideoSamples.h"
 #include "base/FileError.h"
 #include "base/SafeOutputFile.h"
+#include "base/UsableCores.h"
 #include "browse/PhotoFolderScan.h"
 #include "cipher/EncryptedPhotoFile.h"
+#include "cipher/SealedPhotoFile.h"
 #include "fileops/TargetRules.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,9 @@ namespace {
 
 using namespace testing;
 
-class DecryptedExport : public ::testing::Test {
+// Every case on one usable core and on several: the photos of a run are worked on by every
+// core, and told, named and stopped in list order all the same.
+class DecryptedExport : public ::testing::TestWithParam<int> {
 protected:
     // Encrypts `plain` under `keys` as folder/name, recording `extension`.
     std::filesystem::path encrypt(const cipher::KeyTables& keys, const std::string& name,
@@ -46,13 +50,14 @@ protected:
         return list;
     }
 
+    const base::seams::UsableCoresAre cores{GetParam()};
     TempFolder photos, sources, out;
     cipher::KeyTables keys = keysFor(u"мой код 1");
     cipher::KeyTables otherKeys = keysFor(u"another code");
     int made = 0;
 };
 
-TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
+TEST_P(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
 {
     const Bytes jpeg = photoBytes("jpeg");
     const auto photo = encrypt(keys, "IMG_7.zelt", jpeg);
@@ -84,7 +89,7 @@ TEST_F(DecryptedExport, OnePhotoWritesTheOriginalBytesUnderItsRecordedExtension)
     }
 }
 
-TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
+TEST_P(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
 {
     const auto other = encrypt(otherKeys, "other.zelt", photoBytes("png"), ".png");
     EXPECT_EQ(writePlainCopy(keys, other, out / "other.png"), Outcome::WrongCode);
@@ -104,7 +109,7 @@ TEST_F(DecryptedExport, PhotosThatCannotBeWrittenWriteNothing)
     EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{"taken.jpg"});
 }
 
-TEST_F(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog)
+TEST_P(DecryptedExport, DamagedHeadersAreReportedBeforeAnyDialog)
 {
     const Bytes valid = readBytes(encrypt(keys, "valid.zelt", photoBytes("jpeg")));
     auto withExtension = [&](std::uint8_t length, const std::string& text) {
@@ -149,7 +154,7 @@ struct Recorder {
     }
 };
 
-TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
+TEST_P(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
 {
     const Bytes a = photoBytes("jpeg", 1), c = photoBytes("png", 3);
     encrypt(keys, "a.zelt", a);
@@ -195,7 +200,7 @@ TEST_F(DecryptedExport, AllPhotosPassesOverWhatItCannotWriteAndNeverWritesTwice)
 
 // Each photo is read by its own header: the older format and the sealed one side by side,
 // another code and a sealed photo with a changed byte passed over and told.
-TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
+TEST_P(DecryptedExport, BothFormatsAreReadByTheirHeaders)
 {
     cipher::SealedKeyRing ring, otherRing;
     ASSERT_TRUE(ring.setCode(u"мой код 1"));
@@ -239,7 +244,42 @@ TEST_F(DecryptedExport, BothFormatsAreReadByTheirHeaders)
     EXPECT_EQ(readBytes(out / "b.zelt"), b);
 }
 
-TEST_F(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)
+// Photos that show one name (two sealed inside under it, one of the older format named so):
+// the export writes the first and counts the others as taken, and no later run replaces it.
+TEST_P(DecryptedExport, PhotosOfOneShownNameNeverReplaceOneAnother)
+{
+    cipher::SealedKeyRing ring;
+    ASSERT_TRUE(ring.setCode(u"мой код 1"));
+    const PhotoKeys both{keys, ring};
+    const Bytes bytes[] = {photoBytes("jpeg", 1), photoBytes("jpeg", 2), photoBytes("jpeg", 3)};
+    encrypt(keys, "IMG.zelt", bytes[0]);
+    for (int i = 1; i <= 2; ++i) {
+        const auto source = sources / ("same" + std::to_string(i));
+        writeBytes(source, bytes[i]);
+        cipher::sealPhotoFile(*ring.writingKeys(CheapSealedParams), source,
+                              photos / ("h" + std::to_string(i) + ".zelt"), "IMG.jpg");
+    }
+    const browse::PhotoList list = listOfPhotos();
+    ASSERT_EQ(list.count(), 3);
+    const std::string firstName = std::filesystem::path(list.pathAt(0)).filename().string();
+    const Bytes& first = bytes[firstName == "IMG.zelt" ? 0 : firstName == "h1.zelt" ? 1 : 2];
+    const base::OutputFolder made = exportFolderFor(out / "IMG.jpg", ".jpg");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const ExportAllResult result = exportAllPhotos(both, list, made.path(), {});
+        EXPECT_EQ(result.written, run == 0 ? 1 : 0);
+        EXPECT_EQ(result.targetsTaken, run == 0 ? 2 : 3);
+        EXPECT_TRUE(result.passedOver.empty());
+        EXPECT_EQ(namesIn(made.path()), std::vector<std::string>{"IMG.jpg"});
+        EXPECT_EQ(readBytes(made.path() / "IMG.jpg"), first);
+    }
+    // One photo at a time onto the name taken: refused, the file kept.
+    EXPECT_EQ(writePlainCopy(both, photos / "h2.zelt", made.path() / "IMG.jpg"),
+              Outcome::TargetExists);
+    EXPECT_EQ(readBytes(made.path() / "IMG.jpg"), first);
+}
+
+TEST_P(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)
 {
     cipher::SealedKeyRing ring;
     ASSERT_TRUE(ring.setCode(u"мой код 1"));
@@ -273,7 +313,7 @@ TEST_F(DecryptedExport, VideosOfBothFormatsComeOutByteForByteBesidePhotos)
     EXPECT_TRUE(readBytes(out / "one.mov") == expected[1].second);
 }
 
-TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
+TEST_P(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
 {
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", photoBytes("jpeg", 2));
@@ -289,7 +329,7 @@ TEST_F(DecryptedExport, CtrlAtTheStartLeavesTheOutputFolderEmpty)
     EXPECT_TRUE(stopped.positions.empty());
 }
 
-TEST_F(DecryptedExport, AListOfOneHasMaximumZero)
+TEST_P(DecryptedExport, AListOfOneHasMaximumZero)
 {
     encrypt(keys, "only.zelt", photoBytes("png"), ".png");
     Recorder one;
@@ -299,7 +339,7 @@ TEST_F(DecryptedExport, AListOfOneHasMaximumZero)
     EXPECT_EQ(one.maxima, std::vector<std::int64_t>{0});
 }
 
-TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
+TEST_P(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
 {
     encrypt(keys, "a.zelt", photoBytes("jpeg"));
     encrypt(keys, "b.zelt", patternBytes(300));  // decrypts, but is no image
@@ -316,6 +356,11 @@ TEST_F(DecryptedExport, UndecodableBytesEndTheRunUnlessTheyAreToBeSkipped)
     EXPECT_EQ(skipped.written, 1);
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.jpg", "c.jpg"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cores, DecryptedExport, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Cores";
+                         });
 
 }  // namespace
 }  // namespace umbravue::fileops

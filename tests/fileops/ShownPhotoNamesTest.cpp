@@ -2,6 +2,7 @@
 // with the lock.
 #include "FileopsTestSupport.h"
 
+#include "cipher/SealedPhotoFile.h"
 #include "cipher/SealedPhotoName.h"
 #include "fileops/ShownPhotoNames.h"
 
@@ -65,6 +66,44 @@ TEST(ShownPhotoNames, WhatWasLearntGoesWithTheLockAndALateJobBringsNothingBack)
     // A job that asked before the lock and answers after it.
     names.remember(first, {.name = "пляж.jpg", .size = 1234, .nameSealed = true}, before);
     EXPECT_FALSE(names.known(first));
+}
+
+// A size class holds many photos: a file replaced by another of the same size on disk (a
+// photo written again under its name, one renamed over another) shows the new one's name
+// and length, not what was learnt of the old one.
+TEST(ShownPhotoNames, AFileReplacedByOneOfTheSameSizeOnDiskIsReadAgain)
+{
+    testing::TempFolder dir;
+    const cipher::KeyTables tables = testing::keysFor(u"код");
+    cipher::SealedKeyRing ring;
+    ASSERT_TRUE(ring.setCode(u"код"));
+    const PhotoKeys keys{tables, ring};
+    const auto sealed = [&](const std::string& photoName, std::size_t length) {
+        const std::filesystem::path source = dir / ("plain" + std::to_string(length));
+        testing::writeBytes(source, testing::Bytes(length, std::uint8_t(length)));
+        const std::filesystem::path target = dir / (std::to_string(length) + ".new");
+        cipher::sealPhotoFile(*ring.writingKeys(testing::CheapSealedParams), source, target,
+                              photoName);
+        return target;
+    };
+    ShownPhotoNames names;
+    const std::filesystem::path path = dir / "abcdefghijklmnopqrstuvwxyz234567.zelt";
+    std::filesystem::rename(sealed("первое.jpg", 300), path);
+    ShownPhoto shown = shownPhotoOf(keys, names, path);
+    EXPECT_EQ(shown.name, "первое.jpg");
+    EXPECT_EQ(shown.size, 300u);
+    const std::uint64_t onDisk = std::filesystem::file_size(path);
+    for (const std::size_t length : {301, 302}) {  // both padded to 304, as 300 is
+        SCOPED_TRACE(length);
+        const std::filesystem::path next =
+            sealed("второе " + std::to_string(length) + ".jpg", length);
+        ASSERT_EQ(std::filesystem::file_size(next), onDisk);
+        std::filesystem::rename(next, path);
+        shown = shownPhotoOf(keys, names, path);
+        EXPECT_EQ(shown.name, "второе " + std::to_string(length) + ".jpg");
+        EXPECT_EQ(shown.size, length);
+        EXPECT_EQ(names.nameOf(path.native()), shown.name);
+    }
 }
 
 }  // namespace

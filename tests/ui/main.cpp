@@ -1,6 +1,7 @@
 // The window tests run inside the program's own application object, offscreen, with the
 // user's configuration folder moved to a temporary one so no test can touch the real one.
 #include "base/SessionBus.h"
+#include "fileops/ScreenPhotoLoader.h"
 #include "ui/services/UmbravueApplication.h"
 #include "ui/support/ScriptedPrompts.h"
 
@@ -33,5 +34,8 @@ int main(int argc, char** argv)
     // A test that forgets to script its prompts must not hang on a real message box.
     umbravue::ui::ScriptedPrompts fallback;
     umbravue::ui::ScopedPrompts installed(fallback);
+    // Most window tests check what a step shows right after it: their photos are read on the
+    // test's thread. The tests of the reads off the window's thread switch this off.
+    umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(true);
     return RUN_ALL_TESTS();
 }

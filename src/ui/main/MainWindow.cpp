@@ -3,12 +3,13 @@
 #include "ui/services/RunCommand.h"
 #include "ui/widgets/WindowLook.h"
 
+#include "base/FileError.h"
 #include "browse/Extensions.h"
 #include "cipher/KeyTables.h"
 #include "cipher/SealedKeyNeed.h"
 #include "fileops/EncryptedPhotoSource.h"
 #include "fileops/EncryptedVideoDevice.h"
-#include "fileops/PlainVideoHead.h"
+#include "fileops/ScreenPhotoReads.h"
 #include "fileops/ShownPhotoNames.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 
 namespace umbravue::ui {
@@ -68,6 +70,19 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenu();
     connectFileCommands();
     buildKeys();
+    // Read and authenticated whole, into memory wiped when it is freed, before the decoder
+    // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
+    // never shown, and no read fails inside a decoder. The keys stay still while it reads.
+    // (A read on this thread, in tests, cannot meet a change of the keys.)
+    readPhotosWith([this](const std::string& path, QSize box, const std::atomic_bool& stop) {
+        std::shared_lock keysStill(keysInUse_, std::defer_lock);
+        if (QThread::currentThread() != thread()) keysStill.lock();
+        return fileops::readEncryptedPhotoForScreen(cipher::programKeyTables(), path, box, stop,
+                                                    [&] {
+                                                        if (keysStill.owns_lock())
+                                                            keysStill.unlock();
+                                                    });
+    });
 
     activityTimer_ = new QTimer(this);
     activityTimer_->setObjectName("activityTimer");
@@ -78,7 +93,11 @@ MainWindow::MainWindow(QWidget* parent)
     watchForLocks();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The reader holds keysInUse_, which goes before the base's loader.
+    endPhotoReads();
+}
 
 void MainWindow::buildOwnControls()
 {
@@ -146,6 +165,10 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     // Refit from the stored aspect: the photo is not decoded again.
     fitImage(photoAspect_, browse::Centring::MainWindow);
     placeProgressStrip();
+    // A picture decoded ahead for a smaller area is read again for this one.
+    if (photoShown_ && !videoShow().showing() &&
+        pictureTooSmall(photoView()->picture().size(), photoFullSize_))
+        runCommand(this, [this] { showCurrentPhoto(); });
 }
 
 void MainWindow::placeProgressStrip()
@@ -164,21 +187,29 @@ void MainWindow::showProgress(bool visible)
 
 void MainWindow::showCurrentPhoto()
 {
-    const browse::PhotoList& list = photoList();
-    showListPosition();
-
     ++showRequests_;
-    if (!codeAtHand()) return;
+    if (!cipher::programKeyTables().codeEntered) {
+        showListPosition();
+        if (!codeAtHand()) return;
+    }
     // A photo asked for meanwhile wins, also when the list came back to this one.
     const auto shown = [this, request = showRequests_] {
         if (request == showRequests_) showCurrentPhoto();
     };
+    // A photo that waits for its key shows its position at once, before the wait begins.
+    if (cipher::keysToDeriveFor(cipher::programSealedKeyRing(), photoList().currentPath()))
+        showListPosition();
     if (deriveKeyFirst(shown)) return;
     videoShow().stop();
-    auto opened = std::make_unique<fileops::EncryptedPhotoSource>(cipher::programKeyTables(),
-                                                                  list.currentPath());
-    fileops::EncryptedPhotoSource& source = *opened;
-    switch (source.result()) {
+    // The position changes with the photo, when its read comes.
+    requestCurrentPhoto([this](fileops::ScreenPhoto photo) { showRead(std::move(photo)); });
+}
+
+void MainWindow::showRead(fileops::ScreenPhoto photo)
+{
+    showListPosition();
+    if (photo.error) std::rethrow_exception(photo.error);
+    switch (cipher::ReadResult(photo.verdict)) {
     case cipher::ReadResult::Missing:
         setStatus(NoFileStatus);
         return;
@@ -194,18 +225,18 @@ void MainWindow::showCurrentPhoto()
     case cipher::ReadResult::Ok:
         break;
     }
-    if (fileops::videoContainerOf(source) != browse::VideoContainer::None)
-        return showVideo(std::move(opened));
-    // Read and authenticated whole, into memory wiped when it is freed, before the decoder
-    // sees any of it: a photo with a changed byte anywhere, also where no decoder looks, is
-    // never shown, and no read fails inside a decoder.
-    const std::optional<base::SecretBuffer> bytes = source.readWhole();
-    if (!bytes) {
-        setStatus(DamagedStatus);
-        return;
+    if (photo.video) {
+        // Played where it is deciphered: opened again on this thread, for its player.
+        auto opened =
+            std::make_unique<fileops::EncryptedPhotoSource>(cipher::programKeyTables(), photo.path);
+        if (opened->result() != cipher::ReadResult::Ok) {
+            setStatus(DamagedStatus);  // changed since its read
+            return;
+        }
+        return showVideo(std::move(opened), photo.path);
     }
-    imaging::DecodedPhoto decoded = imaging::decodePhotoBytes(*bytes, photoDecodeBound());
-    const QString path = statusPathOf(source);
+    imaging::DecodedPhoto& decoded = photo.decoded;
+    const QString path = statusPathOf(photo.path);
     if (!decoded.ok()) {
         photoShown_ = false;
         throw photoNotShown(path, decoded.error);
@@ -213,8 +244,9 @@ void MainWindow::showCurrentPhoto()
 
     photoView()->setPicture(std::move(decoded.image));
     photoShown_ = true;
+    photoFullSize_ = decoded.fullSize;
     // A photo of the older format may be a forgery: the user is told so beside its name.
-    setStatus(path + formatMark(source.format()));
+    setStatus(path + formatMark(cipher::PhotoFormat(photo.format)));
     photoAspect_ = browse::aspectOf(decoded.fullSize.width(), decoded.fullSize.height());
     fitImage(photoAspect_, browse::Centring::MainWindow);
 }
@@ -222,9 +254,10 @@ void MainWindow::showCurrentPhoto()
 // A video is played as its file is deciphered, chunk by chunk: a 2 GB video starts and seeks
 // at once, and nothing of it is ever whole in memory or written anywhere. A sealed chunk that
 // does not open stops it there, and the status line says so.
-void MainWindow::showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source)
+void MainWindow::showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source,
+                           const std::string& path)
 {
-    const QString status = statusPathOf(*source) + formatMark(source->format());
+    const QString status = statusPathOf(path) + formatMark(source->format());
     videoShow().start(std::make_unique<fileops::EncryptedVideoDevice>(std::move(source)));
     photoShown_ = true;
     setStatus(status);
@@ -238,13 +271,11 @@ void MainWindow::fitVideo(QSize frameSize)
 }
 
 // The current photo's path as the status line shows it: under the photo's own name, also
-// where its file is named by a hash.
-QString MainWindow::statusPathOf(const fileops::EncryptedPhotoSource& source)
+// where its file is named by a hash (its read remembered the name sealed inside).
+QString MainWindow::statusPathOf(const std::string& photo)
 {
-    statusPhoto_ = photoList().currentPath();
-    fileops::ShownPhotoNames& names = fileops::programShownPhotoNames();
-    fileops::rememberOpenedPhoto(names, statusPhoto_, source);
-    statusPath_ = fromFsPath(names.pathShown(statusPhoto_));
+    statusPhoto_ = photo;
+    statusPath_ = fromFsPath(fileops::programShownPhotoNames().pathShown(statusPhoto_));
     return statusPath_;
 }
 
@@ -269,6 +300,15 @@ bool MainWindow::deriveKeyFirst(std::function<void()> then)
             });
         });
     return true;
+}
+
+bool MainWindow::decodesAhead(const std::string& path) const
+{
+    try {
+        return !cipher::keysToDeriveFor(cipher::programSealedKeyRing(), path);
+    } catch (const base::FileError&) {
+        return false;  // unreadable: its error comes when the user steps onto it
+    }
 }
 
 bool MainWindow::readyToOpen()

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 
 class QAction;
 namespace umbravue::ui {
@@ -71,12 +72,14 @@ protected:
     void orderNewList(const std::shared_ptr<browse::PhotoList>& scanned,
                       const std::function<void()>& open) override;
     bool readyForFullScreen() override { return photoShown_; }
+    // A sealed photo whose key is not yet derived waits until the user steps onto it.
+    bool decodesAhead(const std::string& path) const override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void fitVideo(QSize frameSize) override;
 
 private:
-    void showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source);
+    void showVideo(std::unique_ptr<fileops::EncryptedPhotoSource> source, const std::string& path);
     void buildOwnControls();
     void buildMenu();
     void buildKeys();
@@ -100,7 +103,9 @@ private:
     void tellRunEnd(std::uint64_t locksAtStart, bool stopped, const std::string& cutText,
                     const std::string& text);
     bool deriveKeyFirst(std::function<void()> then);
-    QString statusPathOf(const fileops::EncryptedPhotoSource& source);
+    // The current photo as its read gave it: its picture and name, or its status.
+    void showRead(fileops::ScreenPhoto photo);
+    QString statusPathOf(const std::string& photo);
 
     QWidget* progressStrip_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
@@ -122,11 +127,15 @@ private:
     browse::PhotoList plainList_;
     QPointer<PlainViewer> plainViewer_;
     double photoAspect_ = 0.0;
+    QSize photoFullSize_;
     // The photo whose name the status line shows, and the path shown for it: a lock puts its
     // name on disk in place of the name sealed inside it.
     std::string statusPhoto_;
     QString statusPath_;
     bool photoShown_ = false;
+    // Held shared by each read of a photo, and alone while the keys change (the lock, the code
+    // window), so no read sees keys half changed.
+    std::shared_mutex keysInUse_;
     // Folders the encryption dialogs start in; kept for the run only.
     QString lastSourceFolder_;
     QString lastTargetFolder_;

@@ -57,10 +57,13 @@ void MainWindow::lockProgram()
     }
     ++showRequests_;  // a photo whose key is being derived is not shown any more
     ++locks_;         // nor is a command that waits for a key carried out
+    dropPhotosOnTheirWay();
     // The player stops reading the video before the keys it deciphers with are wiped.
     videoShow().stop();
     photoView()->clearPicture();
     photoShown_ = false;
+    // No read of a photo runs from here on: it could learn a name after the names are wiped.
+    const std::unique_lock keysChange(keysInUse_);
     // The names read from inside the photos go with the pictures: the status line names the
     // file, as a file manager does.
     const std::string named = std::exchange(statusPhoto_, {});
@@ -79,7 +82,13 @@ bool MainWindow::codeAtHand()
 
 bool MainWindow::askCode()
 {
-    const bool accepted = askForCode(this, cipher::programKeyTables());
+    // A new code reads the photos anew: nothing read under the old one stays or comes.
+    dropPhotosOnTheirWay();
+    bool accepted = false;
+    {
+        const std::unique_lock keysChange(keysInUse_);
+        accepted = askForCode(this, cipher::programKeyTables());
+    }
     if (accepted && !afterLockMessage_.isEmpty())
         prompts().showMessage(this, std::exchange(afterLockMessage_, {}));
     return accepted;

@@ -5,6 +5,7 @@
 
 #include "browse/Extensions.h"
 #include "browse/VideoRecognition.h"
+#include "fileops/ScreenPhotoReads.h"
 #include "imaging/FilePaths.h"
 #include "imaging/PhotoDecoder.h"
 #include "imaging/VideoPicture.h"
@@ -63,6 +64,9 @@ PlainViewer::PlainViewer(QWidget* owner, browse::PhotoList& list, QSize screenSi
     connectToolItems();
     connectPhotoTurns();
     buildKeys();
+    readPhotosWith([](const std::string& path, QSize box, const std::atomic_bool&) {
+        return fileops::readPlainPhotoForScreen(path, box);
+    });
 
     refitTimer_ = new QTimer(this);
     refitTimer_->setObjectName("refitTimer");
@@ -135,10 +139,19 @@ void PlainViewer::showCurrentPhoto()
         return;
     }
     stopVideo();
-    if (showVideo(path)) return;
-    if (reloadNeeded_ || !held_) {
-        if (!loadCurrentPhoto()) return;
+    if (showVideo(path)) {
+        shownWithoutRead();  // a photo asked for before does not come over the video
+        return;
     }
+    if (reloadNeeded_ || !held_) {
+        requestCurrentPhoto();
+        return;
+    }
+    showHeldPhoto();
+}
+
+void PlainViewer::showHeldPhoto()
+{
     setStatus(fromFsPath(photoList().currentPath()));
     showListPosition();
     if (!held_) {
@@ -152,7 +165,7 @@ void PlainViewer::showCurrentPhoto()
     imageShown_ = true;
 }
 
-bool PlainViewer::loadCurrentPhoto()
+void PlainViewer::requestCurrentPhoto()
 {
     const std::filesystem::path& path = photoList().currentPath();
     std::error_code error;
@@ -161,23 +174,38 @@ bool PlainViewer::loadCurrentPhoto()
         // later redraw checks the file again instead of showing the held photo under
         // the missing file's name.
         setStatus(NoFileStatus);
-        return false;
+        return;
     }
-    if (reloadNeeded_ && held_) releasePhoto();
-    reloadNeeded_ = false;
+    // The photo on screen stays until the new one comes.
+    reloadNeeded_ = true;
+    ViewerWindow::requestCurrentPhoto(
+        [this](fileops::ScreenPhoto photo) { takeDecodedPhoto(std::move(photo)); });
+}
 
-    imaging::DecodedPhoto decoded = imaging::decodePhotoFile(fromFsPath(path), photoDecodeBound());
-    ++decodeCount_;
-    if (!decoded.ok()) {
+bool PlainViewer::decodesAhead(const std::string& path) const
+{
+    return !browse::isVideoFile(path);
+}
+
+void PlainViewer::takeDecodedPhoto(fileops::ScreenPhoto photo)
+{
+    if (photo.error) std::rethrow_exception(photo.error);
+    if (held_) releasePhoto();
+    if (!photo.decoded.ok()) {
         // Nothing usable is held or shown: the next redraw reads the file again.
-        reloadNeeded_ = true;
         imageShown_ = false;
-        throw photoNotShown(fromFsPath(path), decoded.error);
+        throw photoNotShown(fromFsPath(photo.path), photo.decoded.error);
     }
-    heldPhoto_ = std::move(decoded.image);
-    photoSize_ = decoded.fullSize;
+    reloadNeeded_ = false;
+    heldPhoto_ = std::move(photo.decoded.image);
+    photoSize_ = photo.decoded.fullSize;
     photoAspect_ = browse::aspectOf(photoSize_.width(), photoSize_.height());
-    return true;
+    showHeldPhoto();
+}
+
+int PlainViewer::decodeCount() const
+{
+    return photoLoader().reads();
 }
 
 void PlainViewer::releasePhoto()
@@ -268,6 +296,9 @@ void PlainViewer::refitAfterResize()
         return;
     }
     refitTimer_->stop();
+    // A picture decoded ahead for a smaller area is read again for this one.
+    if (held_ && !videoShow().showing() && pictureTooSmall(heldPhoto_.size(), photoSize_))
+        reloadNeeded_ = true;
     showCurrentPhoto();
 }
 
@@ -285,6 +316,7 @@ void PlainViewer::afterFullScreenToggle()
 
 void PlainViewer::closeEvent(QCloseEvent* event)
 {
+    dropPhotosOnTheirWay();
     releasePhoto();
     event->accept();
     emit closed();

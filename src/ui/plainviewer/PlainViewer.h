@@ -52,7 +52,7 @@ public:
     bool holdsPhoto() const { return held_; }
     QSize photoSize() const { return photoSize_; }
     // How many times a photo file was decoded; redraws do not count.
-    int decodeCount() const { return decodeCount_; }
+    int decodeCount() const;
 
 signals:
     void closed();
@@ -64,6 +64,8 @@ protected:
     void enableAfterOpen(bool navigable) override;
     void positionChanged() override { reloadNeeded_ = true; }
     bool readyForFullScreen() override;
+    // A video is never decoded ahead: it may be gigabytes, and it shows no decoded picture.
+    bool decodesAhead(const std::string& path) const override;
     void fitVideo(QSize frameSize) override;
     void afterFullScreenToggle() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -73,7 +75,10 @@ private:
     void buildOwnControls();
     void buildMenu();
     void buildKeys();
-    bool loadCurrentPhoto();
+    // The current photo from its file: the held one is shown until it comes.
+    void requestCurrentPhoto();
+    void takeDecodedPhoto(fileops::ScreenPhoto photo);
+    void showHeldPhoto();
     bool showVideo(const std::filesystem::path& path);
     void stopVideo();
     // A video is neither turned nor made the wallpaper: true after telling the user so.
@@ -112,7 +117,6 @@ private:
     double photoAspect_ = 0.0;
     bool imageShown_ = false;
     bool skipOne_ = false;
-    int decodeCount_ = 0;
     DesktopCalls* desktop_ = nullptr;  // nullptr: the desktop the program runs on
 };
 

@@ -15,11 +15,13 @@ namespace umbravue::ui {
 
 void ViewerWindow::goForward()
 {
+    direction_ = browse::Direction::Forward;
     carryOut(slideshow_.forwardAction(list_));
 }
 
 void ViewerWindow::goBack()
 {
+    direction_ = browse::Direction::Backward;
     carryOut(slideshow_.backAction(list_));
 }
 
@@ -30,6 +32,7 @@ void ViewerWindow::stopSlideshow()
 
 void ViewerWindow::advanceSlideshow()
 {
+    direction_ = slideshow_.direction();
     carryOut(slideshow_.tick(list_));
 }
 

@@ -78,6 +78,9 @@ void ViewerWindow::openList(const browse::PhotoList& opened)
     BusyCursor busy;
     // The sheet of the old list goes; the next preview builds one for the new list.
     if (PreviewWindow* window = preview()) window->discardSheet();
+    // Nothing read for the old list comes on screen, nor stays decoded ahead.
+    dropPhotosOnTheirWay();
+    direction_ = browse::Direction::Forward;
     list_ = opened;
     photoListOpened();
     // A photo that does not show still opens its folder: its error comes once the buttons

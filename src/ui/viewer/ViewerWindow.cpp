@@ -1,5 +1,7 @@
 #include "ui/viewer/ViewerWindow.h"
 
+#include "browse/Navigation.h"
+
 #include "ui/preview/PreviewWindow.h"
 #include "ui/services/KeyCapture.h"
 #include "ui/services/RunCommand.h"
@@ -28,6 +30,9 @@ namespace {
 constexpr int BarHeight = 25;
 constexpr int ButtonHeight = 21;
 constexpr int LabelHeight = 14;
+// A resize drops the pictures decoded ahead; they are decoded again for the new size once
+// the user has stopped resizing this long.
+constexpr int AheadAfterResizeMs = 150;
 
 QLabel* whiteLabel(const QString& name, QWidget* parent)
 {
@@ -85,6 +90,11 @@ ViewerWindow::ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::Vie
     connect(videoShow_, &VideoShow::failed, this, &ViewerWindow::setStatus);
     connect(videoShow_, &VideoShow::frameSizeKnown, this,
             [this](QSize size) { runCommand(this, [&] { fitVideo(size); }); });
+
+    aheadTimer_ = new QTimer(this);
+    aheadTimer_->setSingleShot(true);
+    aheadTimer_->setInterval(AheadAfterResizeMs);
+    connect(aheadTimer_, &QTimer::timeout, this, [this] { planPhotosAhead(); });
 
     keyCapture_ = new KeyCapture(
         this, [this](QKeyEvent& key) { return handleKey(key.key(), key.modifiers()); });
@@ -236,6 +246,73 @@ void ViewerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layOut();
+    // A new size of the photo area drops the pictures ahead, drawn for the old one.
+    if (loader_ && aheadArea_ != viewSize()) {
+        loader_->planAhead({});
+        aheadTimer_->start();
+    }
+}
+
+void ViewerWindow::readPhotosWith(fileops::ScreenPhotoLoader::Read read)
+{
+    loader_ = std::make_unique<fileops::ScreenPhotoLoader>(
+        this, std::move(read),
+        [this](const std::function<void()>& landing) { runCommand(this, landing); });
+}
+
+void ViewerWindow::requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed)
+{
+    try {
+        loader_->show(list_.currentPath(), photoDecodeBound(), std::move(landed));
+    } catch (...) {
+        planPhotosAhead();  // also when the photo, decoded ahead, fails to show at once
+        throw;
+    }
+    planPhotosAhead();
+}
+
+void ViewerWindow::endPhotoReads()
+{
+    loader_.reset();
+}
+
+void ViewerWindow::shownWithoutRead()
+{
+    loader_->forgetShown();
+    planPhotosAhead();
+}
+
+void ViewerWindow::dropPhotosOnTheirWay()
+{
+    aheadTimer_->stop();
+    if (loader_) loader_->dropAll();
+}
+
+void ViewerWindow::planPhotosAhead()
+{
+    if (!loader_) return;
+    aheadArea_ = viewSize();
+    fileops::PhotosAheadPlan plan;
+    for (const int position : browse::positionsAhead(list_, direction_))
+        if (std::string path = list_.pathAt(position); decodesAhead(path))
+            plan.paths.push_back(std::move(path));
+    // Never larger than the shown photo's own bound.
+    plan.box = (QSizeF(viewSize()) * devicePixelRatioF()).toSize().boundedTo(photoDecodeBound());
+    plan.drawnSize = [area = viewSize(), ratio = devicePixelRatioF(),
+                      centring = kind_ == browse::ViewerKind::Main
+                                     ? browse::Centring::MainWindow
+                                     : browse::Centring::PlainViewer](QSize fullSize) {
+        const browse::Fit fit = browse::fitPhoto(area.width(), area.height(), fullSize.width(),
+                                                 fullSize.height(), centring);
+        return (QSizeF(fit.width, fit.height) * ratio).toSize();
+    };
+    loader_->planAhead(std::move(plan));
+}
+
+bool ViewerWindow::pictureTooSmall(QSize picture, QSize fullSize) const
+{
+    const QSize needed = (QSizeF(viewSize()) * devicePixelRatioF()).toSize().boundedTo(fullSize);
+    return picture.width() < needed.width() && picture.height() < needed.height();
 }
 
 void ViewerWindow::layOut()

@@ -9,6 +9,7 @@
 #include "browse/PhotoFolderScan.h"
 #include "browse/PhotoList.h"
 #include "browse/Slideshow.h"
+#include "fileops/ScreenPhotoLoader.h"
 #include "ui/preview/PreviewHost.h"
 #include "ui/services/KeyMap.h"
 #include "ui/viewer/ViewerFileCommands.h"
@@ -112,6 +113,9 @@ public:
     // The window's one key handler; true when the key was taken.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
+    // The reads of the photos on their way to the screen, and of those decoded ahead.
+    const fileops::ScreenPhotoLoader& photoLoader() const { return *loader_; }
+
 protected:
     ViewerWindow(QWidget* parent, browse::PhotoList& list, browse::ViewerKind kind,
                  const BarPlan& plan, const QColor& viewColor,
@@ -154,12 +158,34 @@ protected:
     // A video's frames have this upright size: the window fits the view to them.
     virtual void fitVideo(QSize frameSize) = 0;
     virtual void afterFullScreenToggle() {}
+    // Whether a neighbour is decoded ahead: not when reading it would first take long work
+    // that the user did not ask for.
+    virtual bool decodesAhead(const std::string& /*path*/) const { return true; }
 
     // A photo the decoder could not read: the status line shows its path and position, the
     // view no picture. Gives the error that ends showing it.
     std::runtime_error photoNotShown(const QString& path, const QString& reason);
 
     void fitImage(double aspect, browse::Centring centring);
+
+    // How this window reads a photo for the screen (on a worker thread); set once, by the
+    // window's constructor.
+    void readPhotosWith(fileops::ScreenPhotoLoader::Read read);
+    // Asks for the current photo at the decode bound; `landed` gets it on this thread, at once
+    // when it was decoded ahead, and its error goes to the error box. The neighbours are then
+    // decoded ahead in the direction of the last step.
+    void requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed);
+    // The current photo is shown without a read (a video): the one asked for before does not
+    // come, and the neighbours are decoded ahead.
+    void shownWithoutRead();
+    // Forgets the photo on its way and every picture ahead (the lock, a folder, closing).
+    void dropPhotosOnTheirWay();
+    // Stops the reads and waits for the one under way: a window whose reader uses its own
+    // members calls this first in its destructor.
+    void endPhotoReads();
+    // A picture decoded smaller than the photo area now needs, of a photo that is larger:
+    // one decoded ahead for a smaller area.
+    bool pictureTooSmall(QSize picture, QSize fullSize) const;
     QSize viewSize() const;
     void setStatus(const QString& text);
     const QString& statusText() const { return statusText_; }
@@ -197,6 +223,7 @@ private:
     void enterFullScreen();
     void leaveFullScreen();
     void layOut();
+    void planPhotosAhead();
 
     ViewingArea* viewingArea_ = nullptr;
     PhotoView* photoView_ = nullptr;
@@ -231,6 +258,10 @@ private:
     Qt::WindowFlags savedFlags_;
     ViewerFileCommands fileCommands_;
     QPointer<PreviewWindow> preview_;
+    std::unique_ptr<fileops::ScreenPhotoLoader> loader_;
+    browse::Direction direction_ = browse::Direction::Forward;
+    QTimer* aheadTimer_ = nullptr;  // plans the pictures ahead again once a resize settles
+    QSize aheadArea_;               // the photo area the pictures ahead were planned for
 };
 
 }  // namespace umbravue::ui

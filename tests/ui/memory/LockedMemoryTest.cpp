@@ -6,6 +6,7 @@
 
 #include "AddressSanitizer.h"
 #include "VideoSamples.h"
+#include "fileops/ScreenPhotoLoader.h"
 #include "ui/main/MainWindow.h"
 #include "ui/support/PreviewTestSupport.h"
 #include "ui/support/ScriptedPrompts.h"
@@ -72,6 +73,8 @@ void expectNothingFoundAfterTheLock(MainWindow& window, const std::vector<Patter
 {
     window.lockProgram();
     ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return umbravue::fileops::ScreenPhotoLoader::busy() == 0; }, 60000));
     QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -105,6 +108,8 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
 
     ScriptedPrompts script;
     ScopedPrompts installed(script);
+    // As in the program: photos read off the window's thread, their neighbours decoded ahead.
+    umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(false);
     {
         MainWindow window;
         window.show();
@@ -112,19 +117,30 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
 
         // The session: the code, the photos one after the other, then their sheet.
         ASSERT_NO_FATAL_FAILURE(enterCodeAndOpen(window, script, folder.filePath("1 older.zelt")));
-        ASSERT_TRUE(window.photoShown()) << script.messages().join('\n').toStdString();
+        const auto status = [&] { return window.findChild<QLabel*>("pathLabel")->toolTip(); };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return status().startsWith(folder.filePath("1 older.zelt")); }, 60000))
+            << script.messages().join('\n').toStdString();
+        ASSERT_TRUE(window.photoShown());
         // A sealed photo shows the name sealed inside it; its file is named by a hash.
-        for (const std::string& name :
-             {sealedPhotoName(0), std::string("3 older small.zelt"), sealedPhotoName(1)}) {
+        std::vector<QString> shownNames = {QString::fromStdU32String(sealedPhotoLetters(0)),
+                                           QStringLiteral("3 older small.zelt"),
+                                           QString::fromStdU32String(sealedPhotoLetters(1))};
+        for (const QString& name : shownNames) {
             window.goForward();
             ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window.photoShown(); }, 60000)) << name;
             // An older photo's status carries its format's mark after the path.
-            EXPECT_TRUE(window.findChild<QLabel*>("pathLabel")
-                            ->text()
-                            .startsWith(folder.filePath(QString::fromStdString(name))))
-                << name;
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return status().startsWith(folder.filePath(name)); }, 60000))
+                << status().toStdString();
+            ASSERT_TRUE(window.photoShown());
         }
+        for (QString& name : shownNames) name.fill(QChar(0));
+        // The neighbours are decoded ahead when the lock comes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return umbravue::fileops::ScreenPhotoLoader::busy() == 0; }, 60000));
+        QCoreApplication::processEvents();
+        ASSERT_GT(window.photoLoader().picturesAhead(), 0);
         window.openPreview();
         auto* preview = window.preview();
         ASSERT_NE(preview, nullptr);
@@ -170,6 +186,7 @@ TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
 
     ScriptedPrompts script;
     ScopedPrompts installed(script);
+    umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(false);
     {
         MainWindow window;
         window.show();
@@ -180,9 +197,13 @@ TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
         // The sealed one, named by the name sealed inside it; it is playing at the lock.
         window.goForward();
         ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
-        EXPECT_TRUE(window.findChild<QLabel*>("pathLabel")
-                        ->text()
-                        .startsWith(folder.filePath(QString::fromStdString(sealedVideoName()))));
+        QString shownName = QString::fromStdU32String(sealedVideoLetters());
+        EXPECT_TRUE(waitFor([&] {
+            return window.findChild<QLabel*>("pathLabel")
+                ->toolTip()
+                .startsWith(folder.filePath(shownName));
+        }));
+        shownName.fill(QChar(0));
         ASSERT_NO_FATAL_FAILURE(playAndSeek(window));
         // Their sheet takes a still of each on its own threads.
         window.openPreview();

@@ -185,7 +185,7 @@ std::vector<PatternSet> makePhotos(const std::filesystem::path& folder,
                                    const cipher::KeyTables& tables, const cipher::SealedKeys& keys)
 {
     // A sealed photo's file is named by the hash of its name, which is sealed inside; the
-    // names are long enough to be found in memory (16 bytes in a row).
+    // names are long enough to be found in memory (14 bytes in a row).
     struct Photo {
         std::string name;
         int width;
@@ -200,7 +200,7 @@ std::vector<PatternSet> makePhotos(const std::filesystem::path& folder,
         {"3 older small.zelt", 40, 30, "PNG", false, true},
         {sealedPhotoName(1), 40, 30, "JPG", true, false},
     };
-    PatternSet namesUtf8{"photo names sealed inside (UTF-8)", 16, {}};
+    PatternSet namesUtf8{"photo names sealed inside (UTF-8)", 14, {}};  // the short one whole
     PatternSet namesUtf16{"photo names sealed inside (UTF-16)", 16, {}};
     PatternSet fileBytes{"decrypted file bytes", 64, {}};
     PatternSet rows{"decoded picture rows", 64, {}};

@@ -42,34 +42,51 @@ inline std::u16string sessionCode()
     return code;
 }
 
-// Twelve Cyrillic letters in UTF-8, drawn from the seed: the part of a sealed file's name
-// that is found in memory (16 bytes in a row).
-inline std::string cyrillicLetters(std::uint64_t seed)
-{
-    Noise noise(seed);
-    std::string letters;
-    for (int i = 0; i < 12; ++i) {
-        const auto letter = char32_t(U'а' + noise.next() % 32);
-        letters.push_back(char(0xc0 | (letter >> 6)));
-        letters.push_back(char(0x80 | (letter & 0x3f)));
-    }
-    return letters;
-}
-
 // The names of the two sealed photos, sealed inside their files, whose names on disk are
-// hashes: Cyrillic letters drawn from the seed, in UTF-8, after a digit that keeps them second
-// and fourth in the list.
-inline std::string sealedPhotoName(int which)
+// hashes: Cyrillic letters drawn from the seed after a digit that keeps them second and
+// fourth in the list. The second is short (14 bytes in UTF-8), so that a std::string holds
+// it inside itself, wherever the string lies: on a stack too, where no freeing wipes it. The
+// test takes them as letters, so that its own copies are never in UTF-8.
+inline std::u32string sealedPhotoLetters(int which)
 {
-    return (which == 0 ? "2 " : "4 ") +
-           cyrillicLetters(PatternSeed ^ (0x4e41'4d45ULL + std::uint64_t(which))) +
-           (which == 0 ? ".png" : ".jpg");
+    Noise noise(PatternSeed ^ (0x4e41'4d45ULL + std::uint64_t(which)));
+    std::u32string name = which == 0 ? U"2 " : U"4 ";
+    for (int i = 0; i < (which == 0 ? 12 : 4); ++i)
+        name.push_back(char32_t(U'а' + noise.next() % 32));
+    return name + (which == 0 ? U".png" : U".jpg");
 }
 
 // The name sealed inside the sealed video, second in its folder after the older-format one.
+inline std::u32string sealedVideoLetters()
+{
+    Noise noise(PatternSeed ^ 0x5649'4445'4fULL);
+    std::u32string name = U"2 ";
+    for (int i = 0; i < 12; ++i) name.push_back(char32_t(U'а' + noise.next() % 32));
+    return name + U".mp4";
+}
+
+// Letters in UTF-8, as a file seals its name (the letters are all below U+0800).
+inline std::string utf8Of(const std::u32string& letters)
+{
+    std::string name;
+    for (const char32_t letter : letters) {
+        if (letter < 0x80) {
+            name.push_back(char(letter));
+        } else {
+            name.push_back(char(0xc0 | (letter >> 6)));
+            name.push_back(char(0x80 | (letter & 0x3f)));
+        }
+    }
+    return name;
+}
+
+inline std::string sealedPhotoName(int which)
+{
+    return utf8Of(sealedPhotoLetters(which));
+}
 inline std::string sealedVideoName()
 {
-    return "2 " + cyrillicLetters(PatternSeed ^ 0x5649'4445'4fULL) + ".mp4";
+    return utf8Of(sealedVideoLetters());
 }
 
 // A polynomial hash of `window` bytes modulo the prime 2^61 − 1, which rolls one byte on at a
