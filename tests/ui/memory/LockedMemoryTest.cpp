@@ -43,9 +43,12 @@ void typeSessionCode(QWidget* modal)
     modal->findChild<QPushButton*>("acceptButton")->click();
 }
 
-// Enters the code as the program asks for it, then opens the first file of the folder.
+// Shows the window, enters the code as the program asks for it, then opens the first file of
+// the folder.
 void enterCodeAndOpen(MainWindow& window, ScriptedPrompts& script, const QString& first)
 {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     viewer_test::whenModalShows(typeSessionCode);
     window.openPhoto();  // without a code, it asks for one first
     ASSERT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
@@ -112,8 +115,6 @@ TEST(LockedMemory, HoldsNoCodeKeyOrPhotoAfterTheLock)
     umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(false);
     {
         MainWindow window;
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         // The session: the code, the photos one after the other, then their sheet.
         ASSERT_NO_FATAL_FAILURE(enterCodeAndOpen(window, script, folder.filePath("1 older.zelt")));
@@ -186,11 +187,9 @@ TEST(LockedMemory, HoldsNoVideoOrItsNameAfterTheLockWhilePlaying)
 
     ScriptedPrompts script;
     ScopedPrompts installed(script);
-    umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(false);
+    umbravue::fileops::ScreenPhotoLoader::readOnCallingThread(false);  // as in the program
     {
         MainWindow window;
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_NO_FATAL_FAILURE(
             enterCodeAndOpen(window, script, folder.filePath("1 older video.zelt")));
         ASSERT_NO_FATAL_FAILURE(playAndSeek(window));
