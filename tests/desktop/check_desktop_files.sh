@@ -53,7 +53,7 @@ metadataNamesTheFormats() {
   diff -u <(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n' | sed '/^$/d' | sort) \
     <(xmllint --xpath '//provides/mediatype/text()' "$metainfo" | sort) ||
     fail "the AppStream media types differ from the desktop entry's MimeType"
-  for format in HEIC AVIF WebP 'JPEG XL' RAW; do
+  for format in HEIC AVIF WebP 'JPEG XL' RAW MP4 WebM; do
     xmllint --xpath '//description/p[not(@xml:lang)]' "$metainfo" | tr -s ' \n' ' ' | grep -q "$format" ||
       fail "the AppStream description does not name $format"
   done
@@ -62,6 +62,22 @@ metadataNamesTheFormats() {
     grep -E '//([^/]*\.)?example\.(org|com|net)(/|$)'; then
     fail "the AppStream homepage is a placeholder"
   fi
+}
+
+# Every video the program takes by its extension is offered under the type the system's MIME
+# database gives that extension.
+videosOffered() {
+  local entry=$build/desktop/$appId.desktop extensions extension type
+  extensions=$(sed -n '/VideoExtensions{/,/};/p' "$source/src/browse/VideoRecognition.h" |
+    grep -o '"\.[a-z0-9]*"' | tr -d '".')
+  [ -n "$extensions" ] || fail "the program's video extensions are not found"
+  [ -r /usr/share/mime/globs2 ] || fail "the system's MIME database is missing"
+  for extension in $extensions; do
+    type=$(grep -m1 -E "^[0-9]+:[^:]+:\*\.$extension\$" /usr/share/mime/globs2 | cut -d: -f2)
+    [ -n "$type" ] || fail "the system's MIME database has no type for .$extension"
+    grep -qE "^MimeType=(.*;)?${type//./\\.};" "$entry" ||
+      fail "the desktop entry does not offer .$extension videos ($type)"
+  done
 }
 
 validate() {
@@ -74,6 +90,7 @@ validate() {
     "$source/desktop/umbravue-mime.xml" || fail "file type definition"
   validatorPasses "AppStream metadata" appstreamcli validate --no-net --pedantic "$build/desktop/$appId.metainfo.xml"
   metadataNamesTheFormats
+  videosOffered
 
   # The database a desktop builds from our definition maps *.zelt to our type, with our icon
   # and both comments.

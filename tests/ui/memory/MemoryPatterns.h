@@ -56,11 +56,20 @@ inline std::u32string sealedPhotoLetters(int which)
     return name + (which == 0 ? U".png" : U".jpg");
 }
 
-// The same in UTF-8, as the file seals it (the letters are all below U+0800).
-inline std::string sealedPhotoName(int which)
+// The name sealed inside the sealed video, second in its folder after the older-format one.
+inline std::u32string sealedVideoLetters()
+{
+    Noise noise(PatternSeed ^ 0x5649'4445'4fULL);
+    std::u32string name = U"2 ";
+    for (int i = 0; i < 12; ++i) name.push_back(char32_t(U'а' + noise.next() % 32));
+    return name + U".mp4";
+}
+
+// Letters in UTF-8, as a file seals its name (the letters are all below U+0800).
+inline std::string utf8Of(const std::u32string& letters)
 {
     std::string name;
-    for (const char32_t letter : sealedPhotoLetters(which)) {
+    for (const char32_t letter : letters) {
         if (letter < 0x80) {
             name.push_back(char(letter));
         } else {
@@ -69,6 +78,15 @@ inline std::string sealedPhotoName(int which)
         }
     }
     return name;
+}
+
+inline std::string sealedPhotoName(int which)
+{
+    return utf8Of(sealedPhotoLetters(which));
+}
+inline std::string sealedVideoName()
+{
+    return utf8Of(sealedVideoLetters());
 }
 
 // A polynomial hash of `window` bytes modulo the prime 2^61 − 1, which rolls one byte on at a

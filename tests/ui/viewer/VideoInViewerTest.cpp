@@ -1,5 +1,6 @@
 // A video in the main window: shown on its first frame from its encrypted file, played and
-// paused by P and a click, left by Right and Left, forgotten at the lock; a cut one says so.
+// paused by P and a click, left by Right and Left, forgotten at the lock, kept from the idle
+// lock while it plays; a cut one says so. In the plain viewer: played, paused and seeked.
 #include "ui/support/ViewerTestSupport.h"
 
 #include "HeifSamples.h"
@@ -7,6 +8,8 @@
 #include "VideoFrameChecks.h"
 #include "imaging/VideoPicture.h"
 #include "ui/main/MainWindow.h"
+#include "ui/plainviewer/PlainViewer.h"
+#include "ui/services/IdleLockTimer.h"
 #include "ui/support/ScriptedPrompts.h"
 #include "ui/viewer/VideoShow.h"
 #include "ui/widgets/PhotoView.h"
@@ -16,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 using namespace umbravue::ui;
 using namespace viewer_test;
@@ -58,8 +63,10 @@ struct VideoWindow : ::testing::Test {
                                            umbravue::toFsPath(folder.filePath(name)), ".mp4");
         QFile::remove(plain);
     }
-    PhotoView& view() const { return *window.findChild<PhotoView*>("photoView"); }
-    VideoBar& bar() const { return *window.findChild<VideoBar*>("videoBar"); }
+    PhotoView& view(const QWidget& in) const { return *in.findChild<PhotoView*>("photoView"); }
+    VideoBar& bar(const QWidget& in) const { return *in.findChild<VideoBar*>("videoBar"); }
+    PhotoView& view() const { return view(window); }
+    VideoBar& bar() const { return bar(window); }
     QString status() const { return window.findChild<QLabel*>("pathLabel")->text(); }
 };
 
@@ -134,6 +141,94 @@ TEST_F(VideoWindow, TheSlideshowShowsTheFirstFrameWithoutPlaying)
     EXPECT_FALSE(window.videoPlaying());
     EXPECT_EQ(bar().played(), 0.0);
     EXPECT_TRUE(window.slideshow().running());
+}
+
+}  // namespace
+
+namespace {
+
+// ffmpeg's frames around `seconds` (one frame either way, as a seek may land), scaled to `size`.
+std::vector<QImage> framesAround(const QByteArray& video, double seconds, QSize size)
+{
+    std::vector<QImage> frames;
+    for (const double at : {seconds - 0.04, seconds, seconds + 0.04})
+        frames.push_back(
+            umbravue::imaging::testing::ffmpegFrameAt(video, "v.mp4", std::max(at, 0.0))
+                .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return frames;
+}
+
+double leastDifference(const QImage& picture, const std::vector<QImage>& frames)
+{
+    double least = 255;
+    for (const QImage& frame : frames)
+        least = std::min(least, umbravue::imaging::testing::meanDifference(picture, frame));
+    return least;
+}
+
+// The plain viewer: P and a click on the picture play and pause; a click on the bar seeks there,
+// and the frame there is shown.
+TEST_F(VideoWindow, InThePlainViewerPAndAClickPlayAndPauseAndTheBarSeeks)
+{
+    const QByteArray silent = umbravue::imaging::testing::makeVideo(
+        "v.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, 320, 240, 4, false);
+    ASSERT_FALSE(silent.isEmpty());
+    writeFile(folder.filePath("v.mp4"), silent);
+    window.openPlainViewer();
+    PlainViewer* viewer = window.plainViewer();
+    ASSERT_NE(viewer, nullptr);
+    script.answerOpen(folder.filePath("v.mp4"));
+    viewer->openPhoto();
+    ASSERT_TRUE(waitFor([&] {
+        return bar(*viewer).isVisible() &&
+               view(*viewer).picture() != umbravue::imaging::videoPlaceholder();
+    }));
+    EXPECT_FALSE(viewer->videoPlaying());
+
+    QTest::keyClick(viewer, Qt::Key_P);
+    EXPECT_TRUE(viewer->videoPlaying());
+    ASSERT_TRUE(waitFor([&] { return bar(*viewer).played() > 0.1; }));
+    QTest::keyClick(viewer, Qt::Key_P);
+    EXPECT_FALSE(viewer->videoPlaying());
+    QTest::mouseClick(&view(*viewer), Qt::LeftButton);
+    EXPECT_TRUE(viewer->videoPlaying());
+    QTest::mouseClick(&view(*viewer), Qt::LeftButton);
+    EXPECT_FALSE(viewer->videoPlaying());
+
+    // Paused, a click three quarters along the bar shows the frame there.
+    VideoBar& seekBar = bar(*viewer);
+    const int x = seekBar.width() * 3 / 4;
+    const std::vector<QImage> there =
+        framesAround(silent, 4.0 * x / seekBar.width(), view(*viewer).picture().size());
+    const QImage before = view(*viewer).picture();
+    QTest::mouseClick(&seekBar, Qt::LeftButton, {}, QPoint(x, seekBar.height() / 2));
+    EXPECT_NEAR(seekBar.played(), 0.75, 0.02);
+    EXPECT_TRUE(waitFor([&] { return leastDifference(view(*viewer).picture(), there) < 8.0; }));
+    EXPECT_GT(umbravue::imaging::testing::meanDifference(view(*viewer).picture(), before), 8.0);
+    EXPECT_FALSE(viewer->videoPlaying());
+    EXPECT_NEAR(seekBar.played(), 0.75, 0.02);
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+}
+
+// Watching a video gives no input: no idle lock while it plays, and a lock once it is paused
+// and no input came.
+TEST_F(VideoWindow, TheIdleLockWaitsWhileTheVideoPlays)
+{
+    window.openGivenFile(folder.filePath("a.zelt"));
+    ASSERT_TRUE(waitFor([&] { return bar().isVisible(); }));
+    QTest::keyClick(&window, Qt::Key_P);
+    ASSERT_TRUE(window.videoPlaying());
+    window.idleLock().setInterval(30);
+    QTest::qWait(300);
+    EXPECT_TRUE(window.videoPlaying());
+    EXPECT_TRUE(umbravue::cipher::programKeyTables().codeEntered);
+
+    QTest::keyClick(&window, Qt::Key_P);
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return !umbravue::cipher::programKeyTables().codeEntered; }, 10000));
+    EXPECT_FALSE(window.photoShown());
+    EXPECT_FALSE(bar().isVisible());
+    window.idleLock().setInterval(0);
 }
 
 }  // namespace
