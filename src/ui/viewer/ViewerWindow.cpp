@@ -13,6 +13,7 @@
 #include "ui/widgets/WindowLook.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -263,12 +264,24 @@ void ViewerWindow::readPhotosWith(fileops::ScreenPhotoLoader::Read read)
 void ViewerWindow::requestCurrentPhoto(fileops::ScreenPhotoLoader::Landed landed)
 {
     try {
-        loader_->show(list_.currentPath(), photoDecodeBound(), std::move(landed));
+        loader_->show(list_.currentPath(), photoDecodeBound(),
+                      [this, landed = std::move(landed)](fileops::ScreenPhoto photo) {
+                          landed(std::move(photo));
+                          paintChangesNow();
+                      });
     } catch (...) {
         planPhotosAhead();  // also when the photo, decoded ahead, fails to show at once
         throw;
     }
     planPhotosAhead();
+}
+
+// A picture decoded ahead lands inside the key's handler, and the reads ahead it makes room
+// for start on every core the moment it returns: painted later, the frame would wait for a
+// core behind them. So what the landing changed is painted and flushed before they start.
+void ViewerWindow::paintChangesNow()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void ViewerWindow::endPhotoReads()

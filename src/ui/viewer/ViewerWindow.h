@@ -224,6 +224,7 @@ private:
     void leaveFullScreen();
     void layOut();
     void planPhotosAhead();
+    void paintChangesNow();
 
     ViewingArea* viewingArea_ = nullptr;
     PhotoView* photoView_ = nullptr;
