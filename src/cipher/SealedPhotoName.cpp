@@ -6,6 +6,7 @@
 #include "cipher/SealedPhotoReader.h"
 #include "cipher/Sodium.h"
 
+#include <algorithm>
 #include <array>
 #include <sodium.h>
 #include <stdexcept>
@@ -36,6 +37,17 @@ std::string base32Of(const std::array<std::uint8_t, NameHashLength>& bytes)
 }
 
 }  // namespace
+
+bool mayHideItsName(std::string_view fileName)
+{
+    constexpr std::size_t HashLetters = HiddenFileNameLength - base::EncryptedExtension.size();
+    if (fileName.size() != HiddenFileNameLength) return false;
+    const std::string_view hash = fileName.substr(0, HashLetters);
+    const bool base32 = std::all_of(hash.begin(), hash.end(), [](char c) {
+        return Base32Letters.find(c) != std::string_view::npos;
+    });
+    return base32 && base::asciiLower(fileName.substr(HashLetters)) == base::EncryptedExtension;
+}
 
 bool isRecordablePhotoName(std::string_view name)
 {

@@ -39,6 +39,11 @@ bool isRecordablePhotoName(std::string_view name);
 // `photoName` is a file name without a folder (std::invalid_argument unless recordable).
 std::string hiddenFileName(const SealedKeys& keys, std::string_view photoName);
 
+// True when `fileName` has the shape hiddenFileName() gives (32 letters of the lower-case
+// base32 alphabet, then ".zelt" in any case): a file whose name may hide its photo's, so that
+// only its sealed record tells which photo it is.
+bool mayHideItsName(std::string_view fileName);
+
 // The extension a version 2 file reports for its photo name, as a batch records it in the
 // older formats: the name's extension with ASCII capitals made small when recordable, else
 // empty.

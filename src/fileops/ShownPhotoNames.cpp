@@ -92,20 +92,6 @@ ShownPhoto shownPhotoOf(const PhotoKeys& keys, ShownPhotoNames& names,
     return shown;
 }
 
-bool mayHideItsName(std::string_view fileName)
-{
-    // What cipher::hiddenFileName makes: a keyed hash in letters of the lower-case base32
-    // alphabet, then the extension.
-    constexpr std::size_t HashLetters =
-        cipher::HiddenFileNameLength - base::EncryptedExtension.size();
-    if (fileName.size() != cipher::HiddenFileNameLength) return false;
-    const std::string_view hash = fileName.substr(0, HashLetters);
-    const bool base32 = std::all_of(hash.begin(), hash.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7');
-    });
-    return base32 && base::asciiLower(fileName.substr(HashLetters)) == base::EncryptedExtension;
-}
-
 ShownPhotoNames::Era ShownPhotoNames::era() const
 {
     const std::lock_guard lock(mutex_);
@@ -127,7 +113,10 @@ std::vector<std::string> ShownPhotoNames::unknownAmong(const browse::PhotoList& 
     for (int i = 0; i < list.count(); ++i) {
         std::string path = list.pathAt(i);
         const std::string_view name = std::string_view(path).substr(list.folder().size());
-        if (mayHideItsName(name) && !entries_.contains(path)) unknown.push_back(std::move(path));
+        // Only such files are read before the list is ordered, so a folder of the older
+        // formats opens without reading a file.
+        if (cipher::mayHideItsName(name) && !entries_.contains(path))
+            unknown.push_back(std::move(path));
     }
     return unknown;
 }

@@ -47,10 +47,6 @@ struct ShownPhoto {
 // its own name and size 0. Throws base::FileError when an existing file cannot be read.
 ShownPhoto readShownPhoto(const PhotoKeys& keys, const std::filesystem::path& path);
 
-// Whether a folder entry of this name may hide its photo's name: only such files are read
-// before a list is ordered, so a folder of the older formats opens without reading a file.
-bool mayHideItsName(std::string_view fileName);
-
 // What was learnt of the photos, kept per file for the program session. Safe to use from
 // several threads at once.
 class ShownPhotoNames {

@@ -27,14 +27,14 @@ TEST(ShownPhotoNames, OnlyNamesMadeOfAHashMayHideAPhotosName)
         {"IMG_7.zelt", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(mayHideItsName(c.name), c.mayHide) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(cipher::mayHideItsName(c.name), c.mayHide) << c.name;
 
     // Every name the writers give a file of the newest version.
     cipher::SealedKeyRing ring;
     ASSERT_TRUE(ring.setCode(u"код"));
     const auto keys = ring.writingKeys(testing::CheapSealedParams);
     for (const char* photo : {"a.jpg", "2026-07-14 пляж Оля.jpg", "IMG_7.JPG", "x"})
-        EXPECT_TRUE(mayHideItsName(cipher::hiddenFileName(*keys, photo))) << photo;
+        EXPECT_TRUE(cipher::mayHideItsName(cipher::hiddenFileName(*keys, photo))) << photo;
 }
 
 TEST(ShownPhotoNames, WhatWasLearntGoesWithTheLockAndALateJobBringsNothingBack)
