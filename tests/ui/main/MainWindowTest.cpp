@@ -1,5 +1,7 @@
 #include "ui/support/ViewerTestSupport.h"
 
+#include "cipher/DerivationBudget.h"
+
 #include "ui/dialogs/CodeWindow.h"
 #include "ui/main/MainWindow.h"
 #include "ui/plainviewer/PlainViewer.h"
@@ -358,21 +360,30 @@ TEST_F(MainWindowFixture, AnExportWaitsForTheKeyOffTheThread)
     writeSealedWithNewSalt(photo("b sealed.zelt"), u"проверочный код");
     writeSealedWithNewSalt(photo("c sealed.zelt"), u"проверочный код");
     openByDialog("a older.zelt");
-    window.goForward();  // "b sealed", waiting for its key
+    // The whole budget of derivations held: a key asked for meanwhile waits for it on its job's
+    // thread, however fast the machine would derive it.
+    umbravue::cipher::DerivationBudget& budget = umbravue::cipher::programDerivationBudget();
+    {
+        const auto held = budget.take(budget.bytes());
+        window.goForward();  // "b sealed", waiting for its key
 
-    script.answerSave(photo("copy"));
-    window.exportPhoto();
-    EXPECT_TRUE(script.saveRequests().empty());
-    EXPECT_TRUE(busyCursorShown());
+        script.answerSave(photo("copy"));
+        window.exportPhoto();
+        EXPECT_TRUE(script.saveRequests().empty());
+        EXPECT_TRUE(busyCursorShown());
+    }
     ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
     ASSERT_EQ(script.saveRequests().size(), 1u);
     EXPECT_TRUE(QFile::exists(folder.filePath("Дешифрованное фото/copy.jpg")));
     EXPECT_TRUE(window.photoShown());
 
     // A lock meanwhile drops the waiting command.
-    window.goForward();  // "c sealed", a salt of its own
-    window.exportPhoto();
-    window.lockProgram();
+    {
+        const auto held = budget.take(budget.bytes());
+        window.goForward();  // "c sealed", a salt of its own
+        window.exportPhoto();
+        window.lockProgram();
+    }
     ASSERT_TRUE(umbravue::ui::testing::finishWindowRuns());
     EXPECT_EQ(script.saveRequests().size(), 1u);
     EXPECT_TRUE(script.messages().isEmpty());
